@@ -1,0 +1,47 @@
+#include "PolygonContour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.1415927f;
+constexpr int32_t kMinSides = 3;
+constexpr int32_t kMaxSides = 12;
+// Below this depth the star pinch is inaudible, so the cheaper plain polygon is used.
+constexpr float kStarThreshold = 0.001f;
+} // namespace
+
+float polygonRadius(float angle, int32_t sides, float star) {
+    const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
+    const float sector = kTwoPi / static_cast<float>(n);
+
+    // Angle from the middle of the current edge, within -sector/2..+sector/2.
+    float a = std::fmod(angle, sector);
+    if (a < 0.0f) a += sector;
+    const float f = a - sector * 0.5f;
+
+    // Distance from the centre to the edge of the n-gon inscribed in the unit circle.
+    float r = std::cos(sector * 0.5f) / std::max(std::cos(f), 0.2f);
+    r = std::min(r, 1.0f);
+    if (star <= kStarThreshold) return r;
+
+    // Pinch the edge midpoints inward while the vertices stay put: an n-pointed star.
+    const float m = std::cos(f * kPi / sector);
+    return std::max((1.0f - m * m * star * 0.64f) * r, 0.2f);
+}
+
+float morphedPolygonRadius(float angle, float sides, float star) {
+    const float x = std::clamp(sides, static_cast<float>(kMinSides), static_cast<float>(kMaxSides));
+    const int32_t n = static_cast<int32_t>(std::floor(x));
+    const float t = x - static_cast<float>(n);
+
+    const float r0 = polygonRadius(angle, n, star);
+    if (t < 0.001f) return r0;
+    const int32_t nNext = std::min(n + 1, kMaxSides);
+    if (nNext == n) return r0;
+
+    // Smoothstep between the neighbouring whole counts, so a sweep of Sides never kinks.
+    const float r1 = polygonRadius(angle, nNext, star);
+    return r0 + (r1 - r0) * (t * t) * (3.0f - 2.0f * t);
+}

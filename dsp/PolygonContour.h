@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// Radius of the star-pinched regular polygon (vertices on the unit circle) in the
+// direction `angle`, for a whole side count 3..12; the result lies within 0.2..1.
+float polygonRadius(float angle, int32_t sides, float star);
+
+// The same for a fractional side count: a smoothstep blend of the two neighbouring
+// whole counts, so the shape morphs without jumps.
+float morphedPolygonRadius(float angle, float sides, float star);

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+// Phase-splitting allpass network: two chains of four second-order allpass sections
+// whose outputs are about 90 degrees apart over the audio band.
+struct PhaseSplitter {
+    float chainA[4][4]; // per section: x1, x2, y1, y2
+    float chainB[4][4];
+    float previousB; // chain B's output of the previous step (its path is one sample longer)
+};
+
+struct PhaseSplit {
+    float inPhase;
+    float quadrature;
+};
+
+PhaseSplit stepPhaseSplitter(PhaseSplitter& splitter, float x);
+
+// One shaped value: the magnitude of the phasor limited (or folded) against the polygon.
+float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod, float starMod,
+                   int32_t shapeMode, float driveGain, float outScale);
+
+// Per-channel memory of the shaper stage.
+struct ShaperState {
+    PhaseSplitter phaseSplit[2];
+    float prevIn[2];
+    float dcIn[2];
+    float dcOut[2];
+};
+
+// The shaper stage for one stereo sample; called only while drive > 0.002.
+void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod,
+                       float starMod, float angle, float stereoAngle, float drive,
+                       int32_t shapeMode, float& wetL, float& wetR);

@@ -1,0 +1,63 @@
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginInstance.h"
+#include <algorithm>
+
+ParameterSet parameterSetFromPreset(const FactoryPreset& p) {
+    ParameterSet s;
+    s.ShapeMode = p.ShapeMode;
+    s.Sides = p.Sides;
+    s.StarTeeth = p.StarTeeth;
+    s.Rotation = p.Rotation;
+    s.SpinHz = p.SpinHz;
+    s.Drive = p.Drive;
+    s.Chamber = p.Chamber;
+    s.TuneMidi = p.TuneMidi;
+    s.Decay = p.Decay;
+    s.Damp = p.Damp;
+    s.EnvMorph = p.EnvMorph;
+    s.Stereo = p.Stereo;
+    s.Tone = p.Tone;
+    s.Mix = p.Mix;
+    s.OutTrim = p.OutTrim;
+    s.SubLock = p.SubLock;
+    s.Match = p.Match;
+    s.Bypass = false;
+    return s;
+}
+
+const char* factoryPresetName(int32_t index) {
+    if (uint32_t(index) >= uint32_t(kNumPrograms)) return "";
+    return kFactoryPresets[index].name;
+}
+
+void PluginInstance::selectProgram(int32_t index) {
+    index = std::min(std::max(index, 0), kNumPrograms - 1);
+    currentProgram = index;
+    programName[0] = '\0';
+    // The engine resets at the start of its next block, so a program change made while a
+    // block renders never tears that block.
+    engine.requestReset();
+    applyParameterSet(parameterSetFromPreset(kFactoryPresets[index]));
+    redrawPending = true;
+}
+
+int32_t PluginInstance::collectBrowserPresets(int32_t* out) const {
+    int32_t count = 0;
+    for (int32_t i = 0; i < kNumPrograms; ++i)
+        if (browserCategory < 0 || kFactoryPresets[i].category == browserCategory)
+            out[count++] = i;
+    return count;
+}
+
+void PluginInstance::scrollBrowserToCurrentProgram() {
+    int32_t list[kNumPrograms];
+    const int32_t count = collectBrowserPresets(list);
+    int32_t pos = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (list[i] == currentProgram) {
+            pos = i;
+            break;
+        }
+    const int32_t maxScroll = count > 10 ? count - 10 : 0;
+    browserScroll = std::min(maxScroll, std::max(0, pos - 2));
+}

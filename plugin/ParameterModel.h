@@ -1,0 +1,25 @@
+#pragma once
+#include "dsp/ParameterSet.h"
+#include <cstddef>
+#include <cstdint>
+
+// Host-visible parameter names and labels, indexed by the host's parameter index.
+extern const char* const kParameterNames[18];
+extern const char* const kParameterLabels[18];
+extern const char* const kShapeModeNames[4];
+
+// What a normalized value x (already within 0..1) means as a plain value, written into
+// the matching field of `set`.
+void storeNormalizedValue(ParameterSet& set, int32_t index, float x);
+// The normalized value of a plain field, limited to 0..1.
+float normalizedFromPlain(const ParameterSet& set, int32_t index);
+// The editor's typed values: percent for most parameters, units for a few.
+float normalizedFromTypedValue(int32_t index, float typed);
+// The display text of a plain value, at most 23 characters and a terminator.
+void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text);
+// "C4", "F#2": note name and octave of a MIDI note number.
+void formatNoteName(float note, char* text, size_t size);
+
+// Copies `source` into `dest` of `size` bytes: at most size-1 characters, always
+// terminated; a null `dest` gets nothing.
+void copyTruncated(char* dest, const char* source, size_t size);

@@ -1,0 +1,16 @@
+// The module's exported entry points.
+#include "plugin/PluginInstance.h"
+
+#if defined(_WIN32)
+#define ORVANE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+ORVANE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
+    return createPluginInstance(host);
+}
+
+// Older hosts look for "main": the same function under a second name.
+ORVANE_EXPORT AEffect* mainEntryAlias(audioMasterCallback host) __asm__("main")
+    __attribute__((alias("VSTPluginMain")));

@@ -1,0 +1,181 @@
+#pragma once
+#include "dsp/ParameterSet.h"
+#include "dsp/SignalEngine.h"
+#include "plugin/VstInterface.h"
+#include "update/OrvaneUpdateClient.h"
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+constexpr int32_t kNumParameters = 18;
+constexpr int32_t kNumPrograms = 96;
+constexpr int32_t kUniqueId = fourCharCode('O', 'v', 'V', 'x');
+constexpr int32_t kPluginVersion = 1110;
+constexpr int32_t kUndoLimit = 40;
+constexpr int32_t kAutosaveTicks = 30;
+
+enum ParameterIndex : int32_t {
+    kShapeMode,
+    kSides,
+    kStarTeeth,
+    kRotation,
+    kSpinHz,
+    kDrive,
+    kChamber,
+    kTuneMidi,
+    kDecay,
+    kDamp,
+    kEnvMorph,
+    kStereo,
+    kTone,
+    kMix,
+    kOutTrim,
+    kSubLock,
+    kMatch,
+    kBypass,
+};
+
+struct EditorBackBuffer {
+    void* memoryDc = nullptr;
+    void* bitmap = nullptr;
+    void* previousObject = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ValueEntry {
+    int32_t paramIndex = -1; // -1: no target
+    std::string text;
+    uint64_t lastKeyTick = 0;
+};
+
+// A tiny spin gate that serialises the control threads (host automation, editor) while
+// they change the parameter set. The audio thread never takes it.
+class ControlGate {
+  public:
+    void lock() {
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { busy.clear(std::memory_order_release); }
+
+  private:
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+};
+
+// The plug-in object: one per plug-in slot in the host, one heap allocation holding
+// everything by value, the signal engine included.
+struct PluginInstance {
+    std::atomic<bool> faultLatch{false};
+    AEffect* effect = nullptr;
+    audioMasterCallback hostCallback = nullptr;
+    double sampleRate = 48000.0;
+    int32_t blockSize = 512;
+    std::atomic<int32_t> currentProgram{0};
+    char programName[24] = {};
+    SignalEngine engine;
+    ParameterSet params;
+    ParameterSet otherSlot;
+    bool slotBActive = false;
+    std::atomic<float> normalized[kNumParameters] = {};
+    std::string chunkText;
+    std::vector<ParameterSet> undoStack;
+    std::vector<ParameterSet> redoStack;
+    void* editorWindow = nullptr;
+    ERect editorRect = {0, 0, 760, 1240};
+    float zoom = 1.0f;
+    EditorBackBuffer backBuffer;
+    std::unordered_map<int32_t, void*> knobFaceCache;
+    int32_t quietBlocks = 100;
+    std::atomic<bool> signalActive{false};
+    std::atomic<bool> redrawPending{true};
+    int32_t autosaveCountdown = 0;
+    int32_t hoverTopBar = -1, hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1;
+    int32_t hoverToggle = -1, hoverKnob = -1, dragKnob = -1;
+    bool polygonDrag = false;
+    int32_t dragStartX = 0, dragStartY = 0;
+    float dragStartValue = 0.0f, dragStartSides = 5.0f, dragStartStar = 0.25f;
+    bool browserOpen = false;
+    int32_t browserCategory = -1;
+    int32_t browserScroll = 0;
+    int32_t hoverBrowserCategory = -2;
+    int32_t hoverBrowserRow = -1;
+    bool hoverBrowserClose = false;
+    ValueEntry valueEntry;
+    OrvaneUpdateClient updateClient;
+    std::string productName;
+    std::string productVersion;
+    bool feedbackOpen = false;
+    int32_t feedbackCategory = 0;
+    const char* feedbackCategories[4] = {"BUG REPORT", "DSP GLITCH", "UI ISSUE",
+                                         "FEATURE REQUEST"};
+    char feedbackMessage[1024] = {};
+    int32_t feedbackLength = 0;
+    char feedbackContact[260] = {};
+    bool vaultAvailable = false;
+
+    // Serialises writers of params/normalized; see ControlGate.
+    mutable ControlGate paramGate;
+
+    explicit PluginInstance(audioMasterCallback callback);
+    ~PluginInstance();
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
+
+    // Teardown steps that run before the memory is released (effClose).
+    void teardown();
+
+    // Audio (host audio thread).
+    void processAudio(float** inputs, float** outputs, int32_t sampleFrames);
+
+    // Parameter model.
+    void setParameterNormalized(int32_t index, float value);
+    intptr_t editParameter(int32_t index, float value);
+    void editParameterPlain(int32_t index, float plain);
+    void applyParameterSet(const ParameterSet& set);
+    void getParameterDisplay(int32_t index, char* text) const;
+    ParameterSet currentParameters() const;
+    float normalizedValue(int32_t index) const;
+    void setTuneFromMidi(int32_t note);
+    bool finishValueEntry(void* window, int32_t action);
+
+    // Typed-value entry; each answers 0 (key not used), 1 (text changed), 2 (commit) or
+    // 3 (cancelled).
+    int32_t entryPushChar(int32_t character);
+    int32_t entryKeyDown(int32_t windowsKey);
+    int32_t entryHostKey(int32_t character, int32_t vstKey);
+
+    // Programs.
+    void selectProgram(int32_t index);
+    int32_t collectBrowserPresets(int32_t* out) const;
+    void scrollBrowserToCurrentProgram();
+
+    // State text.
+    std::string writeStateChunk() const;
+    bool readStateChunk(const void* data, uintptr_t size);
+
+    // A/B slots and undo.
+    void pushUndoSnapshot();
+    void undo();
+    void redo();
+    void switchSlot();
+    void copySlotToOther();
+
+    // Session vault.
+    void saveSessionVault();
+    void recoverSessionVault();
+    void tickAutosave(); // one editor timer tick
+
+    // Host dispatcher body (everything but effClose).
+    intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+    // Editor hand-over; without an editor these do nothing and answer 0.
+    bool openEditor(void* parent);
+    void closeEditor();
+    void requestRepaint();
+};
+
+// Creates an instance and its host record; the record stays valid after effClose.
+AEffect* createPluginInstance(audioMasterCallback callback);

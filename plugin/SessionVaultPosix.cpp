@@ -1,0 +1,86 @@
+// POSIX file layer of the session vault (the native Linux build).
+#include "plugin/SessionVault.h"
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Paths are built as wide strings whose characters are the bytes of the narrow path.
+std::string narrow(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t c : path) out += char(c & 0xFF);
+    return out;
+}
+
+std::wstring widen(const char* text) {
+    std::wstring out;
+    for (; *text; ++text) out += wchar_t(static_cast<unsigned char>(*text));
+    return out;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace vaultfs {
+
+std::wstring applicationDataFolder() {
+    if (const char* appData = std::getenv("APPDATA"); appData && *appData) return widen(appData);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return widen(xdg);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return widen(home) + L"/.local/share";
+    return std::wstring();
+}
+
+void createFolder(const std::wstring& path) { ::mkdir(narrow(path).c_str(), 0755); }
+
+bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::string target = narrow(path);
+    const std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." +
+                             std::to_string(counter.fetch_add(1));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool readWholeFile(const std::wstring& path, std::string& bytes) {
+    int fd = ::open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+long long fileSize(const std::wstring& path) {
+    struct stat info;
+    if (::stat(narrow(path).c_str(), &info) != 0) return -1;
+    return (long long)info.st_size;
+}
+
+} // namespace vaultfs

@@ -1,0 +1,60 @@
+// Windows file layer of the session vault.
+#include "plugin/SessionVault.h"
+#include <atomic>
+#include <windows.h>
+
+namespace vaultfs {
+
+std::wstring applicationDataFolder() {
+    wchar_t buffer[260];
+    DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, 260);
+    if (n == 0 || n >= 260) return std::wstring(); // missing, or too long for the buffer
+    return std::wstring(buffer, n);
+}
+
+void createFolder(const std::wstring& path) { CreateDirectoryW(path.c_str(), nullptr); }
+
+bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
+    static std::atomic<unsigned> counter{0};
+    const std::wstring temp = path + L".tmp." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                              std::to_wstring(counter.fetch_add(1));
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        DWORD written = 0;
+        ok = WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written,
+                       nullptr) &&
+             written > 0;
+        done += written;
+    }
+    ok = ok && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok)
+        ok = MoveFileExW(temp.c_str(), path.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+bool readWholeFile(const std::wstring& path, std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes.clear();
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    CloseHandle(file);
+    return true;
+}
+
+long long fileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) return -1;
+    return ((long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+}
+
+} // namespace vaultfs
