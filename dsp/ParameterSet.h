@@ -29,7 +29,9 @@ inline bool operator==(const ParameterSet& a, const ParameterSet& b) {
            a.Rotation == b.Rotation && a.SpinHz == b.SpinHz && a.Drive == b.Drive &&
            a.Chamber == b.Chamber && a.TuneMidi == b.TuneMidi && a.Decay == b.Decay &&
            a.Damp == b.Damp && a.EnvMorph == b.EnvMorph && a.Stereo == b.Stereo &&
-           a.Tone == b.Tone && a.Mix == b.Mix && a.OutTrim == b.OutTrim &&
-           a.SubLock == b.SubLock && a.Match == b.Match && a.Bypass == b.Bypass;
+           a.Tone == b.Tone && a.Mix == b.Mix && a.OutTrim == b.OutTrim && a.SubLock == b.SubLock &&
+           a.Match == b.Match && a.Bypass == b.Bypass;
 }
-inline bool operator!=(const ParameterSet& a, const ParameterSet& b) { return !(a == b); }
+inline bool operator!=(const ParameterSet& a, const ParameterSet& b) {
+    return !(a == b);
+}

@@ -1,6 +1,10 @@
 // Builds without an editor window: the editor opcodes answer 0.
 #include "plugin/PluginInstance.h"
 
-bool PluginInstance::openEditor(void*) { return false; }
-void PluginInstance::closeEditor() { editorWindow = nullptr; }
+bool PluginInstance::openEditor(void*) {
+    return false;
+}
+void PluginInstance::closeEditor() {
+    editorWindow = nullptr;
+}
 void PluginInstance::requestRepaint() {}

@@ -9,7 +9,12 @@ namespace {
 constexpr size_t kEntryMaxChars = 10;
 constexpr uint64_t kEntryStaleMs = 8000;
 
-enum EntryAction : int32_t { kEntryUnused = 0, kEntryChanged = 1, kEntryCommit = 2, kEntryCancel = 3 };
+enum EntryAction : int32_t {
+    kEntryUnused = 0,
+    kEntryChanged = 1,
+    kEntryCommit = 2,
+    kEntryCancel = 3
+};
 
 uint64_t tickNow() {
     using namespace std::chrono;
@@ -32,7 +37,9 @@ int32_t entryBackspace(ValueEntry& e) {
     return kEntryChanged;
 }
 
-int32_t entryReturn(ValueEntry& e) { return e.text.empty() ? kEntryUnused : kEntryCommit; }
+int32_t entryReturn(ValueEntry& e) {
+    return e.text.empty() ? kEntryUnused : kEntryCommit;
+}
 
 int32_t entryEscape(ValueEntry& e) {
     if (e.text.empty()) return kEntryUnused;
@@ -82,16 +89,26 @@ int32_t PluginInstance::entryKeyDown(int32_t vk) {
     ValueEntry& e = valueEntry;
     if (e.paramIndex < 0) return kEntryUnused;
     switch (vk) {
-    case 0x08: applyStaleness(e); return entryBackspace(e);
-    case 0x0D: applyStaleness(e); return entryReturn(e);
-    case 0x1B: applyStaleness(e); return entryEscape(e);
+    case 0x08:
+        applyStaleness(e);
+        return entryBackspace(e);
+    case 0x0D:
+        applyStaleness(e);
+        return entryReturn(e);
+    case 0x1B:
+        applyStaleness(e);
+        return entryEscape(e);
     case 0x6B:
-    case 0xBB: return entryPushChar('+');
+    case 0xBB:
+        return entryPushChar('+');
     case 0x6D:
-    case 0xBD: return entryPushChar('-');
+    case 0xBD:
+        return entryPushChar('-');
     case 0x6E:
-    case 0xBE: return entryPushChar('.');
-    default: break;
+    case 0xBE:
+        return entryPushChar('.');
+    default:
+        break;
     }
     if (vk >= 0x30 && vk <= 0x39) return entryPushChar(vk);
     if (vk >= 0x60 && vk <= 0x69) return entryPushChar('0' + vk - 0x60);
@@ -102,14 +119,24 @@ int32_t PluginInstance::entryHostKey(int32_t character, int32_t vkey) {
     ValueEntry& e = valueEntry;
     if (e.paramIndex < 0) return kEntryUnused;
     switch (vkey) {
-    case 1: applyStaleness(e); return entryBackspace(e);
+    case 1:
+        applyStaleness(e);
+        return entryBackspace(e);
     case 4:
-    case 19: applyStaleness(e); return entryReturn(e);
-    case 6: applyStaleness(e); return entryEscape(e);
-    case 35: return entryPushChar('+');
-    case 37: return entryPushChar('-');
-    case 38: return entryPushChar('.');
-    default: break;
+    case 19:
+        applyStaleness(e);
+        return entryReturn(e);
+    case 6:
+        applyStaleness(e);
+        return entryEscape(e);
+    case 35:
+        return entryPushChar('+');
+    case 37:
+        return entryPushChar('-');
+    case 38:
+        return entryPushChar('.');
+    default:
+        break;
     }
     if (vkey >= 24 && vkey <= 33) return entryPushChar('0' + vkey - 24);
     if (character >= 1 && character <= 127) return entryPushChar(character);

@@ -14,9 +14,9 @@ constexpr size_t kLabelLimit = 16;
 constexpr size_t kEffectNameLimit = 32;
 constexpr size_t kVendorLimit = 64;
 
-const char* const kCanDoTexts[] = {"receiveVstEvents",      "receiveVstMidiEvent",
-                                   "receiveVstTimeInfo",    "conformsToWindowRules",
-                                   "bypass",                "sizeWindow"};
+const char* const kCanDoTexts[] = {
+    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "conformsToWindowRules",
+    "bypass",           "sizeWindow"};
 
 bool canDo(const char* text) {
     if (!text) return false;
@@ -58,23 +58,37 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
                                   float opt) {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
-    case effOpen: return 1;
-    case effSetProgram: selectProgram(int32_t(value)); return 1;
-    case effGetProgram: return currentProgram;
-    case effSetProgramName: copyTruncated(programName, text ? text : "", kNameLimit); return 1;
+    case effOpen:
+        return 1;
+    case effSetProgram:
+        selectProgram(int32_t(value));
+        return 1;
+    case effGetProgram:
+        return currentProgram;
+    case effSetProgramName:
+        copyTruncated(programName, text ? text : "", kNameLimit);
+        return 1;
     case effGetProgramName:
         copyTruncated(text, programName[0] ? programName : factoryPresetName(currentProgram),
                       kNameLimit);
         return 1;
-    case effGetParamLabel: copyTruncated(text, parameterLabel(index), kLabelLimit); return 1;
-    case effGetParamDisplay: getParameterDisplay(index, text); return 1;
-    case effGetParamName: copyTruncated(text, parameterName(index), kNameLimit); return 1;
+    case effGetParamLabel:
+        copyTruncated(text, parameterLabel(index), kLabelLimit);
+        return 1;
+    case effGetParamDisplay:
+        getParameterDisplay(index, text);
+        return 1;
+    case effGetParamName:
+        copyTruncated(text, parameterName(index), kNameLimit);
+        return 1;
     case effSetSampleRate:
         sampleRate = std::min(std::max(double(opt), 22050.0), 192000.0);
         engine.prepare(sampleRate);
         engine.setParameters(currentParameters());
         return 1;
-    case effSetBlockSize: blockSize = std::min(std::max(int32_t(value), 16), 16384); return 1;
+    case effSetBlockSize:
+        blockSize = std::min(std::max(int32_t(value), 16), 16384);
+        return 1;
     case effMainsChanged:
         // Switching off clears the signal memory; switching on has nothing to do.
         if (value == 0) engine.requestReset();
@@ -87,14 +101,19 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         editorRect.right = int16_t(int32_t(1240.0f * zoom + 0.5f));
         *static_cast<ERect**>(ptr) = &editorRect;
         return 1;
-    case effEditOpen: return openEditor(ptr) ? 1 : 0;
-    case effEditClose: closeEditor(); return 1;
-    case effEditIdle: return 1; // the editor runs on its own timer
+    case effEditOpen:
+        return openEditor(ptr) ? 1 : 0;
+    case effEditClose:
+        closeEditor();
+        return 1;
+    case effEditIdle:
+        return 1; // the editor runs on its own timer
     case effGetChunk:
         chunkText = writeStateChunk();
         if (ptr) *static_cast<const char**>(ptr) = chunkText.c_str();
         return intptr_t(chunkText.size());
-    case effSetChunk: return readStateChunk(ptr, uintptr_t(value)) ? 1 : 0;
+    case effSetChunk:
+        return readStateChunk(ptr, uintptr_t(value)) ? 1 : 0;
     case effProcessEvents: {
         const auto* events = static_cast<const VstEvents*>(ptr);
         if (!events || events->numEvents <= 0) return 0;
@@ -108,18 +127,27 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effGetProgramNameIndexed:
         copyTruncated(text, factoryPresetName(index), kNameLimit);
         return index >= 0 && index < kNumPrograms ? 1 : 0;
-    case effGetPlugCategory: return kPlugCategEffect;
+    case effGetPlugCategory:
+        return kPlugCategEffect;
     case effSetBypass:
         // Hosts that read "bypass" from canDo route their bypass button here: it drives the
         // Bypass parameter, so the button is never dead.
         setParameterNormalized(kBypass, value != 0 ? 1.0f : 0.0f);
         redrawPending = true;
         return 1;
-    case effGetEffectName: copyTruncated(text, "OrvaneVertexa", kEffectNameLimit); return 1;
-    case effGetVendorString: copyTruncated(text, "Orvane Audio", kVendorLimit); return 1;
-    case effGetProductString: copyTruncated(text, "OrvaneVertexa", kVendorLimit); return 1;
-    case effGetVendorVersion: return kPluginVersion;
-    case effCanDo: return canDo(text) ? 1 : 0;
+    case effGetEffectName:
+        copyTruncated(text, "OrvaneVertexa", kEffectNameLimit);
+        return 1;
+    case effGetVendorString:
+        copyTruncated(text, "Orvane Audio", kVendorLimit);
+        return 1;
+    case effGetProductString:
+        copyTruncated(text, "OrvaneVertexa", kVendorLimit);
+        return 1;
+    case effGetVendorVersion:
+        return kPluginVersion;
+    case effCanDo:
+        return canDo(text) ? 1 : 0;
     case effEditKeyDown: {
         if (browserOpen && (value == VKEY_ESCAPE || index == 27)) {
             browserOpen = false;
@@ -131,6 +159,7 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
             return finishValueEntry(editorWindow, entryHostKey(index, int32_t(value))) ? 1 : 0;
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }

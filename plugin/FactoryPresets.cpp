@@ -44,8 +44,7 @@ void PluginInstance::selectProgram(int32_t index) {
 int32_t PluginInstance::collectBrowserPresets(int32_t* out) const {
     int32_t count = 0;
     for (int32_t i = 0; i < kNumPrograms; ++i)
-        if (browserCategory < 0 || kFactoryPresets[i].category == browserCategory)
-            out[count++] = i;
+        if (browserCategory < 0 || kFactoryPresets[i].category == browserCategory) out[count++] = i;
     return count;
 }
 

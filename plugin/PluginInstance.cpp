@@ -3,6 +3,7 @@
 #include "plugin/SessionVault.h"
 #include "shield/HostShield.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,6 +22,32 @@ struct DenormalGuard {
     ~DenormalGuard() { _mm_setcsr(saved); }
 };
 
+// A closed instance's host record must outlive it (the host may still call through it),
+// so it is kept on this list and freed only when the module unloads.
+struct RetiredRecord {
+    AEffect* effect;
+    RetiredRecord* next;
+};
+
+struct RetiredRecords {
+    std::atomic<RetiredRecord*> head{nullptr};
+    void retire(AEffect* effect) {
+        auto* node = new RetiredRecord{effect, head.load()};
+        while (!head.compare_exchange_weak(node->next, node)) {
+        }
+    }
+    ~RetiredRecords() {
+        for (RetiredRecord* node = head.load(); node;) {
+            RetiredRecord* next = node->next;
+            delete node->effect;
+            delete node;
+            node = next;
+        }
+    }
+};
+
+RetiredRecords gRetiredRecords;
+
 PluginInstance* instanceOf(AEffect* effect) {
     return effect ? static_cast<PluginInstance*>(effect->object) : nullptr;
 }
@@ -34,9 +61,11 @@ intptr_t dispatcherCallback(AEffect* effect, int32_t opcode, int32_t index, intp
     if (opcode == effClose) {
         // Outside the guard: the record must end up inert whatever happens.
         instance->teardown();
+        instance->effect = nullptr; // the record outlives the instance
         delete instance;
         effect->object = nullptr;
         effect->user = nullptr;
+        gRetiredRecords.retire(effect);
         return 1;
     }
     return shieldedDispatch(instance, opcode, index, value, ptr, opt);
@@ -48,8 +77,7 @@ void processCallback(AEffect* effect, float** inputs, float** outputs, int32_t f
 }
 
 void setParameterCallback(AEffect* effect, int32_t index, float value) {
-    if (PluginInstance* instance = instanceOf(effect))
-        shieldedSetParameter(instance, index, value);
+    if (PluginInstance* instance = instanceOf(effect)) shieldedSetParameter(instance, index, value);
 }
 
 float getParameterCallback(AEffect* effect, int32_t index) {
@@ -93,7 +121,10 @@ PluginInstance::PluginInstance(audioMasterCallback callback) : hostCallback(call
     vaultAvailable = probeSessionVault(productName);
 }
 
-PluginInstance::~PluginInstance() = default;
+// An instance destroyed directly (not through effClose) takes its record with it.
+PluginInstance::~PluginInstance() {
+    delete effect;
+}
 
 void PluginInstance::teardown() {
     closeEditor();

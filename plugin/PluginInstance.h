@@ -109,8 +109,7 @@ struct PluginInstance {
     std::string productVersion;
     bool feedbackOpen = false;
     int32_t feedbackCategory = 0;
-    const char* feedbackCategories[4] = {"BUG REPORT", "DSP GLITCH", "UI ISSUE",
-                                         "FEATURE REQUEST"};
+    const char* feedbackCategories[4] = {"BUG REPORT", "DSP GLITCH", "UI ISSUE", "FEATURE REQUEST"};
     char feedbackMessage[1024] = {};
     int32_t feedbackLength = 0;
     char feedbackContact[260] = {};

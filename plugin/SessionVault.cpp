@@ -30,7 +30,8 @@ std::wstring sessionVaultPath(const std::string& productName) {
 #else
     folder += L'/';
 #endif
-    for (unsigned char c : productName) folder += wchar_t(c);
+    for (unsigned char c : productName)
+        folder += wchar_t(c);
     folder += L"_session.chnk";
     return folder;
 }

@@ -13,13 +13,15 @@ namespace {
 std::string narrow(const std::wstring& path) {
     std::string out;
     out.reserve(path.size());
-    for (wchar_t c : path) out += char(c & 0xFF);
+    for (wchar_t c : path)
+        out += char(c & 0xFF);
     return out;
 }
 
 std::wstring widen(const char* text) {
     std::wstring out;
-    for (; *text; ++text) out += wchar_t(static_cast<unsigned char>(*text));
+    for (; *text; ++text)
+        out += wchar_t(static_cast<unsigned char>(*text));
     return out;
 }
 
@@ -46,13 +48,15 @@ std::wstring applicationDataFolder() {
     return std::wstring();
 }
 
-void createFolder(const std::wstring& path) { ::mkdir(narrow(path).c_str(), 0755); }
+void createFolder(const std::wstring& path) {
+    ::mkdir(narrow(path).c_str(), 0755);
+}
 
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     static std::atomic<unsigned> counter{0};
     const std::string target = narrow(path);
-    const std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." +
-                             std::to_string(counter.fetch_add(1));
+    const std::string temp =
+        target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;

@@ -12,7 +12,9 @@ std::wstring applicationDataFolder() {
     return std::wstring(buffer, n);
 }
 
-void createFolder(const std::wstring& path) { CreateDirectoryW(path.c_str(), nullptr); }
+void createFolder(const std::wstring& path) {
+    CreateDirectoryW(path.c_str(), nullptr);
+}
 
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     static std::atomic<unsigned> counter{0};
@@ -25,8 +27,7 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     size_t done = 0;
     while (ok && done < bytes.size()) {
         DWORD written = 0;
-        ok = WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written,
-                       nullptr) &&
+        ok = WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written, nullptr) &&
              written > 0;
         done += written;
     }
@@ -46,7 +47,8 @@ bool readWholeFile(const std::wstring& path, std::string& bytes) {
     bytes.clear();
     char buffer[4096];
     DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
     CloseHandle(file);
     return true;
 }

@@ -1,12 +1,12 @@
 #include "plugin/StateChunk.h"
 #include "plugin/PluginInstance.h"
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <locale>
 #include <sstream>
-#include <algorithm>
-#include <locale.h>
 
 namespace {
 
@@ -68,9 +68,8 @@ bool PluginInstance::readStateChunk(const void* data, uintptr_t size) {
     if (colon == std::string::npos) return false;
 
     const std::string programText = text.substr(kStatePrefixLength, colon - kStatePrefixLength);
-    selectProgram(int32_t(std::max(std::min(std::strtol(programText.c_str(), nullptr, 10),
-                                            long(kNumPrograms)),
-                                   -1L)));
+    selectProgram(int32_t(std::max(
+        std::min(std::strtol(programText.c_str(), nullptr, 10), long(kNumPrograms)), -1L)));
 
     size_t pos = colon + 1;
     for (int32_t i = 0; i < kNumParameters && pos < text.size(); ++i) {

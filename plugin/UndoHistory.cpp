@@ -33,4 +33,6 @@ void PluginInstance::switchSlot() {
     applyParameterSet(other);
 }
 
-void PluginInstance::copySlotToOther() { otherSlot = currentParameters(); }
+void PluginInstance::copySlotToOther() {
+    otherSlot = currentParameters();
+}

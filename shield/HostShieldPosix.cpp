@@ -1,7 +1,7 @@
 // The native build has no structured exceptions: the guards catch escaping C++
 // exceptions, latch the instance and answer neutrally.
-#include "shield/HostShield.h"
 #include "plugin/PluginInstance.h"
+#include "shield/HostShield.h"
 #include <xmmintrin.h>
 
 void shieldedProcess(PluginInstance* instance, float** inputs, float** outputs, int32_t frames) {
@@ -22,8 +22,8 @@ void shieldedSetParameter(PluginInstance* instance, int32_t index, float value) 
     }
 }
 
-intptr_t shieldedDispatch(PluginInstance* instance, int32_t opcode, int32_t index,
-                          intptr_t value, void* ptr, float opt) {
+intptr_t shieldedDispatch(PluginInstance* instance, int32_t opcode, int32_t index, intptr_t value,
+                          void* ptr, float opt) {
     try {
         return instance->dispatch(opcode, index, value, ptr, opt);
     } catch (...) {

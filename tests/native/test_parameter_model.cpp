@@ -1,0 +1,166 @@
+// The parameter model: conversions, display texts, clamping and the setter family.
+#include "plugin/ParameterModel.h"
+#include "plugin/PluginInstance.h"
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AutomateCall {
+    int32_t index;
+    float value;
+};
+std::vector<AutomateCall> gAutomateCalls;
+
+intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+    if (opcode == audioMasterAutomate) gAutomateCalls.push_back({index, opt});
+    return 0;
+}
+
+std::unique_ptr<PluginInstance> makeInstance(audioMasterCallback host = nullptr) {
+    return std::make_unique<PluginInstance>(host);
+}
+
+std::string display(const PluginInstance& p, int32_t index) {
+    char text[64];
+    std::memset(text, 'x', sizeof text);
+    p.getParameterDisplay(index, text);
+    return text;
+}
+
+} // namespace
+
+struct NormalizedCase {
+    int32_t index;
+    float normalized;
+    const char* displayText;
+};
+
+TEST(ParameterModel, NormalizedValuesGiveTheDocumentedPlainValuesAndTexts) {
+    const NormalizedCase cases[] = {
+        {kShapeMode, 0.16f, "Smooth"}, {kShapeMode, 0.17f, "StarFold"},
+        {kShapeMode, 0.5f, "Prism"},   {kShapeMode, 0.84f, "Wood"},
+        {kShapeMode, 1.0f, "Wood"},    {kSides, 0.5f, "7.50"},
+        {kSides, 0.0f, "3.00"},        {kStarTeeth, 0.25f, "25"},
+        {kRotation, 0.75f, "270"},     {kSpinHz, 0.025f, "0.15"},
+        {kTuneMidi, 1.0f, "C6"},       {kTuneMidi, 0.0f, "C1"},
+        {kTuneMidi, 0.4f, "C3"},       {kTuneMidi, 28.0f / 60.0f, "E3"},
+        {kTuneMidi, 0.6f, "C4"},       {kTuneMidi, 37.0f / 60.0f, "C#4"},
+        {kEnvMorph, 0.25f, "-50"},     {kEnvMorph, 0.5f, "+0"},
+        {kTone, 1.0f, "+100"},         {kMix, 0.85f, "85"},
+        {kOutTrim, 0.0f, "-12.0"},     {kOutTrim, 0.5f, "+0.0"},
+        {kOutTrim, 1.0f, "+12.0"},     {kSubLock, 0.5f, "ON"},
+        {kSubLock, 0.4999f, "OFF"},    {kMatch, 1.0f, "ON"},
+        {kBypass, 0.0f, "OFF"},
+    };
+    auto p = makeInstance();
+    for (const auto& c : cases) {
+        p->setParameterNormalized(c.index, c.normalized);
+        EXPECT_EQ(display(*p, c.index), c.displayText)
+            << kParameterNames[c.index] << " at " << c.normalized;
+    }
+}
+
+TEST(ParameterModel, BadValuesAreClampedAndNonFiniteBecomesTheMinimum) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto p = makeInstance();
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        for (float bad : {nan, inf, -inf}) {
+            p->setParameterNormalized(i, 0.7f);
+            p->setParameterNormalized(i, bad);
+            EXPECT_EQ(p->normalizedValue(i), 0.0f) << kParameterNames[i];
+        }
+        p->setParameterNormalized(i, 5.0f);
+        EXPECT_EQ(p->normalizedValue(i), 1.0f);
+        p->setParameterNormalized(i, -5.0f);
+        EXPECT_EQ(p->normalizedValue(i), 0.0f);
+    }
+    const ParameterSet s = p->currentParameters();
+    EXPECT_EQ(s.ShapeMode, 0);
+    EXPECT_EQ(s.Sides, 3.0f);
+    EXPECT_EQ(s.TuneMidi, 24.0f);
+    EXPECT_EQ(s.EnvMorph, -1.0f);
+    EXPECT_EQ(s.OutTrim, -12.0f);
+    EXPECT_FALSE(s.SubLock);
+}
+
+TEST(ParameterModel, OutOfRangeIndicesChangeNothingAndReadAsEmpty) {
+    auto p = makeInstance();
+    const std::string before = p->writeStateChunk();
+    for (int32_t index : {18, -1, 1000, std::numeric_limits<int32_t>::min()}) {
+        p->setParameterNormalized(index, 0.5f);
+        EXPECT_EQ(p->normalizedValue(index), 0.0f);
+        EXPECT_EQ(display(*p, index), "");
+    }
+    EXPECT_EQ(p->writeStateChunk(), before);
+    p->getParameterDisplay(3, nullptr); // a null buffer is ignored
+}
+
+struct TypedCase {
+    int32_t index;
+    float typed;
+    float normalized;
+};
+
+TEST(ParameterModel, TypedValuesConvertByTheirUnit) {
+    const TypedCase cases[] = {
+        {kRotation, -90.0f, 0.75f}, {kRotation, 720.0f, 0.0f}, {kRotation, 450.0f, 0.25f},
+        {kOutTrim, 20.0f, 1.0f},    {kOutTrim, -6.0f, 0.25f},  {kTone, -100.0f, 0.0f},
+        {kEnvMorph, 50.0f, 0.75f},  {kSides, 7.5f, 0.5f},      {kSpinHz, 3.0f, 0.5f},
+        {kMix, 40.0f, 0.4f},        {kDrive, 250.0f, 1.0f},    {kDecay, -3.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        auto p = makeInstance();
+        p->editParameterPlain(c.index, c.typed);
+        EXPECT_NEAR(p->normalizedValue(c.index), c.normalized, 1e-6f)
+            << kParameterNames[c.index] << " typed " << c.typed;
+        EXPECT_EQ(p->undoStack.size(), 1u);
+    }
+    auto p = makeInstance();
+    p->editParameterPlain(kRotation, -90.0f);
+    EXPECT_FLOAT_EQ(p->currentParameters().Rotation, 270.0f);
+}
+
+TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
+    auto p = makeInstance();
+    ParameterSet s;
+    s.Sides = 12.0f;
+    s.ShapeMode = 2;
+    s.TuneMidi = 100.0f; // outside the range: normalized is limited to 1
+    s.Bypass = true;
+    p->applyParameterSet(s);
+    EXPECT_EQ(p->normalizedValue(kSides), 1.0f);
+    EXPECT_FLOAT_EQ(p->normalizedValue(kShapeMode), 0.6666667f);
+    EXPECT_EQ(p->normalizedValue(kTuneMidi), 1.0f);
+    EXPECT_EQ(p->normalizedValue(kBypass), 1.0f);
+    EXPECT_EQ(p->currentParameters(), s); // plain values are kept as they are
+}
+
+TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
+    gAutomateCalls.clear();
+    auto p = makeInstance(recordingHost);
+    p->redrawPending = false;
+    p->editParameter(kMix, 3.0f);
+    ASSERT_EQ(gAutomateCalls.size(), 1u);
+    EXPECT_EQ(gAutomateCalls[0].index, kMix);
+    EXPECT_EQ(gAutomateCalls[0].value, 1.0f);
+    EXPECT_TRUE(p->redrawPending);
+    EXPECT_EQ(p->autosaveCountdown, 30);
+
+    // Host automation goes through the core setter only.
+    gAutomateCalls.clear();
+    p->redrawPending = false;
+    p->autosaveCountdown = 0;
+    p->effect->setParameter(p->effect, kMix, 0.2f);
+    EXPECT_TRUE(gAutomateCalls.empty());
+    EXPECT_FALSE(p->redrawPending);
+    EXPECT_EQ(p->autosaveCountdown, 0);
+    EXPECT_EQ(p->undoStack.size(), 0u);
+    EXPECT_FLOAT_EQ(p->effect->getParameter(p->effect, kMix), 0.2f);
+}

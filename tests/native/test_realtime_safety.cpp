@@ -1,0 +1,185 @@
+// The audio path never allocates and never sees a half-written parameter set, whatever
+// the control threads do meanwhile.
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterModel.h"
+#include "plugin/PluginInstance.h"
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <new>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+thread_local bool tCountAllocations = false;
+thread_local long tAllocations = 0;
+} // namespace
+
+// Counts allocations made by the thread while it has counting switched on.
+void* operator new(std::size_t size) {
+    if (tCountAllocations) ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+struct Stereo {
+    std::vector<float> l, r;
+    float* ptrs[2];
+    explicit Stereo(int32_t n) : l(n), r(n), ptrs{l.data(), r.data()} {}
+};
+
+void fillNoise(Stereo& s, std::mt19937& rng, float level) {
+    std::uniform_real_distribution<float> d(-level, level);
+    for (size_t i = 0; i < s.l.size(); ++i) {
+        s.l[i] = d(rng);
+        s.r[i] = d(rng);
+    }
+}
+
+long countedProcess(PluginInstance& p, Stereo& in, Stereo& out, int32_t n) {
+    tAllocations = 0;
+    tCountAllocations = true;
+    p.effect->processReplacing(p.effect, in.ptrs, out.ptrs, n);
+    tCountAllocations = false;
+    return tAllocations;
+}
+
+} // namespace
+
+TEST(RealtimeSafety, CounterSeesAllocations) {
+    tAllocations = 0;
+    tCountAllocations = true;
+    auto* probe = new std::vector<int>(100);
+    tCountAllocations = false;
+    delete probe;
+    EXPECT_GE(tAllocations, 1);
+}
+
+TEST(RealtimeSafety, ProcessingNeverAllocates) {
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    std::mt19937 rng(42);
+    Stereo in(4096), out(4096);
+    long allocations = 0;
+    for (int block = 0; block < 400; ++block) {
+        fillNoise(in, rng, block % 50 < 40 ? 0.5f : 0.0f); // with silent stretches
+        const int32_t n = 1 + int32_t(rng() % 4096);
+        allocations += countedProcess(*p, in, out, n);
+        // Control-side changes between blocks, as hosts make them.
+        p->setParameterNormalized(int32_t(rng() % 18), float(rng() % 1000) / 1000.0f);
+        if (block % 37 == 0) p->selectProgram(int32_t(rng() % 96));
+        if (block % 91 == 0) p->dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+        if (block % 53 == 0) p->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f + block);
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+// Two full sets that differ in every field: any mixture of them is detectable.
+ParameterSet setA() {
+    ParameterSet s = parameterSetFromPreset(kFactoryPresets[84]);
+    s.Bypass = false;
+    return s;
+}
+ParameterSet setB() {
+    ParameterSet s;
+    s.ShapeMode = 3;
+    s.Sides = 3.5f;
+    s.StarTeeth = 0.05f;
+    s.Rotation = 300.0f;
+    s.SpinHz = 4.0f;
+    s.Drive = 0.1f;
+    s.Chamber = 0.15f;
+    s.TuneMidi = 30.0f;
+    s.Decay = 0.2f;
+    s.Damp = 0.9f;
+    s.EnvMorph = -0.7f;
+    s.Stereo = 0.05f;
+    s.Tone = -0.6f;
+    s.Mix = 0.3f;
+    s.OutTrim = -7.0f;
+    s.SubLock = !setA().SubLock;
+    s.Match = !setA().Match;
+    s.Bypass = true;
+    return s;
+}
+
+TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    const ParameterSet a = setA(), b = setB();
+    p->applyParameterSet(a);
+    std::atomic<bool> stop{false};
+    std::thread control([&] {
+        std::mt19937 rng(7);
+        while (!stop.load()) {
+            p->applyParameterSet(b);
+            p->applyParameterSet(a);
+            if (rng() % 64 == 0) p->selectProgram(84); // program 84 is set A
+        }
+    });
+    std::mt19937 rng(3);
+    Stereo in(256), out(256);
+    int torn = 0, nonFinite = 0, seenB = 0;
+    for (int block = 0; block < 20000; ++block) {
+        fillNoise(in, rng, 0.8f);
+        p->processAudio(in.ptrs, out.ptrs, 256);
+        const ParameterSet& seen = p->engine.engineParams;
+        if (seen == b)
+            ++seenB;
+        else if (seen != a)
+            ++torn;
+        for (int32_t i = 0; i < 256; ++i)
+            if (!std::isfinite(out.l[i]) || !std::isfinite(out.r[i]) || std::fabs(out.l[i]) > 2 ||
+                std::fabs(out.r[i]) > 2)
+                ++nonFinite;
+    }
+    stop = true;
+    control.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(nonFinite, 0);
+    EXPECT_GT(seenB, 0); // the hand-over really ran concurrently
+}
+
+TEST(RealtimeSafety, ConcurrentWritersKeepPlainAndNormalizedValuesInStep) {
+    // Host automation and the editor write at the same time; afterwards every plain value
+    // matches its normalized value and the engine holds the instance's set.
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    std::thread host([&] {
+        for (int i = 0; i < 20000; ++i)
+            p->setParameterNormalized(i % 18, float(i % 7) / 6.0f);
+    });
+    std::thread editor([&] {
+        for (int i = 0; i < 20000; ++i)
+            p->editParameter((i * 5) % 18, float(i % 3) / 2.0f);
+    });
+    host.join();
+    editor.join();
+    Stereo in(64), out(64);
+    std::mt19937 rng(1);
+    fillNoise(in, rng, 0.5f);
+    p->processAudio(in.ptrs, out.ptrs, 64);
+    EXPECT_EQ(p->engine.engineParams, p->currentParameters());
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        ParameterSet probe = p->currentParameters();
+        storeNormalizedValue(probe, i, p->normalizedValue(i));
+        EXPECT_EQ(probe, p->currentParameters()) << "index " << i;
+    }
+}
