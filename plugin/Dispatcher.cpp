@@ -82,9 +82,10 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         copyTruncated(text, parameterName(index), kNameLimit);
         return 1;
     case effSetSampleRate:
-        sampleRate = std::min(std::max(double(opt), 22050.0), 192000.0);
+        // A rate that is no number would poison every coefficient: keep the current one.
+        if (!std::isnan(opt)) sampleRate = std::min(std::max(double(opt), 22050.0), 192000.0);
         engine.prepare(sampleRate);
-        engine.setParameters(currentParameters());
+        handParametersToEngine();
         return 1;
     case effSetBlockSize:
         blockSize = std::min(std::max(int32_t(value), 16), 16384);

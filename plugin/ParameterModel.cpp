@@ -270,6 +270,12 @@ ParameterSet PluginInstance::currentParameters() const {
     return copy;
 }
 
+void PluginInstance::handParametersToEngine() {
+    paramGate.lock();
+    engine.setParameters(params);
+    paramGate.unlock();
+}
+
 float PluginInstance::normalizedValue(int32_t index) const {
     if (uint32_t(index) >= uint32_t(kNumParameters)) return 0.0f;
     return normalized[index].load(std::memory_order_relaxed);

@@ -136,6 +136,7 @@ struct PluginInstance {
     void applyParameterSet(const ParameterSet& set);
     void getParameterDisplay(int32_t index, char* text) const;
     ParameterSet currentParameters() const;
+    void handParametersToEngine(); // the whole current set, as after every change
     float normalizedValue(int32_t index) const;
     void setTuneFromMidi(int32_t note);
     bool finishValueEntry(void* window, int32_t action);

@@ -25,6 +25,16 @@ std::wstring widen(const char* text) {
     return out;
 }
 
+// The user data folder may not exist yet on a fresh account; the XDG rules ask for it to
+// be made, private to the user, before anything is written below it.
+std::wstring madeUserDataFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return widen(folder.c_str());
+}
+
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -42,9 +52,9 @@ namespace vaultfs {
 
 std::wstring applicationDataFolder() {
     if (const char* appData = std::getenv("APPDATA"); appData && *appData) return widen(appData);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return widen(xdg);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return madeUserDataFolder(xdg);
     if (const char* home = std::getenv("HOME"); home && *home)
-        return widen(home) + L"/.local/share";
+        return madeUserDataFolder(std::string(home) + "/.local/share");
     return std::wstring();
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Engineers working on tests/windows, tools/windows or the scripts: read tests/windows/READ-FIRST.md first.
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 
@@ -6,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang lld llvm
   g++-mingw-w64-x86-64-posix mingw-w64
   wine wine64 xvfb xauth fonts-dejavu-core fonts-liberation
-  googletest libbenchmark-dev libsndfile1-dev sox
+  googletest libbenchmark-dev libsndfile1-dev pkg-config sox locales
 )
 
 missing=()

@@ -1,0 +1,258 @@
+// The session vault: the per-user file that keeps the latest state text for recovery.
+// Every test runs against its own application-data folder.
+#include "plugin/PluginInstance.h"
+#include "plugin/SessionVault.h"
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProduct = "OrvaneVertexa";
+
+class Plugin {
+  public:
+    Plugin() : effect(createPluginInstance(nullptr)) {}
+    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
+    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
+    PluginInstance* operator->() const { return &**this; }
+
+    AEffect* effect;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class SessionVault : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"APPDATA", "XDG_DATA_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        char folder[] = "/tmp/orvane-vault-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        root = folder;
+        setenv("APPDATA", root.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        fs::remove_all(root);
+    }
+    fs::path vaultFolder() const { return root / "OrvaneAudio" / "CrashVault"; }
+    fs::path vaultFile() const { return vaultFolder() / "OrvaneVertexa_session.chnk"; }
+
+    fs::path root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+} // namespace
+
+TEST_F(SessionVault, FreshInstallCreatesTheFolderAndOffersNoRecovery) {
+    Plugin plugin;
+    EXPECT_TRUE(fs::is_directory(vaultFolder()));
+    EXPECT_FALSE(fs::exists(vaultFile()));
+    EXPECT_FALSE(plugin->vaultAvailable);
+}
+
+TEST_F(SessionVault, SaveWritesExactlyTheStateText) {
+    Plugin plugin;
+    plugin->selectProgram(42);
+    plugin->setParameterNormalized(kMix, 0.3f);
+    plugin->saveSessionVault();
+    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+    EXPECT_TRUE(plugin->vaultAvailable);
+    EXPECT_EQ(folderEntries(vaultFolder()), std::vector<std::string>{"OrvaneVertexa_session.chnk"})
+        << "no temporary file stays behind";
+    EXPECT_EQ(readSessionVault(kProduct), plugin->writeStateChunk());
+}
+
+TEST_F(SessionVault, StartUpOffersRecoveryOnlyForFilesAboveSixteenBytes) {
+    struct Case {
+        std::optional<size_t> size;
+        bool available;
+    };
+    const Case cases[] = {{std::nullopt, false}, {0, false}, {16, false}, {17, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size ? std::to_string(*c.size) : "missing");
+        fs::remove_all(root / "OrvaneAudio");
+        if (c.size) writeFile(vaultFile(), std::string(*c.size, 'z'));
+        Plugin plugin;
+        EXPECT_EQ(plugin->vaultAvailable, c.available);
+    }
+}
+
+TEST_F(SessionVault, RecoverRestoresTheSavedStateAndCanBeUndone) {
+    std::string saved;
+    {
+        Plugin earlier;
+        earlier->selectProgram(20);
+        earlier->setParameterNormalized(kDecay, 0.111f);
+        earlier->setParameterNormalized(kBypass, 1.0f);
+        earlier->saveSessionVault();
+        saved = earlier->writeStateChunk();
+    }
+    Plugin plugin;
+    EXPECT_TRUE(plugin->vaultAvailable);
+    plugin->setParameterNormalized(kMix, 0.05f);
+    const ParameterSet beforeRecover = plugin->currentParameters();
+
+    plugin->recoverSessionVault();
+    EXPECT_EQ(plugin->currentProgram, 20);
+    EXPECT_EQ(plugin->writeStateChunk(), saved);
+    EXPECT_TRUE(plugin->params.Bypass);
+
+    plugin->undo();
+    EXPECT_EQ(plugin->currentParameters(), beforeRecover);
+}
+
+TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> content;
+        size_t undoEntries;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, 0},
+        {"empty file", std::string(), 0},
+        {"no state prefix", std::string("this is not a state text at all"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(root / "OrvaneAudio");
+        if (c.content) writeFile(vaultFile(), *c.content);
+        Plugin plugin;
+        EXPECT_EQ(plugin->vaultAvailable, c.content && c.content->size() > 16);
+        plugin->selectProgram(8);
+        plugin->setParameterNormalized(kTone, 0.8f);
+        const ParameterSet before = plugin->currentParameters();
+
+        plugin->recoverSessionVault();
+        EXPECT_EQ(plugin->currentParameters(), before);
+        EXPECT_EQ(plugin->currentProgram, 8);
+        EXPECT_EQ(plugin->undoStack.size(), c.undoEntries);
+    }
+}
+
+TEST_F(SessionVault, AutosaveWritesThirtyTicksAfterTheLastEdit) {
+    Plugin plugin;
+    plugin->setParameterNormalized(kDrive, 0.9f); // host automation arms nothing
+    EXPECT_EQ(plugin->autosaveCountdown, 0);
+    plugin->editParameter(kDrive, 0.7f);
+    EXPECT_EQ(plugin->autosaveCountdown, 30);
+    for (int tick = 1; tick < 29; ++tick)
+        plugin->tickAutosave();
+    plugin->editParameter(kDrive, 0.6f); // a further edit restarts the wait
+    for (int tick = 1; tick <= 29; ++tick)
+        plugin->tickAutosave();
+    EXPECT_FALSE(fs::exists(vaultFile()));
+    EXPECT_FALSE(plugin->vaultAvailable);
+
+    plugin->tickAutosave();
+    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+    EXPECT_TRUE(plugin->vaultAvailable);
+
+    fs::remove(vaultFile());
+    for (int tick = 0; tick < 40; ++tick)
+        plugin->tickAutosave();
+    EXPECT_FALSE(fs::exists(vaultFile())) << "one save per series of edits";
+}
+
+TEST_F(SessionVault, WithoutAppDataTheUserDataFolderIsUsed) {
+    struct Case {
+        const char* label;
+        const char* xdg;  // relative to the test folder, or null for unset
+        const char* home; // likewise
+        const char* base; // where the vault folders go
+        bool baseExists;
+    };
+    const Case cases[] = {
+        {"XDG data folder", "xdg", "home", "xdg", true},
+        {"home data folder", nullptr, "home", "home/.local/share", true},
+        {"XDG data folder not yet made", "new-xdg/data", "home", "new-xdg/data", false},
+        {"home data folder not yet made", nullptr, "new-home", "new-home/.local/share", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        unsetenv("APPDATA");
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", (root / c.xdg).c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        fs::create_directories(root / c.home);
+        setenv("HOME", (root / c.home).c_str(), 1);
+        if (c.baseExists) fs::create_directories(root / c.base);
+
+        Plugin plugin;
+        plugin->saveSessionVault();
+        const fs::path file =
+            root / c.base / "OrvaneAudio" / "CrashVault" / "OrvaneVertexa_session.chnk";
+        EXPECT_EQ(readFile(file), plugin->writeStateChunk());
+        EXPECT_TRUE(plugin->vaultAvailable);
+    }
+}
+
+TEST_F(SessionVault, NoUserFolderMeansNoVault) {
+    unsetenv("APPDATA");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    Plugin plugin;
+    EXPECT_TRUE(sessionVaultPath(kProduct).empty());
+    EXPECT_FALSE(writeSessionVault(kProduct, plugin->writeStateChunk()));
+    plugin->saveSessionVault();
+    EXPECT_FALSE(plugin->vaultAvailable);
+    EXPECT_EQ(readSessionVault(kProduct), "");
+}
+
+TEST_F(SessionVault, InterruptedSaveLeavesThePreviousFileIntact) {
+    Plugin plugin;
+    const std::string previous = plugin->writeStateChunk();
+    ASSERT_TRUE(writeSessionVault(kProduct, previous));
+
+    const std::string longText = "OVTX1:3:" + std::string(200000, '5');
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Files may grow to a few bytes only: the write fails part-way through.
+        const rlimit limit = {8, 8};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const bool saved = writeSessionVault(kProduct, longText);
+        _exit(saved ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must report failure";
+    EXPECT_EQ(readFile(vaultFile()), previous);
+    EXPECT_EQ(folderEntries(vaultFolder()), std::vector<std::string>{"OrvaneVertexa_session.chnk"})
+        << "no temporary file stays behind";
+}

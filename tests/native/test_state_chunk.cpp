@@ -1,0 +1,302 @@
+// The state text through the host's chunk opcodes: the writer's exact output, what the
+// reader refuses and tolerates, round trips, and independence from the process locale.
+#include "plugin/PluginInstance.h"
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <locale>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Plugin {
+  public:
+    Plugin() : effect(createPluginInstance(nullptr)) {}
+    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
+    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
+    PluginInstance* operator->() const { return &**this; }
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+    }
+    std::string getChunk() {
+        char* data = nullptr;
+        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+        return data ? std::string(data, size_t(size)) : std::string();
+    }
+    intptr_t setChunk(const std::string& text) {
+        return dispatch(effSetChunk, 0, intptr_t(text.size()), const_cast<char*>(text.data()));
+    }
+    std::array<float, kNumParameters> values() const {
+        std::array<float, kNumParameters> v;
+        for (int32_t i = 0; i < kNumParameters; ++i)
+            v[size_t(i)] = (**this).normalizedValue(i);
+        return v;
+    }
+
+    AEffect* effect;
+};
+
+std::array<float, kNumParameters> presetValues(int32_t program) {
+    Plugin reference;
+    reference->selectProgram(program);
+    return reference.values();
+}
+
+// The text keeps 6 significant digits, so a round trip is exact only to that precision.
+void expectSameToSixDigits(const std::array<float, kNumParameters>& got,
+                           const std::array<float, kNumParameters>& want) {
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-6f * std::max(1.0f, want[i])) << "parameter " << i;
+}
+
+const char kFreshState[] = "OVTX1:0:0.666667,0.222222,0.22,0.05,0.0233333,0.24,0.68,0.4,0.72,"
+                           "0.24,0.61,0.62,0.59,0.82,0.5,1,1,0";
+
+} // namespace
+
+TEST(StateChunk, FreshInstanceWritesTheDocumentedText) {
+    Plugin plugin;
+    char* data = nullptr;
+    const intptr_t size = plugin.dispatch(effGetChunk, 0, 0, &data);
+    EXPECT_EQ(size, 99);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data, size_t(size)), kFreshState);
+    EXPECT_EQ(data[size], '\0');
+    EXPECT_EQ(plugin.dispatch(effGetChunk, 0, 0, nullptr), 99) << "a null ptr still answers";
+    char* programChunk = nullptr;
+    EXPECT_EQ(plugin.dispatch(effGetChunk, 1, 0, &programChunk), 99) << "program chunk";
+    EXPECT_EQ(std::string(programChunk), kFreshState);
+}
+
+TEST(StateChunk, ValuesAreWrittenInShortFloatForm) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "0"},         {1.0f, "1"},         {0.5f, "0.5"},     {1.0f / 3.0f, "0.333333"},
+        {0.0001f, "0.0001"}, {0.00001f, "1e-05"}, {0.9999999f, "1"}, {0.25f, "0.25"}};
+    Plugin plugin;
+    for (const Case& c : cases) {
+        plugin->setParameterNormalized(kStarTeeth, c.value);
+        const std::string text = plugin->writeStateChunk();
+        // The third value follows the program and the first two values.
+        size_t start = text.find(':', 6) + 1;
+        start = text.find(',', text.find(',', start) + 1) + 1;
+        EXPECT_EQ(text.substr(start, text.find(',', start) - start), c.text) << c.value;
+    }
+}
+
+struct ReadCase {
+    const char* label;
+    std::string text;
+    bool accepted;
+    int32_t program;
+    std::vector<std::pair<int32_t, float>> changed; // normalized values besides the preset's
+};
+
+TEST(StateChunk, ReaderRefusesBadFramingAndToleratesTheRest) {
+    std::string padded = "OVTX1:7:";
+    padded.append(16384 - padded.size(), ',');
+    std::string manyValues = "OVTX1:3:";
+    for (int i = 0; i < 25; ++i) {
+        if (i) manyValues += ',';
+        manyValues += std::to_string(0.01 * (i + 1));
+    }
+    std::vector<std::pair<int32_t, float>> firstEighteen;
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        firstEighteen.push_back({i, float(0.01 * (i + 1))});
+
+    const ReadCase cases[] = {
+        {"program only", "OVTX1:5:", true, 5, {}},
+        {"no second colon", "OVTX1:5", false, 0, {}},
+        {"prefix alone", "OVTX1:", false, 0, {}},
+        {"largest size", padded, true, 7, {}},
+        {"one byte too large", padded + ",", false, 0, {}},
+        {"lower-case prefix", "ovtx1:5:", false, 0, {}},
+        {"blank before prefix", " OVTX1:5:", false, 0, {}},
+        {"prefix later in the text", "xOVTX1:5:", false, 0, {}},
+        {"other version", "OVTX2:5:", false, 0, {}},
+        {"program above range", "OVTX1:200:", true, 95, {}},
+        {"program below range", "OVTX1:-3:", true, 0, {}},
+        {"program not a number", "OVTX1:abc:", true, 0, {}},
+        {"program saturates", "OVTX1:99999999999999999999:", true, 95, {}},
+        {"program after blanks", "OVTX1: 9:", true, 9, {}},
+        {"values clamped", "OVTX1:0:2,-1", true, 0, {{kShapeMode, 1.0f}, {kSides, 0.0f}}},
+        {"empty pieces keep the preset", "OVTX1:0:,,0.5", true, 0, {{kStarTeeth, 0.5f}}},
+        {"nan reads as zero", "OVTX1:0:nan", true, 0, {{kShapeMode, 0.0f}}},
+        {"exponent form", "OVTX1:0:,1e-05", true, 0, {{kSides, 1e-05f}}},
+        {"trailing characters ignored",
+         "OVTX1:2:0.25 dB,0.75",
+         true,
+         2,
+         {{kShapeMode, 0.25f}, {kSides, 0.75f}}},
+        {"unreadable value reads as zero", "OVTX1:2:,x", true, 2, {{kSides, 0.0f}}},
+        {"bytes after a zero byte count",
+         std::string("OVTX1:4:0.5\0,0.25", 17),
+         true,
+         4,
+         {{kShapeMode, 0.5f}, {kSides, 0.25f}}},
+        {"25 values", manyValues, true, 3, firstEighteen},
+    };
+
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Plugin plugin;
+        plugin->selectProgram(40);
+        plugin->setParameterNormalized(kMix, 0.123f);
+        char name[] = "Host Name";
+        plugin.dispatch(effSetProgramName, 0, 0, name);
+        const auto before = plugin.values();
+
+        EXPECT_EQ(plugin.setChunk(c.text), c.accepted ? 1 : 0);
+
+        if (!c.accepted) {
+            EXPECT_EQ(plugin->currentProgram, 40);
+            EXPECT_EQ(plugin.values(), before);
+            EXPECT_STREQ(plugin->programName, "Host Name");
+            continue;
+        }
+        EXPECT_EQ(plugin->currentProgram, c.program);
+        EXPECT_STREQ(plugin->programName, "");
+        auto expected = presetValues(c.program);
+        for (const auto& [index, value] : c.changed)
+            expected[size_t(index)] = value;
+        EXPECT_EQ(plugin.values(), expected);
+    }
+}
+
+TEST(StateChunk, ReaderTakesExactlyTheGivenByteCount) {
+    Plugin plugin;
+    const char text[] = "OVTX1:6:0.5";
+    // Seven bytes of a longer text: "OVTX1:6" has no second colon.
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 7, const_cast<char*>(text)), 0);
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, const_cast<char*>(text)), 1);
+    EXPECT_EQ(plugin->currentProgram, 6);
+    EXPECT_EQ(plugin.values(), presetValues(6)) << "the value lay beyond the count";
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, nullptr), 0);
+}
+
+TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
+    Plugin source;
+    source->selectProgram(17);
+    const std::pair<int32_t, float> edits[] = {{kSides, 0.123456789f}, {kRotation, 1.0f / 3.0f},
+                                               {kSpinHz, 0.00001f},    {kOutTrim, 0.9999999f},
+                                               {kBypass, 1.0f},        {kMatch, 0.0f}};
+    for (const auto& [index, value] : edits)
+        source->setParameterNormalized(index, value);
+    const std::string text = source.getChunk();
+
+    Plugin target;
+    target->redrawPending = false;
+    ASSERT_EQ(target.setChunk(text), 1);
+    EXPECT_EQ(target->currentProgram, 17);
+    expectSameToSixDigits(target.values(), source.values());
+    EXPECT_TRUE(target->params.Bypass);
+    EXPECT_FALSE(target->params.Match);
+    EXPECT_EQ(target.getChunk(), text) << "a restored state writes the same text";
+    // A chunk load is a host action: no undo step and no autosave.
+    EXPECT_TRUE(target->undoStack.empty());
+    EXPECT_EQ(target->autosaveCountdown, 0);
+    EXPECT_TRUE(target->redrawPending);
+}
+
+TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {
+    Plugin plugin;
+    plugin->selectProgram(64);
+    plugin->setParameterNormalized(kChamber, 0.3f);
+    const auto saved = plugin.values();
+    char* data = nullptr;
+    const intptr_t size = plugin.dispatch(effGetChunk, 1, 0, &data);
+
+    plugin->selectProgram(2);
+    plugin->setParameterNormalized(kChamber, 0.9f);
+    EXPECT_EQ(plugin.dispatch(effSetChunk, 1, size, data), 1);
+    EXPECT_EQ(plugin->currentProgram, 64);
+    expectSameToSixDigits(plugin.values(), saved);
+}
+
+namespace {
+
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Puts the process into a comma-decimal locale and restores the previous one afterwards.
+class StateChunkLocale : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedGlobal = std::locale();
+        savedC = std::setlocale(LC_ALL, nullptr);
+        if (const char* path = std::getenv("LOCPATH")) savedLocPath = path;
+    }
+    void TearDown() override {
+        std::locale::global(savedGlobal);
+        std::setlocale(LC_ALL, savedC.c_str());
+        if (savedLocPath)
+            setenv("LOCPATH", savedLocPath->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+        if (!generatedFolder.empty()) std::filesystem::remove_all(generatedFolder);
+    }
+
+    // A C-library locale whose decimal point is ",": an installed one, or one generated
+    // into a private folder when the definitions are present (about half a second).
+    bool enterCommaCLocale() {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "nl_NL.UTF-8",
+                                 "de_DE.ISO-8859-1"})
+            if (std::setlocale(LC_ALL, name) && hasCommaDecimal()) return true;
+        if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return false;
+        char folder[] = "/tmp/orvane-locale-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        generatedFolder = folder;
+        const std::string command = "localedef -i de_DE -c -f ISO-8859-1 " + generatedFolder +
+                                    "/de_DE.ISO-8859-1 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 &&
+            !std::filesystem::exists(generatedFolder + "/de_DE.ISO-8859-1/LC_NUMERIC"))
+            return false;
+        setenv("LOCPATH", generatedFolder.c_str(), 1);
+        return std::setlocale(LC_ALL, "de_DE.ISO-8859-1") && hasCommaDecimal();
+    }
+
+    static bool hasCommaDecimal() {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 0.5);
+        return std::string(text) == "0,5";
+    }
+
+    static void expectDotDecimalAndPointReads() {
+        Plugin writer;
+        EXPECT_EQ(writer.getChunk(), kFreshState);
+        Plugin reader;
+        ASSERT_EQ(reader.setChunk("OVTX1:0:,,0.5,0.0233333"), 1);
+        EXPECT_FLOAT_EQ(reader->normalizedValue(kStarTeeth), 0.5f);
+        EXPECT_FLOAT_EQ(reader->normalizedValue(kRotation), 0.0233333f);
+        EXPECT_FLOAT_EQ(reader->params.StarTeeth, 0.5f);
+    }
+
+    std::locale savedGlobal;
+    std::string savedC;
+    std::optional<std::string> savedLocPath;
+    std::string generatedFolder;
+};
+
+} // namespace
+
+TEST_F(StateChunkLocale, CommaDecimalStreamLocaleChangesNothing) {
+    std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    expectDotDecimalAndPointReads();
+}
+
+TEST_F(StateChunkLocale, CommaDecimalCLocaleChangesNothing) {
+    if (!enterCommaCLocale()) GTEST_SKIP() << "no comma-decimal C locale on this machine";
+    expectDotDecimalAndPointReads();
+}
