@@ -1,0 +1,133 @@
+// Processing cost of the plug-in instance at 48 kHz in 512-frame blocks, as a real-time
+// factor: seconds of stereo audio rendered per second of CPU time.
+#include "plugin/PluginInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kNoiseFrames = 1 << 17; // about 2.7 s, long enough not to loop audibly
+constexpr double kNoiseLevelDb = -12.0;   // RMS of the test noise, dBFS
+
+enum class Input { Noise, Silence };
+
+struct BenchCase {
+    const char* name;
+    int32_t program;
+    bool bypass;
+    bool faultLatched; // the pass-through a latched fault leaves: the floor of the frame
+    Input input;
+};
+
+// Program 84 runs every stage hard (Drive 0.94, Chamber 0.72, Tone +0.28, Match on);
+// program 59 is a light one (Drive 0.28, Chamber 0.26).
+constexpr BenchCase kCases[] = {
+    {"heavy_program84", 84, false, false, Input::Noise},
+    {"light_program59", 59, false, false, Input::Noise},
+    {"bypass_program84", 84, true, false, Input::Noise},
+    {"silence_program84", 84, false, false, Input::Silence},
+    {"baseline_passthrough", 84, false, true, Input::Noise},
+};
+
+// Pink-ish noise: white noise through three one-pole low-passes summed with it, scaled
+// to the test level.
+std::vector<float> testNoise() {
+    std::vector<float> samples(kNoiseFrames);
+    std::mt19937 random(1234);
+    std::normal_distribution<float> white(0.0f, 1.0f);
+    float slow = 0.0f, middle = 0.0f, fast = 0.0f;
+    double power = 0.0;
+    for (float& sample : samples) {
+        const float w = white(random);
+        slow += (w - slow) * 0.005f;
+        middle += (w - middle) * 0.05f;
+        fast += (w - fast) * 0.4f;
+        sample = 8.0f * slow + 2.5f * middle + fast + 0.3f * w;
+        power += double(sample) * sample;
+    }
+    const double rms = std::sqrt(power / kNoiseFrames);
+    const float scale = float(std::pow(10.0, kNoiseLevelDb / 20.0) / rms);
+    for (float& sample : samples)
+        sample *= scale;
+    return samples;
+}
+
+struct BenchInstance {
+    AEffect* effect = createPluginInstance(nullptr);
+    std::vector<float> noise = testNoise();
+    std::vector<float> silence = std::vector<float>(kBlock, 0.0f);
+    std::vector<float> outLeft = std::vector<float>(kBlock);
+    std::vector<float> outRight = std::vector<float>(kBlock);
+    int32_t position = 0;
+
+    BenchInstance() = default;
+    BenchInstance(const BenchInstance&) = delete;
+    BenchInstance& operator=(const BenchInstance&) = delete;
+    ~BenchInstance() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
+    PluginInstance& instance() const { return *static_cast<PluginInstance*>(effect->object); }
+
+    // One block; the right channel reads the noise half a buffer later, so the two
+    // channels are not identical.
+    void processBlock(Input input) {
+        float* inputs[2] = {silence.data(), silence.data()};
+        if (input == Input::Noise) {
+            inputs[0] = noise.data() + position;
+            inputs[1] = noise.data() + (position + kNoiseFrames / 2) % kNoiseFrames;
+            position = (position + kBlock) % kNoiseFrames;
+        }
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        instance().processAudio(inputs, outputs, kBlock);
+    }
+
+    void run(Input input, double seconds) {
+        const int64_t blocks = int64_t(seconds * kRate / kBlock);
+        for (int64_t i = 0; i < blocks; ++i)
+            processBlock(input);
+    }
+};
+
+static_assert(kNoiseFrames % kBlock == 0 && (kNoiseFrames / 2) % kBlock == 0,
+              "blocks never straddle the end of the noise");
+
+void measureCase(benchmark::State& state, const BenchCase& benchCase) {
+    BenchInstance bench;
+    PluginInstance& instance = bench.instance();
+    instance.dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+    instance.dispatch(effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    instance.selectProgram(benchCase.program);
+    if (benchCase.bypass) instance.setParameterNormalized(kBypass, 1.0f);
+
+    // Settle smoothing, envelope and loudness match; for silence, play long enough
+    // afterwards that the silence gate has taken over.
+    bench.run(Input::Noise, 1.0);
+    if (benchCase.input == Input::Silence) bench.run(Input::Silence, 3.0);
+    if (benchCase.faultLatched) instance.faultLatch.store(true);
+
+    for (auto _ : state) {
+        bench.processBlock(benchCase.input);
+        benchmark::DoNotOptimize(bench.outLeft.data());
+        benchmark::DoNotOptimize(bench.outRight.data());
+        benchmark::ClobberMemory();
+    }
+    const double audioSeconds = double(state.iterations()) * kBlock / kRate;
+    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const BenchCase& benchCase : kCases)
+        benchmark::RegisterBenchmark(benchCase.name, measureCase, benchCase);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
