@@ -72,8 +72,8 @@ void shapePolygonStage(ShaperState& state, float highL, float highR, float sides
         // Stereo turns the right channel's polygon against the left's.
         const float chAngle = (ch == 0) ? angle : angle + stereoAngle;
 
-        // Two steps per sample (half-sample midpoint first) run the splitter at twice the
-        // rate, which keeps the shaping's new harmonics from folding back as hard.
+        // Two steps per sample, the half-sample midpoint first: the splitter and the shaping
+        // run at twice the sample rate.
         PhaseSplitter& splitter = state.phaseSplit[ch];
         const float s1 =
             polygonShape(splitter, mid, chAngle, sidesMod, starMod, shapeMode, driveGain, outScale);

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// Phase-splitting allpass network: two chains of four second-order allpass sections
-// whose outputs are about 90 degrees apart over the audio band.
+// Phase-splitting allpass network: two chains of four second-order allpass sections whose
+// outputs serve as the phasor's two axes. With these sections the pair is not a true
+// quadrature pair (the phasor's magnitude ripples, strongly at low frequencies); that
+// ripple is part of the shaper's voice.
 struct PhaseSplitter {
     float chainA[4][4]; // per section: x1, x2, y1, y2
     float chainB[4][4];

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
 namespace {
 constexpr float kPi = 3.14159265f;
+constexpr double kPiD = 3.141592653589793;
 
 // The response of each chain to the very first input sample is the product of its
 // section coefficients: every section passes c times its input before any memory exists.
@@ -73,7 +75,7 @@ TEST(PhaseSplitter, BothChainsPassEveryFrequencyAtUnityGain) {
         double inPower = 0.0, aPower = 0.0, bPower = 0.0;
         const int settle = 20000;
         for (int n = 0; n < settle + 40000; ++n) {
-            const float x = static_cast<float>(std::sin(2.0 * M_PI * cyclesPerStep * n));
+            const float x = static_cast<float>(std::sin(2.0 * kPiD * cyclesPerStep * n));
             const PhaseSplit p = stepPhaseSplitter(splitter, x);
             if (n < settle) continue;
             inPower += double(x) * x;
@@ -160,6 +162,64 @@ TEST(PolygonShaperStage, PrismAndWoodShapeExactlyLikeSmoothButStarFoldDiffers) {
     for (size_t i = 0; i < inL.size(); ++i)
         difference = std::max(difference, double(std::fabs(fold.left[i] - smooth.left[i])));
     EXPECT_GT(difference, 0.1);
+}
+
+// Gain of the shaped path alone for a quiet signal, taken out of the drive blend.
+double quietShapedGain(const std::vector<float>& in, int32_t mode, float drive, size_t from) {
+    StageSettings s;
+    s.star = 0.0f; // keeps R above the 0.22 floor, where R cancels
+    s.mode = mode;
+    s.drive = drive;
+    const StereoBlock out = runStage(in, in, s);
+    double inPower = 0.0, shapedPower = 0.0;
+    for (size_t i = from; i < in.size(); ++i) {
+        const double shaped = (out.left[i] - (1.0 - drive) * in[i]) / drive;
+        inPower += double(in[i]) * in[i];
+        shapedPower += shaped * shaped;
+    }
+    return std::sqrt(shapedPower / inPower);
+}
+
+// The shaped path's DC blocker: y = x - x1 + 0.996 y1.
+double dcBlockerGain(double cyclesPerSample) {
+    const double w = 2.0 * kPiD * cyclesPerSample;
+    return std::abs(1.0 - std::polar(1.0, -w)) / std::abs(1.0 - 0.996 * std::polar(1.0, -w));
+}
+
+// Below the knee tanh(q) ~ q and sin(1.35 q) ~ 1.35 q, so R cancels and the shaped path is
+// the in-phase allpass output times driveGain and outScale, then DC-blocked.
+TEST(PolygonShaperStage, QuietSignalsSeeTheDriveLawOfEachMode) {
+    struct Case {
+        int32_t mode;
+        float drive;
+        float hz;
+        double expectedGain;
+    };
+    const Case cases[] = {
+        {kSmooth, 1.0f, 1000.0f, 3.8 / 2.4},
+        {kWood, 0.5f, 1000.0f, 2.4 / 1.7},
+        {kStarFold, 1.0f, 1000.0f, 1.35 * 6.2 / 2.4},
+        {kStarFold, 0.5f, 1000.0f, 1.35 * 3.6 / 1.7},
+        {kPrism, 1.0f, 30.0f, 3.8 / 2.4 * dcBlockerGain(30.0 / 48000.0)},
+    };
+    for (const Case& c : cases) {
+        // 14400 samples hold whole periods of both tones.
+        const std::vector<float> in = sine(26400, 1e-3f, c.hz / 48000.0f);
+        EXPECT_NEAR(quietShapedGain(in, c.mode, c.drive, 12000), c.expectedGain,
+                    0.005 * c.expectedGain)
+            << "mode " << c.mode << " drive " << c.drive << " at " << c.hz << " Hz";
+    }
+}
+
+// At the sample rate's Nyquist frequency the half-sample midpoints are all zero, and every
+// allpass chain passes the doubled-rate signal unchanged (each section gives -1 there), so
+// only the second of the two steps per sample carries the signal: half the quiet gain.
+TEST(PolygonShaperStage, NyquistInputReachesTheShaperOnlyOnTheSampleSteps) {
+    std::vector<float> in(30000);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (i % 2 == 0) ? 1e-3f : -1e-3f;
+    const double expected = 0.5 * 3.8 / 2.4 * dcBlockerGain(0.5);
+    EXPECT_NEAR(quietShapedGain(in, kSmooth, 1.0f, 20000), expected, 1e-4 * expected);
 }
 
 TEST(PolygonShaperStage, DriveJustAboveThresholdStaysCloseToTheInput) {
