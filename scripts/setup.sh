@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# Engineers working on tests/windows, tools/windows or the scripts: read tests/windows/READ-FIRST.md first.
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both trees, then renders a short demo through the
+# Windows DLL under Wine with the command-line host.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+bash scripts/build-all.sh
+
+dll=build/windows/OrvaneVertexa.dll
+so=build/native/OrvaneVertexa.so
+host=build/windows/tools/windows/vertexa-host.exe
+demo=build/demo/vertexa-demo.wav
+mkdir -p build/demo
+rm -f "$demo"
+echo "rendering the demo under Wine (a fresh prefix takes a few seconds)..."
+ORVANE_WINE_PREFIX=build/windows/wine-prefixes/demo bash cmake/wine-run.sh "$host" "$dll" \
+    --program 0 --rate 48000 --block 512 --generate 4 --tail 2 --out "$demo"
+
+for built in "$dll" "$so" "$demo"; do
+    [ -f "$built" ] || { echo "missing after the build: $built" >&2; exit 1; }
+done
+echo
+echo "plug-in (Windows): $root/$dll"
+echo "plug-in (Linux):   $root/$so"
+echo "demo render:       $root/$demo"

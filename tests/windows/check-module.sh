@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# check-module.sh MODULE [EXPORT...]
+# Fails when the Windows module imports anything but system DLLs (it must load on a bare
+# Windows, with no compiler runtime beside it), or lacks one of the named exports.
+set -euo pipefail
+module=$1
+shift
+objdump=$(command -v x86_64-w64-mingw32-objdump || true)
+[ -n "$objdump" ] || { echo "x86_64-w64-mingw32-objdump not found (package binutils-mingw-w64-x86-64)"; exit 1; }
+allowed=" kernel32.dll user32.dll gdi32.dll gdiplus.dll advapi32.dll shell32.dll ole32.dll \
+oleaut32.dll winhttp.dll wintrust.dll msvcrt.dll ntdll.dll shlwapi.dll comctl32.dll "
+
+headers=$("$objdump" -p "$module")
+status=0
+imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers" | sort -u)
+for dll in $imports; do
+    if [[ "$allowed" != *" $dll "* ]]; then
+        echo "$(basename "$module") imports $dll, which is not a Windows system DLL"
+        status=1
+    fi
+done
+exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
+               table && /^\t\[ *[0-9]+\] / {print $NF; next}
+               table {table = 0}' <<<"$headers")
+for name in "$@"; do
+    if ! grep -qx -- "$name" <<<"$exports"; then
+        echo "$(basename "$module") does not export $name"
+        status=1
+    fi
+done
+echo "$(basename "$module") imports: $(echo $imports)"
+[ $# -eq 0 ] || echo "$(basename "$module") exports: $(echo $exports)"
+exit $status

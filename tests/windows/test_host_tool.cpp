@@ -1,0 +1,271 @@
+// vertexa-host run as a user runs it: a separate process with arguments, exit code,
+// standard output and standard error, against the built DLL.
+#include "tests/windows/TestPaths.h"
+#include "tools/common/TestSignal.h"
+#include "tools/common/WavFile.h"
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+struct Outcome {
+    DWORD exitCode = 0;
+    std::string out, err;
+};
+
+// One argument quoted for CommandLineToArgvW and the C runtime.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring q = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        q += c;
+    }
+    q.append(2 * slashes, L'\\');
+    return q + L"\"";
+}
+
+std::string readText(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::stringstream s;
+    s << file.rdbuf();
+    return s.str();
+}
+
+std::wstring tempFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    std::wstring folder = std::wstring(base) + L"vertexa-host-tests-" +
+                          std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+HANDLE inheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class HostTool : public ::testing::Test {
+  protected:
+    static std::wstring folder;
+    static void SetUpTestSuite() { folder = tempFolder(); }
+
+    static std::wstring dll() { return windowsPath(ORVANE_PLUGIN_DLL); }
+    static std::wstring file(const wchar_t* name) { return folder + name; }
+
+    static Outcome run(const std::vector<std::wstring>& args) {
+        const std::wstring exe = windowsPath(VERTEXA_HOST_EXE);
+        std::wstring line = quoted(exe);
+        for (const std::wstring& a : args)
+            line += L" " + quoted(a);
+        const std::wstring outPath = file(L"stdout.txt"), errPath = file(L"stderr.txt");
+        HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process = {};
+        Outcome outcome;
+        outcome.exitCode = 0xDEAD;
+        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &startup, &process)) {
+            if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+                GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+            else
+                TerminateProcess(process.hProcess, 0xDEAD);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        } else {
+            ADD_FAILURE() << "cannot start " << VERTEXA_HOST_EXE << ": error " << GetLastError();
+        }
+        CloseHandle(out);
+        CloseHandle(err);
+        outcome.out = readText(outPath);
+        outcome.err = readText(errPath);
+        return outcome;
+    }
+
+    static WavAudio readWav(const std::wstring& path) {
+        const std::string text = readText(path);
+        WavAudio audio;
+        std::string error;
+        EXPECT_TRUE(decodeWav(std::vector<uint8_t>(text.begin(), text.end()), audio, error))
+            << error;
+        return audio;
+    }
+    static void writeWav(const std::wstring& path, const WavAudio& audio) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(encodeWav(audio, bytes, error)) << error;
+        std::ofstream(path.c_str(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // A usable render: every sample finite, within the plug-in's ±2, and not silent.
+    static void expectSound(const WavAudio& audio) {
+        float peak = 0.0f;
+        for (float v : audio.samples) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_GT(peak, 0.01f);
+        EXPECT_LE(peak, 2.0f);
+    }
+};
+
+std::wstring HostTool::folder;
+
+std::string lineStartingWith(const std::string& text, const std::string& start) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0) return line;
+    return "";
+}
+
+TEST_F(HostTool, ListsIdentityParametersAndProgramsByDefault) {
+    const Outcome r = run({dll()});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* expected :
+         {"effect:      OrvaneVertexa\n", "vendor:      Orvane Audio\n",
+          "product:     OrvaneVertexa\n", "unique ID:   'OvVx' (0x4F765678)\n", "version:     1110",
+          "inputs:      2\n", "outputs:     2\n", "flags:       0x30 CanReplacing ProgramChunks",
+          "parameters:  18\n", "programs:    96 (current 0: Pentagon Glass Hall)\n",
+          "      0  Pentagon Glass Hall\n", "     95  Infinite Poly Morph\n"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(lineStartingWith(r.out, "      1  Sides"),
+              "      1  Sides                    5.00                     gon");
+    EXPECT_EQ(lineStartingWith(r.out, "     17  Bypass"), "     17  Bypass                   OFF");
+}
+
+TEST_F(HostTool, ProgramAndParametersApplyBeforeTheListing) {
+    const Outcome r =
+        run({dll(), L"--program", L"2", L"--param", L"1=1", L"--param", L"17=1", L"--list"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_NE(r.out.find("(current 2: Triangle Vault)"), std::string::npos);
+    EXPECT_NE(lineStartingWith(r.out, "      1  Sides").find("12.00"), std::string::npos);
+    EXPECT_NE(lineStartingWith(r.out, "     17  Bypass").find("ON"), std::string::npos);
+}
+
+TEST_F(HostTool, RendersAGeneratedSignal) {
+    const std::wstring out = file(L"generated.wav");
+    const Outcome r =
+        run({dll(), L"--generate", L"1.5", L"--rate", L"44100", L"--block", L"300", L"--out", out});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("wrote:"), std::string::npos);
+    EXPECT_EQ(r.out.find("parameters:"), std::string::npos) << "a render lists only on --list";
+
+    const WavAudio audio = readWav(out);
+    EXPECT_EQ(audio.sampleRate, 44100);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_EQ(audio.format, WavSampleFormat::Float32);
+    ASSERT_EQ(audio.frames(), 66150u);
+    expectSound(audio);
+    const std::vector<float> dry = generateTestSignal(44100, 1.5);
+    float difference = 0.0f;
+    for (size_t i = 0; i < dry.size(); ++i)
+        difference = std::max(difference, std::fabs(dry[i] - audio.samples[i]));
+    EXPECT_GT(difference, 0.01f) << "the render is the dry signal";
+}
+
+TEST_F(HostTool, RendersWavFilesOfEachInputFormat) {
+    const struct {
+        WavSampleFormat in;
+        int32_t channels;
+        const wchar_t* outFlag;
+        WavSampleFormat out;
+        const wchar_t* tail;
+        size_t tailFrames;
+    } kCases[] = {{WavSampleFormat::Pcm16, 1, L"pcm24", WavSampleFormat::Pcm24, L"0", 0},
+                  {WavSampleFormat::Pcm24, 2, L"float", WavSampleFormat::Float32, L"0.25", 8000},
+                  {WavSampleFormat::Float32, 2, L"pcm24", WavSampleFormat::Pcm24, L"0", 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(wavFormatName(c.in));
+        WavAudio input;
+        input.sampleRate = 32000;
+        input.channels = c.channels;
+        input.format = c.in;
+        const std::vector<float> stereo = generateTestSignal(32000, 0.5);
+        for (size_t i = 0; i < stereo.size(); i += size_t(3 - c.channels))
+            input.samples.push_back(stereo[i]);
+        const std::wstring in = file(L"input.wav"), out = file(L"output.wav");
+        writeWav(in, input);
+
+        const Outcome r = run({dll(), L"--in", in, L"--out", out, L"--format", c.outFlag, L"--tail",
+                               c.tail, L"--program", L"12"});
+        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        const WavAudio audio = readWav(out);
+        EXPECT_EQ(audio.sampleRate, 32000);
+        EXPECT_EQ(audio.channels, 2);
+        EXPECT_EQ(audio.format, c.out);
+        EXPECT_EQ(audio.frames(), input.frames() + c.tailFrames);
+        expectSound(audio);
+    }
+}
+
+TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
+    const std::wstring text = file(L"not-a-wav.wav");
+    std::ofstream(text.c_str()) << "hello";
+    const std::wstring out = file(L"unused.wav");
+    const struct {
+        std::vector<std::wstring> args;
+        const char* fragment;
+    } kCases[] = {
+        {{}, "missing the plug-in path"},
+        {{dll(), L"--bogus"}, "unknown option --bogus"},
+        {{dll(), L"--block"}, "--block needs a value"},
+        {{dll(), L"--block", L"0"}, "--block 0"},
+        {{dll(), L"--rate", L"fast"}, "--rate fast"},
+        {{dll(), L"--program", L"96"}, "--program 96"},
+        {{dll(), L"--param", L"18=0.5"}, "--param 18=0.5"},
+        {{dll(), L"--param", L"1=1.5"}, "--param 1=1.5"},
+        {{dll(), L"--param", L"sides"}, "--param sides"},
+        {{dll(), L"--format", L"mp3"}, "--format mp3"},
+        {{dll(), L"--generate", L"2"}, "--out"},
+        {{dll(), L"--generate", L"-1", L"--out", out}, "--generate -1"},
+        {{dll(), L"--bench", L"--generate", L"1", L"--out", out}, "--bench"},
+        {{dll(), dll()}, "unexpected argument"},
+        {{L"C:\\no\\such\\plugin.dll"}, "cannot load C:\\no\\such\\plugin.dll"},
+        {{L"C:\\windows\\system32\\kernel32.dll"}, "exports neither VSTPluginMain nor main"},
+        {{text}, "not a 64-bit Windows DLL"},
+        {{dll(), L"--in", file(L"missing.wav"), L"--out", out}, "cannot read"},
+        {{dll(), L"--in", text, L"--out", out}, "not a WAV file"},
+        {{dll(), L"--generate", L"1", L"--out", L"C:\\no\\such\\folder\\x.wav"}, "cannot write"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.fragment);
+        const Outcome r = run(c.args);
+        EXPECT_NE(r.exitCode, 0u);
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vertexa-host: ", 0), 0u) << r.err;
+    }
+}
+
+TEST_F(HostTool, BenchReportsTheRealTimeFactor) {
+    const Outcome r = run({dll(), L"--bench", L"2", L"--program", L"5"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_NE(r.out.find("program 5 \"Dodecagon Dome\", 48000 Hz, 512-frame blocks, 2.0 s"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +[0-9.]+x")));
+}
+
+} // namespace
