@@ -52,7 +52,9 @@ std::string readSessionVault(const std::string& productName) {
 
 bool probeSessionVault(const std::string& productName) {
     const std::wstring path = sessionVaultPath(productName);
-    return !path.empty() && vaultfs::fileSize(path) > 16;
+    if (path.empty()) return false;
+    vaultfs::removeStaleTemporaries(path);
+    return vaultfs::fileSize(path) > 16;
 }
 
 void PluginInstance::saveSessionVault() {

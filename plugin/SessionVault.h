@@ -22,4 +22,7 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes);
 bool readWholeFile(const std::wstring& path, std::string& bytes);
 // File size from the file's attributes, or -1 when it does not exist.
 long long fileSize(const std::wstring& path);
+// Removes temporary files that a save cut short by a crash left beside `path` (those of
+// replaceFileAtomically, older than a minute so that a save in progress is never touched).
+void removeStaleTemporaries(const std::wstring& path);
 } // namespace vaultfs

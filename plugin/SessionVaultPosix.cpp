@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,24 @@ long long fileSize(const std::wstring& path) {
     struct stat info;
     if (::stat(narrow(path).c_str(), &info) != 0) return -1;
     return (long long)info.st_size;
+}
+
+void removeStaleTemporaries(const std::wstring& path) {
+    const std::string target = narrow(path);
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = target.substr(0, slash);
+    const std::string prefix = target.substr(slash + 1) + ".tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const time_t cutoff = ::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::string(entry->d_name).rfind(prefix, 0) != 0) continue;
+        const std::string file = folder + "/" + entry->d_name;
+        struct stat info;
+        if (::stat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace vaultfs

@@ -5,6 +5,8 @@
 
 namespace vaultfs {
 
+constexpr int kReplaceAttempts = 5;
+
 std::wstring applicationDataFolder() {
     wchar_t buffer[260];
     DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, 260);
@@ -33,9 +35,19 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     }
     ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
-    if (ok)
-        ok = MoveFileExW(temp.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // Another process reading the vault at this moment (a second host, a virus scanner)
+    // can hold the file for a moment: try the replace a few times before giving up.
+    for (int attempt = 0; ok && attempt < kReplaceAttempts; ++attempt) {
+        if (MoveFileExW(temp.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            break;
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || attempt + 1 == kReplaceAttempts)
+            ok = false;
+        else
+            Sleep(5);
+    }
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }
@@ -58,6 +70,27 @@ long long fileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) return -1;
     return ((long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+}
+
+void removeStaleTemporaries(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos) return;
+    const std::wstring folder = path.substr(0, slash + 1);
+    const std::wstring pattern = path + L".tmp.*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowFile;
+    GetSystemTimeAsFileTime(&nowFile);
+    const auto ticks = [](const FILETIME& t) {
+        return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
+    };
+    const unsigned long long minute = 60ull * 10000000ull; // in 100 ns units
+    do {
+        if (ticks(nowFile) - ticks(found.ftLastWriteTime) > minute)
+            DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 } // namespace vaultfs

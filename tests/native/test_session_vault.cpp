@@ -2,6 +2,7 @@
 // Every test runs against its own application-data folder.
 #include "plugin/PluginInstance.h"
 #include "plugin/SessionVault.h"
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -255,4 +256,18 @@ TEST_F(SessionVault, InterruptedSaveLeavesThePreviousFileIntact) {
     EXPECT_EQ(readFile(vaultFile()), previous);
     EXPECT_EQ(folderEntries(vaultFolder()), std::vector<std::string>{"OrvaneVertexa_session.chnk"})
         << "no temporary file stays behind";
+}
+
+TEST_F(SessionVault, StartUpClearsTemporariesThatACrashLeftBehind) {
+    const fs::path stale = vaultFolder() / "OrvaneVertexa_session.chnk.tmp.4242.0";
+    const fs::path recent = vaultFolder() / "OrvaneVertexa_session.chnk.tmp.4243.0";
+    const fs::path unrelated = vaultFolder() / "notes.tmp.1";
+    for (const fs::path& p : {stale, recent, unrelated}) writeFile(p, "OVTX1:3:");
+    const auto twoMinutesAgo = fs::last_write_time(stale) - std::chrono::minutes(2);
+    fs::last_write_time(stale, twoMinutesAgo);
+    fs::last_write_time(unrelated, twoMinutesAgo);
+    Plugin plugin;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent)) << "a save in progress elsewhere is left alone";
+    EXPECT_TRUE(fs::exists(unrelated));
 }
