@@ -5,6 +5,7 @@
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -36,11 +37,19 @@ const char* parameterName(int32_t index) {
     return kParameterNames[index];
 }
 
+// Hosts allocate numEvents entries, of which the record declares only two: the entries
+// are reached from the record's address, not through the declared array.
+const VstEvent* const* eventEntries(const VstEvents* events) {
+    return reinterpret_cast<const VstEvent* const*>(reinterpret_cast<const char*>(events) +
+                                                    offsetof(VstEvents, events));
+}
+
 // Note-ons set the chamber pitch; the last one of the list wins. Answers whether any did.
 bool lastNoteOn(const VstEvents* events, int32_t& note) {
+    const VstEvent* const* entries = eventEntries(events);
     bool found = false;
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = entries[i];
         if (!event || event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         const uint8_t status = uint8_t(midi->midiData[0]);

@@ -21,7 +21,8 @@ const char* const kNoteNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
                                     "F#", "G",  "Ab", "A",  "Bb", "B"};
 
 float clamp01(float v) {
-    return std::min(std::max(v, 0.0f), 1.0f);
+    v = std::min(std::max(v, 0.0f), 1.0f);
+    return v == 0.0f ? 0.0f : v; // a -0 compares equal to 0 and would keep its sign
 }
 
 int32_t shapeModeFromNormalized(float x) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both trees and runs every test of both: the native
-# tests, and the Windows tests under Wine. Ends with one line "N passed, N failed".
+# tests, the Windows tests under Wine, the sanitizer builds and the bounded fuzz runs.
+# Ends with one line "N passed, N failed".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,6 +29,19 @@ for tree in native windows; do
     fi
     if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
         echo "ctest failed in build/$tree without a failing test (no tests found?)"
+        failed=$((failed + 1))
+    fi
+done
+
+# The hostile-host battery beyond ctest: the native tests under the address, undefined
+# behaviour and thread sanitizers, and a bounded run of every fuzz target.
+for battery in sanitize fuzz; do
+    echo
+    echo "== scripts/$battery.sh"
+    if bash "scripts/$battery.sh"; then
+        passed=$((passed + 1))
+    else
+        echo "scripts/$battery.sh failed"
         failed=$((failed + 1))
     fi
 done

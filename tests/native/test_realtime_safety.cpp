@@ -18,6 +18,22 @@ thread_local bool tCountAllocations = false;
 thread_local long tAllocations = 0;
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(ORVANE_UNDER_ASAN)
+// The address sanitizer's allocator must stay in charge of new and delete; its
+// allocation hook counts instead.
+extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(const volatile void*,
+                                                                               std::size_t) {
+    if (tCountAllocations) ++tAllocations;
+}
+#else
 // Counts allocations made by the thread while it has counting switched on.
 void* operator new(std::size_t size) {
     if (tCountAllocations) ++tAllocations;
@@ -39,6 +55,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
