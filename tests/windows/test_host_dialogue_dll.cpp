@@ -131,3 +131,31 @@ TEST(HostDialogueDll, NoteOnsTuneTheChamber) {
     EXPECT_FLOAT_EQ(p.e->getParameter(p.e, 7), 1.0f); // note 100 is held at 84
     EXPECT_EQ(p.call(effProcessEvents, 0, 0, nullptr), 0);
 }
+
+TEST(HostDialogueDll, StartUpClearsVaultTemporariesThatACrashLeftBehind) {
+    wchar_t appData[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    const std::wstring folder = std::wstring(appData, n) + L"\\OrvaneAudio\\CrashVault\\";
+    CreateDirectoryW((std::wstring(appData, n) + L"\\OrvaneAudio").c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring stale = folder + L"OrvaneVertexa_session.chnk.tmp.77.0";
+    const std::wstring recent = folder + L"OrvaneVertexa_session.chnk.tmp.78.0";
+    for (const std::wstring& path : {stale, recent}) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        if (path == stale) {
+            FILETIME now;
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+            t.QuadPart -= 120ull * 10000000ull; // two minutes ago
+            const FILETIME old{t.LowPart, t.HighPart};
+            SetFileTime(f, nullptr, nullptr, &old);
+        }
+        CloseHandle(f);
+    }
+    Instance p;
+    ASSERT_NE(p.e, nullptr);
+    EXPECT_EQ(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(recent.c_str()), INVALID_FILE_ATTRIBUTES);
+}
