@@ -1,7 +1,6 @@
 // A few whole-engine cases through the built DLL, the way a host drives it: loud noise
 // stays bounded, each program is audibly wet, silence stays silent.
-#include "TestPaths.h"
-#include "plugin/VstInterface.h"
+#include "TestPlugin.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -10,26 +9,13 @@
 
 namespace {
 
-using EntryPoint = AEffect* (*)(audioMasterCallback);
-
-intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-AEffect* newInstance() {
-    static HMODULE module = LoadLibraryW(windowsPath(ORVANE_PLUGIN_DLL).c_str());
-    auto entry =
-        module ? reinterpret_cast<EntryPoint>(GetProcAddress(module, "VSTPluginMain")) : nullptr;
-    return entry ? entry(silentHost) : nullptr;
-}
-
 struct Render {
     bool bounded = true;
     double dryPower = 0.0, differencePower = 0.0;
 };
 
 Render render(int32_t program, float level) {
-    AEffect* e = newInstance();
+    AEffect* e = newPluginInstance();
     Render r;
     if (!e) {
         r.bounded = false;
@@ -76,7 +62,7 @@ TEST(EngineThroughDll, ProgramsStayBoundedAndSoundWet) {
 }
 
 TEST(EngineThroughDll, SilenceStaysSilent) {
-    AEffect* e = newInstance();
+    AEffect* e = newPluginInstance();
     ASSERT_NE(e, nullptr);
     e->dispatcher(e, effSetProgram, 0, 84, nullptr, 0.0f);
     std::vector<float> zeros(512, 0.0f), ol(512, 1.0f), orr(512, 1.0f);

@@ -1,7 +1,6 @@
 // The host dialogue through the built DLL: programs, names, chunks and MIDI, as a host
 // sends them.
-#include "TestPaths.h"
-#include "plugin/VstInterface.h"
+#include "TestPlugin.h"
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -12,20 +11,9 @@
 
 namespace {
 
-using EntryPoint = AEffect* (*)(audioMasterCallback);
-
-intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 struct Instance {
-    AEffect* e = nullptr;
-    Instance() {
-        static HMODULE module = LoadLibraryW(windowsPath(ORVANE_PLUGIN_DLL).c_str());
-        auto entry = module ? reinterpret_cast<EntryPoint>(GetProcAddress(module, "VSTPluginMain"))
-                            : nullptr;
-        e = entry ? entry(silentHost) : nullptr;
-    }
+    AEffect* e;
+    Instance() : e(newPluginInstance()) {}
     ~Instance() {
         if (e) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     }

@@ -1,8 +1,8 @@
 // The shield seen from a misbehaving host: calls with pointers into unmapped memory.
 // Each returns neutrally, leaves one record, latches only that instance into a bit-exact
 // pass-through, and appends to an existing log.
-#include "TestPaths.h"
-#include "plugin/VstInterface.h"
+#include "ShieldLog.h"
+#include "TestPlugin.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,51 +12,10 @@
 
 namespace {
 
-using EntryPoint = AEffect* (*)(audioMasterCallback);
-
-intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-HMODULE plugin() {
-    static HMODULE module = LoadLibraryW(windowsPath(ORVANE_PLUGIN_DLL).c_str());
-    return module;
-}
-
-AEffect* newInstance() {
-    auto entry = reinterpret_cast<EntryPoint>(GetProcAddress(plugin(), "VSTPluginMain"));
-    return entry ? entry(silentHost) : nullptr;
-}
-
 // An address nothing is mapped at: reserved, never committed.
 void* unmappedMemory() {
     static void* page = VirtualAlloc(nullptr, 65536, MEM_RESERVE, PAGE_NOACCESS);
     return page;
-}
-
-std::wstring logPath() {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
-    return std::wstring(buffer, n) + L"\\OrvaneAudio\\CrashReports\\host_shield_log.txt";
-}
-
-std::string readLog() {
-    std::string text;
-    if (FILE* f = _wfopen(logPath().c_str(), L"rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        fclose(f);
-    }
-    return text;
-}
-
-size_t countOf(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
 }
 
 struct Block {
@@ -97,13 +56,13 @@ void expectProcessing(AEffect* e) {
 class ShieldBlackBox : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(plugin(), nullptr);
+        ASSERT_NE(pluginModule(), nullptr);
         ASSERT_NE(unmappedMemory(), nullptr);
         // A log that already holds a record of someone else's.
-        CreateDirectoryW((logPath().substr(0, logPath().rfind(L"\\CrashReports"))).c_str(),
-                         nullptr);
-        CreateDirectoryW(logPath().substr(0, logPath().rfind(L'\\')).c_str(), nullptr);
-        FILE* f = _wfopen(logPath().c_str(), L"wb");
+        CreateDirectoryW(
+            (shieldLogPath().substr(0, shieldLogPath().rfind(L"\\CrashReports"))).c_str(), nullptr);
+        CreateDirectoryW(shieldLogPath().substr(0, shieldLogPath().rfind(L'\\')).c_str(), nullptr);
+        FILE* f = _wfopen(shieldLogPath().c_str(), L"wb");
         ASSERT_NE(f, nullptr);
         fputs(kEarlier, f);
         fclose(f);
@@ -114,11 +73,11 @@ class ShieldBlackBox : public ::testing::Test {
 } // namespace
 
 TEST_F(ShieldBlackBox, ChunkFromUnmappedMemoryIsRefusedAndRecorded) {
-    AEffect* faulty = newInstance();
-    AEffect* healthy = newInstance();
+    AEffect* faulty = newPluginInstance();
+    AEffect* healthy = newPluginInstance();
     ASSERT_TRUE(faulty && healthy);
     EXPECT_EQ(faulty->dispatcher(faulty, effSetChunk, 0, 200, unmappedMemory(), 0.0f), 0);
-    const std::string log = readLog();
+    const std::string log = readShieldLog();
     EXPECT_EQ(log.rfind(kEarlier, 0), 0u) << "the existing log must be appended to";
     EXPECT_EQ(countOf(log, "[ORVANE HOST SHIELD ACTIVE]"), 1u);
     EXPECT_EQ(countOf(log, "  Component: Dispatcher\r\n"), 1u);
@@ -134,19 +93,19 @@ TEST_F(ShieldBlackBox, ChunkFromUnmappedMemoryIsRefusedAndRecorded) {
 }
 
 TEST_F(ShieldBlackBox, TextOpcodeWithUnmappedBufferIsRecorded) {
-    AEffect* e = newInstance();
+    AEffect* e = newPluginInstance();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->dispatcher(e, effGetParamName, 3, 0, unmappedMemory(), 0.0f), 0);
     EXPECT_EQ(e->dispatcher(e, effGetEffectName, 0, 0, unmappedMemory(), 0.0f), 0);
-    const std::string log = readLog();
+    const std::string log = readShieldLog();
     EXPECT_EQ(countOf(log, "  Component: Dispatcher\r\n"), 2u); // one record per fault
     expectLatched(e);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
 
 TEST_F(ShieldBlackBox, AudioWithUnmappedChannelsIsRecordedAndTheFpModeRestored) {
-    AEffect* faulty = newInstance();
-    AEffect* healthy = newInstance();
+    AEffect* faulty = newPluginInstance();
+    AEffect* healthy = newPluginInstance();
     ASSERT_TRUE(faulty && healthy);
     std::vector<float> out(256);
     float* badIn[2] = {static_cast<float*>(unmappedMemory()),
@@ -160,7 +119,7 @@ TEST_F(ShieldBlackBox, AudioWithUnmappedChannelsIsRecordedAndTheFpModeRestored) 
     _mm_setcsr(saved);
     EXPECT_EQ(after, caller);
 
-    const std::string log = readLog();
+    const std::string log = readShieldLog();
     EXPECT_EQ(countOf(log, "  Component: ProcessReplacing\r\n"), 1u);
     EXPECT_EQ(countOf(log, "  Exception: 0xC0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"), 1u);
     const size_t at = log.find("  Address:   0x");

@@ -1,5 +1,6 @@
 // The guard mechanism itself, white-box: real faults inside bodies, the record each one
 // leaves in the crash log, the latch, and the caller's floating-point mode.
+#include "ShieldLog.h"
 #include "shield/HostShield.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -13,29 +14,6 @@ std::wstring appData() {
     wchar_t buffer[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
     return std::wstring(buffer, n);
-}
-
-std::wstring logPath() {
-    return appData() + L"\\OrvaneAudio\\CrashReports\\host_shield_log.txt";
-}
-
-std::string readLog() {
-    std::string text;
-    if (FILE* f = _wfopen(logPath().c_str(), L"rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        fclose(f);
-    }
-    return text;
-}
-
-size_t countOf(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
 }
 
 __attribute__((noinline)) void throwingBody(void*) {
@@ -73,7 +51,7 @@ int zero = 0;
 } // namespace
 
 TEST(ShieldGuard, EachFaultIsCaughtLatchedAndRecordedOnce) {
-    DeleteFileW(logPath().c_str());
+    DeleteFileW(shieldLogPath().c_str());
     const FaultCase cases[] = {
         {throwingBody, nullptr, kShieldDispatch, "  Exception: 0x20474343 (CPP_EXCEPTION)\r\n"},
         {nullWriteBody, nullptr, kShieldProcess,
@@ -87,22 +65,22 @@ TEST(ShieldGuard, EachFaultIsCaughtLatchedAndRecordedOnce) {
         std::atomic<bool> latch{false};
         EXPECT_FALSE(runGuarded(c.component, latch, c.body, c.context)) << c.exceptionLine;
         EXPECT_TRUE(latch);
-        const std::string log = readLog();
+        const std::string log = readShieldLog();
         EXPECT_EQ(countOf(log, "[ORVANE HOST SHIELD ACTIVE]"), ++records);
         EXPECT_EQ(countOf(log, c.exceptionLine), 1u) << log;
         EXPECT_NE(log.find(std::string("  Component: ") + c.component + "\r\n"), std::string::npos);
     }
     // Text mode: every line ends in CR LF and each record is followed by a blank line.
-    const std::string log = readLog();
+    const std::string log = readShieldLog();
     EXPECT_EQ(countOf(log, "Auto-bypassed cleanly without host crash.\r\n\r\n"), records);
     EXPECT_EQ(countOf(log, "  Plugin:    OrvaneVertexa\r\n"), records);
 }
 
 TEST(ShieldGuard, AddressLineHasSixteenUpperCaseDigits) {
-    DeleteFileW(logPath().c_str());
+    DeleteFileW(shieldLogPath().c_str());
     std::atomic<bool> latch{false};
     runGuarded(kShieldProcess, latch, nullWriteBody, nullptr);
-    const std::string log = readLog();
+    const std::string log = readShieldLog();
     const size_t at = log.find("  Address:   0x");
     ASSERT_NE(at, std::string::npos);
     const std::string digits = log.substr(at + 15, 16);
@@ -152,7 +130,7 @@ TEST(ShieldGuard, UnusableLogLocationsSkipTheRecordButStillCatch) {
     SetEnvironmentVariableW(L"APPDATA", real.c_str());
 
     // The logger still works afterwards: nothing was left half-taken.
-    DeleteFileW(logPath().c_str());
+    DeleteFileW(shieldLogPath().c_str());
     runGuarded(kShieldDispatch, latch, throwingBody, nullptr);
-    EXPECT_EQ(countOf(readLog(), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
+    EXPECT_EQ(countOf(readShieldLog(), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
 }
