@@ -1,13 +1,21 @@
 // Processing cost of the plug-in instance at 48 kHz in 512-frame blocks, as a real-time
-// factor: seconds of stereo audio rendered per second of CPU time.
+// factor: seconds of stereo audio rendered per second of CPU time. The stages_ cases run the
+// engine alone with each implementation of its stages (the plain scalar reference, the
+// fast stages in their baseline SSE2 build, and in the build the processor picks), so that
+// before and after are measured side by side.
+#include "dsp/EngineStages.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -27,9 +35,12 @@ struct BenchCase {
 };
 
 // Program 84 runs every stage hard (Drive 0.94, Chamber 0.72, Tone +0.28, Match on);
-// program 59 is a light one (Drive 0.28, Chamber 0.26).
+// program 77 (three sides, Chamber 0.86, slow spin) costs the fast engine the most
+// instructions per sample of all presets, if only by a few per cent; program 59 is a light
+// one (Drive 0.28, Chamber 0.26).
 constexpr BenchCase kCases[] = {
     {"heavy_program84", 84, false, false, Input::Noise},
+    {"heaviest_program77", 77, false, false, Input::Noise},
     {"light_program59", 59, false, false, Input::Noise},
     {"bypass_program84", 84, true, false, Input::Noise},
     {"silence_program84", 84, false, false, Input::Silence},
@@ -120,11 +131,49 @@ void measureCase(benchmark::State& state, const BenchCase& benchCase) {
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 
+// The engine alone with one implementation of its stages, in the audio callback's
+// floating-point mode.
+template <class Stages> void measureStages(benchmark::State& state, int32_t program) {
+    const unsigned callerMode = _mm_getcsr();
+    _mm_setcsr(callerMode | 0x8040);
+    auto engine = std::make_unique<SignalEngine>();
+    engine->prepare(kRate);
+    engine->setParameters(parameterSetFromPreset(kFactoryPresets[program]));
+    const std::vector<float> noise = testNoise();
+    std::vector<float> outLeft(kBlock), outRight(kBlock);
+    int32_t position = 0;
+    auto block = [&] {
+        const float* left = noise.data() + position;
+        const float* right = noise.data() + (position + kNoiseFrames / 2) % kNoiseFrames;
+        engine->processWith<Stages>(left, right, outLeft.data(), outRight.data(), kBlock);
+        position = (position + kBlock) % kNoiseFrames;
+    };
+    for (int32_t i = 0; i < int32_t(kRate / kBlock); ++i)
+        block(); // a second to settle
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::ClobberMemory();
+    }
+    _mm_setcsr(callerMode);
+    const double audioSeconds = double(state.iterations()) * kBlock / kRate;
+    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (const BenchCase& benchCase : kCases)
         benchmark::RegisterBenchmark(benchCase.name, measureCase, benchCase);
+    for (int32_t program : {84, 77}) {
+        const std::string suffix = "_program" + std::to_string(program);
+        benchmark::RegisterBenchmark(("stages_reference" + suffix).c_str(),
+                                     measureStages<ReferenceStages>, program);
+        benchmark::RegisterBenchmark(("stages_baseline" + suffix).c_str(),
+                                     measureStages<BaselineFastStages>, program);
+        benchmark::RegisterBenchmark(("stages_fastest" + suffix).c_str(), measureStages<FastStages>,
+                                     program);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -8,13 +8,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kMinRate = 8000.0;
 constexpr double kMaxRate = 384000.0;
 
-// The matched reference must be clearly present before it steers the gain; close to
-// silence the gain returns to unity, and in between it holds.
-constexpr float kMatchDryRms = 0.00178f;
-constexpr float kMatchWetRms = 1e-5f;
-constexpr float kUnityDryRms = 5e-4f;
-constexpr float kMinGain = 0.2511886f; // -12 dB
-constexpr float kMaxGain = 3.9810717f; // +12 dB
+constexpr float kMinGain = LoudnessMatcher::kMinGain;
+constexpr float kMaxGain = LoudnessMatcher::kMaxGain;
 
 double designRate(double sampleRate) {
     return std::clamp(sampleRate, kMinRate, kMaxRate);
@@ -112,7 +107,12 @@ void LoudnessMatcher::process(float dryL, float dryR, float& wetL, float& wetR) 
     const float kR = weightRight(dryShelf, dryHighPass, dryR);
     const float mL = weightLeft(wetShelf, wetHighPass, wetL);
     const float mR = weightRight(wetShelf, wetHighPass, wetR);
+    const float g = followLoudness(kL, kR, mL, mR);
+    wetL *= g;
+    wetR *= g;
+}
 
+float LoudnessMatcher::followLoudness(float kL, float kR, float mL, float mR) {
     dryPower += ((kL * kL + kR * kR) * 0.5f - dryPower) * powerCoef;
     wetPower += ((mL * mL + mR * mR) * 0.5f - wetPower) * powerCoef;
     const float dryRms = rmsOf(dryPower);
@@ -126,7 +126,5 @@ void LoudnessMatcher::process(float dryL, float dryR, float& wetL, float& wetR) 
 
     gain += (target - gain) * gainCoef;
     if (!std::isfinite(gain)) gain = 1.0f;
-
-    wetL *= gain;
-    wetR *= gain;
+    return gain;
 }

@@ -13,21 +13,36 @@ constexpr float kStarThreshold = 0.001f;
 } // namespace
 
 float polygonRadius(float angle, int32_t sides, float star) {
+    return polygonRadiusAtOffset(polygonEdgeOffset(angle, sides), sides, star);
+}
+
+float polygonEdgeOffset(float angle, int32_t sides) {
+    const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
+    const float sector = kTwoPi / static_cast<float>(n);
+    float a = std::fmod(angle, sector);
+    if (a < 0.0f) a += sector;
+    return a - sector * 0.5f;
+}
+
+float polygonRadiusAtOffset(float f, int32_t sides, float star) {
+    const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
+    const float sector = kTwoPi / static_cast<float>(n);
+    const float cosPinch = star > kStarThreshold ? std::cos(f * kPi / sector) : 0.0f;
+    return polygonRadiusFromCosines(std::cos(f), cosPinch, sides, star);
+}
+
+float polygonRadiusFromCosines(float cosOffset, float cosPinch, int32_t sides, float star) {
     const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
     const float sector = kTwoPi / static_cast<float>(n);
 
-    // Angle from the middle of the current edge, within -sector/2..+sector/2.
-    float a = std::fmod(angle, sector);
-    if (a < 0.0f) a += sector;
-    const float f = a - sector * 0.5f;
-
     // Distance from the centre to the edge of the n-gon inscribed in the unit circle.
-    float r = std::cos(sector * 0.5f) / std::max(std::cos(f), 0.2f);
+    float r = std::cos(sector * 0.5f) / std::max(cosOffset, 0.2f);
     r = std::min(r, 1.0f);
     if (star <= kStarThreshold) return r;
 
-    // Pinch the edge midpoints inward while the vertices stay put: an n-pointed star.
-    const float m = std::cos(f * kPi / sector);
+    // Pinch the edge midpoints inward while the vertices stay put: an n-pointed star
+    // (cosPinch is 1 at an edge midpoint, 0 at a vertex).
+    const float m = cosPinch;
     return std::max((1.0f - m * m * star * 0.64f) * r, 0.2f);
 }
 

@@ -6,12 +6,6 @@
 #include <cmath>
 
 namespace {
-// Allpass coefficients of the two chains that give the phasor its two components.
-constexpr float kChainACoefs[4] = {0.6923878f, 0.93606544f, 0.9882295f, 0.99874884f};
-constexpr float kChainBCoefs[4] = {0.40219212f, 0.8561711f, 0.97229093f, 0.9952885f};
-
-constexpr int32_t kStarFold = 1;
-
 enum SectionState { kX1 = 0, kX2 = 1, kY1 = 2, kY2 = 3 };
 
 float runAllpassChain(float (&sections)[4][4], const float (&coefs)[4], float x) {
@@ -50,7 +44,8 @@ float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod
 
     const float radius = morphedPolygonRadius(phase + angle, sidesMod, starMod);
     const float q = mag / std::max(radius, 0.22f);
-    const float v = (shapeMode == kStarFold) ? std::sin(std::min(q, 2.8f) * 1.35f) : std::tanh(q);
+    const float v =
+        (shapeMode == kStarFoldMode) ? std::sin(std::min(q, 2.8f) * 1.35f) : std::tanh(q);
 
     // The limited magnitude goes back onto the in-phase axis.
     return radius * v * (re / mag) * outScale;
@@ -59,8 +54,8 @@ float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod
 void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod, float starMod,
                        float angle, float stereoAngle, float drive, int32_t shapeMode, float& wetL,
                        float& wetR) {
-    const float driveGain = drive * (shapeMode == kStarFold ? 5.2f : 2.8f) + 1.0f;
-    const float outScale = 1.0f / (drive * 1.4f + 1.0f);
+    const float driveGain = shaperDriveGain(drive, shapeMode);
+    const float outScale = shaperOutputScale(drive);
 
     const float high[2] = {highL, highR};
     float wet[2];

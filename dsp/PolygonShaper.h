@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+// Allpass coefficients of the phase splitter's two chains, sections in processing order.
+constexpr float kChainACoefs[4] = {0.6923878f, 0.93606544f, 0.9882295f, 0.99874884f};
+constexpr float kChainBCoefs[4] = {0.40219212f, 0.8561711f, 0.97229093f, 0.9952885f};
+
 // Phase-splitting allpass network: two chains of four second-order allpass sections whose
 // outputs serve as the phasor's two axes. With these sections the pair is not a true
 // quadrature pair (the phasor's magnitude ripples, strongly at low frequencies); that
@@ -22,6 +26,18 @@ PhaseSplit stepPhaseSplitter(PhaseSplitter& splitter, float x);
 float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod, float starMod,
                    int32_t shapeMode, float driveGain, float outScale);
 
+constexpr int32_t kStarFoldMode = 1;
+
+// Input gain of the shaper for a Drive of 0..1: StarFold drives harder.
+inline float shaperDriveGain(float drive, int32_t shapeMode) {
+    return drive * (shapeMode == kStarFoldMode ? 5.2f : 2.8f) + 1.0f;
+}
+
+// Output scale that keeps the shaped level about steady as Drive rises.
+inline float shaperOutputScale(float drive) {
+    return 1.0f / (drive * 1.4f + 1.0f);
+}
+
 // Per-channel memory of the shaper stage.
 struct ShaperState {
     PhaseSplitter phaseSplit[2];
@@ -31,6 +47,6 @@ struct ShaperState {
 };
 
 // The shaper stage for one stereo sample; called only while drive > 0.002.
-void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod,
-                       float starMod, float angle, float stereoAngle, float drive,
-                       int32_t shapeMode, float& wetL, float& wetR);
+void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod, float starMod,
+                       float angle, float stereoAngle, float drive, int32_t shapeMode, float& wetL,
+                       float& wetR);

@@ -1,4 +1,8 @@
 #include "SignalEngine.h"
+
+#include "EngineStages.h"
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +17,27 @@ float clampf(float v, float lo, float hi) {
 
 float finiteOrZero(float v) {
     return std::isfinite(v) ? v : 0.0f;
+}
+
+// The largest |sample| of both channels, a non-finite sample counting as 0. Four lanes at a
+// time: the silence gate scans every block of a silent stretch.
+float blockPeakOf(const float* left, const float* right, int32_t n) {
+    using namespace fastmath;
+    auto finiteMagnitude = [](F4 x) { return abs(x) & (abs(x) < splat(INFINITY)); };
+    F4 peakL = splat(0.0f), peakR = splat(0.0f);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        peakL = stdMax(peakL, finiteMagnitude(load(left + i)));
+        peakR = stdMax(peakR, finiteMagnitude(load(right + i)));
+    }
+    alignas(16) float lanes4[4];
+    store(lanes4, stdMax(peakL, peakR));
+    float peak = std::max(std::max(lanes4[0], lanes4[1]), std::max(lanes4[2], lanes4[3]));
+    for (; i < n; ++i) {
+        peak = std::max(peak, std::fabs(finiteOrZero(left[i])));
+        peak = std::max(peak, std::fabs(finiteOrZero(right[i])));
+    }
+    return peak;
 }
 
 // One-pole coefficient for a time constant, the product taken in double as the rate is.
@@ -66,18 +91,19 @@ void SignalEngine::beginBlock() {
 
 void SignalEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                            int32_t n) {
+    processWith<FastStages>(inL, inR, outL, outR, n);
+}
+
+template <class Stages>
+void SignalEngine::processWith(const float* inL, const float* inR, float* outL, float* outR,
+                               int32_t n) {
     if (!inL || !inR || !outL || !outR || n < 1) return;
     beginBlock();
     const ParameterSet P = engineParams;
     const int32_t limit = silenceLimit();
 
     if (silentSamples >= limit) {
-        float blockPeak = 0.0f;
-        for (int32_t i = 0; i < n; ++i) {
-            blockPeak = std::max(blockPeak, std::fabs(finiteOrZero(inL[i])));
-            blockPeak = std::max(blockPeak, std::fabs(finiteOrZero(inR[i])));
-        }
-        if (blockPeak <= 1e-7f) {
+        if (blockPeakOf(inL, inR, n) <= 1e-7f) {
             std::fill(outL, outL + n, 0.0f);
             std::fill(outR, outR + n, 0.0f);
             return;
@@ -112,88 +138,135 @@ void SignalEngine::process(const float* inL, const float* inR, float* outL, floa
     const bool matchOn = P.Match && !P.Bypass;
     const float k = smoothCoef;
 
+    const StageSettings settings = {P.ShapeMode, stereoAngle, P.Decay, P.Damp, P.Stereo};
+    Stages stages(shaper, chamber, matcher);
+    StageChunk chunk;
+    float dryL[kStageChunk], dryR[kStageChunk], sub[kStageChunk];
+    float chamberAmount[kStageChunk], mix[kStageChunk], gain[kStageChunk];
     float sidesMod = 0.0f, starMod = 0.0f, angle = 0.0f;
-    for (int32_t i = 0; i < n; ++i) {
-        const float xL = finiteOrZero(inL[i]);
-        const float xR = finiteOrZero(inR[i]);
 
-        const float peak = std::max(std::fabs(xL), std::fabs(xR));
-        if (peak > 1e-6f)
-            silentSamples = 0;
-        else if (silentSamples < limit)
-            ++silentSamples;
+    // The samples go in chunks: first the frame's control values of every sample in the
+    // chunk, then each stage over the whole chunk, then the output. Each stage still sees its
+    // samples in order; the stages share no memory, so this is the same as one sample at a
+    // time through all of them.
+    for (int32_t start = 0; start < n; start += kStageChunk) {
+        const int32_t count = std::min(kStageChunk, n - start);
+        chunk.count = count;
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t i = start + j;
+            const float xL = finiteOrZero(inL[i]);
+            const float xR = finiteOrZero(inR[i]);
 
-        sidesSmooth += (P.Sides - sidesSmooth) * k;
-        starSmooth += (P.StarTeeth - starSmooth) * k;
-        driveSmooth += (P.Drive - driveSmooth) * k;
-        chamberSmooth += (P.Chamber - chamberSmooth) * k;
-        mixSmooth += (mixTarget - mixSmooth) * k;
-        gainSmooth += (gainTarget - gainSmooth) * k;
-        tuneSmooth += (tuneTarget - tuneSmooth) * tuneCoef;
+            const float peak = std::max(std::fabs(xL), std::fabs(xR));
+            if (peak > 1e-6f)
+                silentSamples = 0;
+            else if (silentSamples < limit)
+                ++silentSamples;
 
-        const float c = peak > envelope ? envAttackCoef : envReleaseCoef;
-        envelope += (peak - envelope) * c;
+            sidesSmooth += (P.Sides - sidesSmooth) * k;
+            starSmooth += (P.StarTeeth - starSmooth) * k;
+            driveSmooth += (P.Drive - driveSmooth) * k;
+            chamberSmooth += (P.Chamber - chamberSmooth) * k;
+            mixSmooth += (mixTarget - mixSmooth) * k;
+            gainSmooth += (gainTarget - gainSmooth) * k;
+            tuneSmooth += (tuneTarget - tuneSmooth) * tuneCoef;
 
-        spinPhase += spinStep;
-        if (spinPhase >= kTwoPi) spinPhase -= kTwoPi;
+            const float c = peak > envelope ? envAttackCoef : envReleaseCoef;
+            envelope += (peak - envelope) * c;
 
-        const float envAmount = std::min(envelope * 2.2f, 1.0f);
-        sidesMod = clampf(sidesSmooth + P.EnvMorph * envAmount * 4.5f, 3.0f, 12.0f);
-        starMod = clampf(starSmooth + std::fabs(P.EnvMorph) * envAmount * 0.35f, 0.0f, 1.0f);
-        angle = spinPhase + rotation + P.EnvMorph * envAmount * 0.85f;
+            spinPhase += spinStep;
+            if (spinPhase >= kTwoPi) spinPhase -= kTwoPi;
 
-        float highL = xL, highR = xR, sub = 0.0f;
-        if (P.SubLock) {
-            subLow1[0] += (xL - subLow1[0]) * subCoef;
-            subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
-            subLow1[1] += (xR - subLow1[1]) * subCoef;
-            subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
-            highL = xL - subLow2[0];
-            highR = xR - subLow2[1];
-            sub = (subLow2[0] + subLow2[1]) * 0.5f;
+            const float envAmount = std::min(envelope * 2.2f, 1.0f);
+            sidesMod = clampf(sidesSmooth + P.EnvMorph * envAmount * 4.5f, 3.0f, 12.0f);
+            starMod = clampf(starSmooth + std::fabs(P.EnvMorph) * envAmount * 0.35f, 0.0f, 1.0f);
+            angle = spinPhase + rotation + P.EnvMorph * envAmount * 0.85f;
+
+            float highL = xL, highR = xR, subBand = 0.0f;
+            if (P.SubLock) {
+                subLow1[0] += (xL - subLow1[0]) * subCoef;
+                subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
+                subLow1[1] += (xR - subLow1[1]) * subCoef;
+                subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
+                highL = xL - subLow2[0];
+                highR = xR - subLow2[1];
+                subBand = (subLow2[0] + subLow2[1]) * 0.5f;
+            }
+
+            dryL[j] = xL;
+            dryR[j] = xR;
+            sub[j] = subBand;
+            chamberAmount[j] = chamberSmooth;
+            mix[j] = mixSmooth;
+            gain[j] = gainSmooth;
+            chunk.shaperOn[j] = driveSmooth > 0.002f;
+            chunk.chamberOn[j] = chamberSmooth > 0.002f;
+            chunk.highL[j] = chunk.wetL[j] = highL;
+            chunk.highR[j] = chunk.wetR[j] = highR;
+            chunk.sides[j] = sidesMod;
+            chunk.star[j] = starMod;
+            chunk.angle[j] = angle;
+            chunk.drive[j] = driveSmooth;
+            chunk.tune[j] = tuneSmooth;
         }
 
-        float wetL = highL, wetR = highR;
-        if (driveSmooth > 0.002f)
-            shapePolygonStage(shaper, highL, highR, sidesMod, starMod, angle, stereoAngle,
-                              driveSmooth, P.ShapeMode, wetL, wetR);
+        stages.shape(chunk, settings);
+        stages.resonate(chunk, settings);
 
-        if (chamberSmooth > 0.002f) {
-            float cL, cR;
-            chamber.process(wetL, wetR, sidesMod, starMod, angle, tuneSmooth, P.Decay, P.Damp,
-                            P.Stereo, P.ShapeMode, cL, cR);
-            wetL = chamberSmooth * cL + (1.0f - 0.48f * chamberSmooth) * wetL;
-            wetR = chamberSmooth * cR + (1.0f - 0.48f * chamberSmooth) * wetR;
+        float yL[kStageChunk], yR[kStageChunk];
+        for (int32_t j = 0; j < count; ++j) {
+            float wetL = chunk.wetL[j], wetR = chunk.wetR[j];
+            if (chunk.chamberOn[j]) {
+                const float c = chamberAmount[j];
+                wetL = c * chunk.chamberL[j] + (1.0f - 0.48f * c) * wetL;
+                wetR = c * chunk.chamberR[j] + (1.0f - 0.48f * c) * wetR;
+            }
+
+            float l = wetL + sub[j], r = wetR + sub[j];
+            if (std::fabs(P.Tone) > 0.005f) {
+                toneLow[0] += (l - toneLow[0]) * toneCoef;
+                l = (l - toneLow[0]) * (1.0f + 0.55f * P.Tone) +
+                    (1.0f - 0.3f * P.Tone) * toneLow[0];
+                toneLow[1] += (r - toneLow[1]) * toneCoef;
+                r = (r - toneLow[1]) * (1.0f + 0.55f * P.Tone) +
+                    (1.0f - 0.3f * P.Tone) * toneLow[1];
+            }
+            yL[j] = l;
+            yR[j] = r;
         }
 
-        float yL = wetL + sub, yR = wetR + sub;
+        if (matchOn) stages.match(dryL, dryR, yL, yR, count);
 
-        if (std::fabs(P.Tone) > 0.005f) {
-            toneLow[0] += (yL - toneLow[0]) * toneCoef;
-            yL = (yL - toneLow[0]) * (1.0f + 0.55f * P.Tone) + (1.0f - 0.3f * P.Tone) * toneLow[0];
-            toneLow[1] += (yR - toneLow[1]) * toneCoef;
-            yR = (yR - toneLow[1]) * (1.0f + 0.55f * P.Tone) + (1.0f - 0.3f * P.Tone) * toneLow[1];
-        }
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t i = start + j;
+            const float xL = dryL[j], xR = dryR[j];
+            float oL = ((yL[j] - xL) * mix[j] + xL) * gain[j];
+            float oR = ((yR[j] - xR) * mix[j] + xR) * gain[j];
+            oL = std::isfinite(oL) ? clampf(oL, -2.0f, 2.0f) : 0.0f;
+            oR = std::isfinite(oR) ? clampf(oR, -2.0f, 2.0f) : 0.0f;
+            outL[i] = oL;
+            outR[i] = oR;
 
-        if (matchOn) matcher.process(xL, xR, yL, yR);
-
-        float oL = ((yL - xL) * mixSmooth + xL) * gainSmooth;
-        float oR = ((yR - xR) * mixSmooth + xR) * gainSmooth;
-        oL = std::isfinite(oL) ? clampf(oL, -2.0f, 2.0f) : 0.0f;
-        oR = std::isfinite(oR) ? clampf(oR, -2.0f, 2.0f) : 0.0f;
-        outL[i] = oL;
-        outR[i] = oR;
-
-        if (++scopeCountdown >= scopeDecimation) {
-            scopeCountdown = 0;
-            scope[scopeWrite].store(clampf((oL + oR) * 0.5f, -1.0f, 1.0f),
-                                    std::memory_order_relaxed);
-            scopeWrite = (scopeWrite + 1) & (kScopeSize - 1);
+            if (++scopeCountdown >= scopeDecimation) {
+                scopeCountdown = 0;
+                scope[scopeWrite].store(clampf((oL + oR) * 0.5f, -1.0f, 1.0f),
+                                        std::memory_order_relaxed);
+                scopeWrite = (scopeWrite + 1) & (kScopeSize - 1);
+            }
         }
     }
+
+    stages.finish();
 
     liveSides.store(sidesMod, std::memory_order_relaxed);
     liveStarTeeth.store(starMod, std::memory_order_relaxed);
     liveAngle.store(angle, std::memory_order_relaxed);
     liveEnvelope.store(std::min(envelope * 2.5f, 1.0f), std::memory_order_relaxed);
 }
+
+template void SignalEngine::processWith<FastStages>(const float*, const float*, float*, float*,
+                                                    int32_t);
+template void SignalEngine::processWith<ReferenceStages>(const float*, const float*, float*, float*,
+                                                         int32_t);
+template void SignalEngine::processWith<BaselineFastStages>(const float*, const float*, float*,
+                                                            float*, int32_t);

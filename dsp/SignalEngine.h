@@ -66,6 +66,13 @@ struct SignalEngine {
     void setParameters(const ParameterSet& set) { incomingParams.publish(set); }
     void process(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 
+    // The block frame with a chosen implementation of its three stages (EngineStages.h):
+    // process runs it with FastStages; ReferenceStages gives the plain scalar stages the
+    // fast ones are measured against, BaselineFastStages the fast ones' SSE2 build whatever
+    // the processor. Instantiated for those three.
+    template <class Stages>
+    void processWith(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
+
     int32_t silenceLimit() const { return int32_t(sampleRate * 2.5); }
 
   private:

@@ -7,30 +7,17 @@
 #include <cstring>
 
 namespace {
-constexpr int32_t kIndexMask = WaveguideChamber::kLineLength - 1;
-constexpr float kMinLength = 16.0f;
-constexpr float kMaxLength = 8184.0f; // leaves room for the interpolation neighbour
-constexpr float kResetLength = 240.0f;
-constexpr float kLengthGlide = 0.0022f;
-constexpr float kEdgeSpacing = 0.7853982f; // the eight edges point 45 degrees apart
-constexpr float kHadamardScale = 0.35355338f;
-constexpr float kClipDrive = 0.72f;
-constexpr float kClipCeiling = 1.3888888f; // 1 / kClipDrive: unity gain for small values
-constexpr float kPickupGain = 0.42f;
-
-// The note, its fourth, fifth and octave, then the same slightly detuned.
-constexpr float kChamberRatios[WaveguideChamber::kLines] = {1.0f,   0.75f,  0.6667f, 0.5f,
-                                                            1.003f, 0.752f, 0.669f,  0.502f};
 
 enum class InputMix { Left, Right, Sum, Difference };
 struct Injection {
     InputMix mix;
     float gain;
 };
+constexpr const float (&kGains)[WaveguideChamber::kLines] = WaveguideChamber::kInjectionGains;
 constexpr Injection kInjection[WaveguideChamber::kLines] = {
-    {InputMix::Left, 0.42f},       {InputMix::Right, 0.42f}, {InputMix::Sum, 0.28f},
-    {InputMix::Difference, 0.28f}, {InputMix::Right, 0.38f}, {InputMix::Left, 0.38f},
-    {InputMix::Difference, 0.25f}, {InputMix::Sum, 0.25f},
+    {InputMix::Left, kGains[0]},       {InputMix::Right, kGains[1]}, {InputMix::Sum, kGains[2]},
+    {InputMix::Difference, kGains[3]}, {InputMix::Right, kGains[4]}, {InputMix::Left, kGains[5]},
+    {InputMix::Difference, kGains[6]}, {InputMix::Sum, kGains[7]},
 };
 
 float injectedInput(const Injection& injection, float inL, float inR) {
@@ -88,6 +75,12 @@ float chamberFeedbackGain(float decay) {
     return std::clamp(decay, 0.0f, 1.0f) * 0.675f + 0.25f;
 }
 
+float chamberPeriod(double sampleRate, float tune) {
+    const float note = std::clamp(tune, 24.0f, 84.0f);
+    const float freq = 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
+    return static_cast<float>(sampleRate) / std::max(freq, 30.0f);
+}
+
 void WaveguideChamber::prepare(double rate) {
     sampleRate = rate;
     reset();
@@ -107,9 +100,7 @@ void WaveguideChamber::reset() {
 void WaveguideChamber::process(float inL, float inR, float sides, float star, float angle,
                                float tune, float decay, float damp, float stereo, int32_t shapeMode,
                                float& outL, float& outR) {
-    const float note = std::clamp(tune, 24.0f, 84.0f);
-    const float freq = 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
-    const float period = static_cast<float>(sampleRate) / std::max(freq, 30.0f);
+    const float period = chamberPeriod(sampleRate, tune);
     const float fb = chamberFeedbackGain(decay);
     const float g = chamberDampingCoefficient(damp, shapeMode);
     const float clampedSides = std::clamp(sides, 3.0f, 12.0f);
@@ -118,10 +109,10 @@ void WaveguideChamber::process(float inL, float inR, float sides, float star, fl
     float o[kLines];
     for (int i = 0; i < kLines; ++i) {
         float edgeAngle = static_cast<float>(i) * kEdgeSpacing + angle;
-        if (i & 1) edgeAngle += stereo * 0.42f; // Stereo turns the right-channel edges
+        if (i & 1) edgeAngle += stereo * kStereoEdgeTurn; // right-channel edges
         const float r = morphedPolygonRadius(edgeAngle, clampedSides, star);
-        const float target =
-            std::clamp(period * kChamberRatios[i] * (r * 0.55f + 0.65f), kMinLength, kMaxLength);
+        const float target = std::clamp(period * kRatios[i] * (r * kRadiusStretch + kBaseStretch),
+                                        kMinLength, kMaxLength);
 
         // Lengths glide, so pitch and shape changes never click.
         length[i] += (target - length[i]) * kLengthGlide;
@@ -135,7 +126,7 @@ void WaveguideChamber::process(float inL, float inR, float sides, float star, fl
         const float s = line[j] + frac * (line[(j + 1) & kIndexMask] - line[j]);
 
         dampState[i] += (s - dampState[i]) * g;
-        o[i] = dampState[i] - dcIn[i] + 0.995f * dcOut[i];
+        o[i] = dampState[i] - dcIn[i] + kLineDcPole * dcOut[i];
         dcIn[i] = dampState[i];
         dcOut[i] = o[i];
     }
