@@ -247,6 +247,7 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     run.outR = lineOutR;
     run.scratch = scratch;
     chamberLines(run);
+    ceilingIntoLines(run);
     for (int32_t e = 0; e < count; ++e) {
         c.chamberL[sample[e]] = lineOutL[e];
         c.chamberR[sample[e]] = lineOutR[e];

@@ -21,9 +21,9 @@
 #include <cstdint>
 
 // One chunk of the chamber once the polygon radii of its edges are bounded: for each
-// sample, the lines glide towards their stretched lengths, are read, damped, DC-blocked,
-// mixed through the Hadamard matrix and fed back through the soft ceiling, exactly as
-// WaveguideChamber::process does.
+// sample, the lines glide towards their stretched lengths, are read, damped, DC-blocked and
+// mixed through the Hadamard matrix (chamberLines), then fed back through the soft ceiling
+// (ceilingIntoLines), exactly as WaveguideChamber::process does.
 //
 // Every float step from a radius to the new line length is monotonic, so the lengths
 // reached from the low and the high radius bound enclose the exact one; where they agree
@@ -46,7 +46,7 @@ struct ChamberRun {
     const float* inR;
     float* outL; // per sample: the output pair
     float* outR;
-    float* scratch; // room for 16 floats per sample
+    float* scratch; // room for 16 floats per sample; the first 8 carry the feed
 };
 
 // Bound of |cos x - the C library's cosf x| for the fast lane cosine, |x| <= 1.5709, used

@@ -1,10 +1,11 @@
 // The lane kernels, written once for both builds (LaneKernels.h). No include guard: each
 // build includes this inside its own namespace, after defining
 //   FP, DP, IP      float, double and int lane packs (DP holds half of FP's lanes)
-//   kFloatLanes     lanes of FP (4 or 8)
+//   kFloatLanes     lanes of FP (4, 8 or 16)
 //   kAllLanes       the lane mask with every lane set
 //   splatF, splatD, splatI, loadF (lanes, zero beyond), storeF (lanes), loadI, storeI,
-//   entryF (one value per group of four lanes), mulAdd and mulAddF (a * b + c, fused or
+//   entryF (one value per group of four lanes: from kEntriesPerPack values, or
+//   kEntriesPerPack rows of four), mulAdd and mulAddF (a * b + c, fused or
 //   not), roundToWhole, powerOfTwo (2^k for whole k), signOf (a double's sign bit),
 //   laneBits (mask bits as lanes), asMask (int lanes as a float mask), negativeMask (sign
 //   bit set), readLines, hadamard8 and injection (the chamber's lane layout)
@@ -165,10 +166,10 @@ LANES_INLINE FP tanhPack(FP x) {
     const FP inner = magnitude < splatF(1.0f);
     const FP argument = select(inner, splatF(0.0f) - twice, twice);
     const FP t = toFloat(expm1Kernel(lowAsDouble(argument)), expm1Kernel(highAsDouble(argument)));
+    // One division serves both forms: -t / (t + 2) below, 2 / (t + 2) to subtract above.
     const FP two = splatF(2.0f);
-    const FP below = (splatF(0.0f) - t) / (t + two);
-    const FP above = splatF(1.0f) - two / (t + two);
-    return select(inner, below, above) | signBit(x);
+    const FP quotient = select(inner, splatF(0.0f) - t, two) / (t + two);
+    return select(inner, quotient, splatF(1.0f) - quotient) | signBit(x);
 }
 
 // atan2(y, x) the way the C library's float atan2 computes it: from the float quotient
@@ -201,16 +202,20 @@ LANES_INLINE FP atan2Pack(FP y, FP x, int& flags) {
 // ---- over arrays ----
 
 // Appends the lanes set in `flags` (lane i at base + i) to a list without a branch per
-// lane: each call writes kFloatLanes entries and keeps as many as were flagged.
+// lane: eight lanes at a time, each step writes eight entries (four in a four-lane build)
+// and keeps as many as were flagged.
 struct FlaggedLanes {
+    static constexpr int kStep = kFloatLanes < 8 ? kFloatLanes : 8;
     int32_t count = 0;
     int32_t lane[4 * RadiusBatch::kCapacity + 8];
 
     void add(int32_t base, int flags) {
-        const FlagPattern& p = kFlagPatterns.byMask[flags];
-        for (int k = 0; k < kFloatLanes; ++k)
-            lane[count + k] = base + p.lanes[k];
-        count += p.count;
+        for (int part = 0; part < kFloatLanes; part += kStep) {
+            const FlagPattern& p = kFlagPatterns.byMask[(flags >> part) & 0xff];
+            for (int k = 0; k < kStep; ++k)
+                lane[count + k] = base + part + p.lanes[k];
+            count += p.count;
+        }
     }
 };
 
@@ -276,6 +281,31 @@ LANES_INLINE FP sectorRemainder(FP angle, FP sector, FP inverse, FP high, FP low
     return select(r < zero, r + sector, r);
 }
 
+// The batch entries of the pack that starts at lane i (four lanes each), the last entry
+// standing in for those past the end, and their values spread over their lanes.
+constexpr int32_t kEntriesPerPack = kFloatLanes / 4;
+struct PackEntries {
+    const SideLanes* side[kEntriesPerPack];
+    float star[kEntriesPerPack];
+};
+
+LANES_INLINE PackEntries packEntries(const RadiusBatch& b, int32_t i) {
+    PackEntries p;
+    for (int32_t k = 0; k < kEntriesPerPack; ++k) {
+        const int32_t entry = std::min(i / 4 + k, b.count - 1);
+        p.side[k] = &kSideTable.lanesBySides[b.sides[entry]];
+        p.star[k] = b.star[entry];
+    }
+    return p;
+}
+
+LANES_INLINE FP sideLanes(const PackEntries& p, const float (SideLanes::*field)[4]) {
+    const float* rows[kEntriesPerPack];
+    for (int32_t k = 0; k < kEntriesPerPack; ++k)
+        rows[k] = p.side[k]->*field;
+    return entryF(rows);
+}
+
 // polygonRadius for a whole batch in one pass. With the library's bits, the cosines are the
 // decided ones; a lane where either is doubtful gets its radius afterwards from the
 // library's cosines (only the doubtful one recomputed) and the scalar contour's arithmetic.
@@ -290,24 +320,21 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
     int doubtfulPinch[RadiusBatch::kCapacity];
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
-        const int32_t entry = i / 4;
-        const int32_t next = std::min(entry + 1, b.count - 1);
-        const SideLanes& s0 = kSideTable.lanesBySides[b.sides[entry]];
-        const SideLanes& s1 = kSideTable.lanesBySides[b.sides[next]];
-        const FP sector = entryF(s0.sector, s1.sector);
+        const PackEntries pack = packEntries(b, i);
+        const FP sector = sideLanes(pack, &SideLanes::sector);
         int outside = 0;
         const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     entryF(s0.inverseSector, s1.inverseSector),
-                                     entryF(s0.sectorHigh, s1.sectorHigh),
-                                     entryF(s0.sectorLow, s1.sectorLow), outside) -
-                     entryF(s0.halfSector, s1.halfSector);
-        const FP star = entryF(b.star[entry], b.star[next]);
+                                     sideLanes(pack, &SideLanes::inverseSector),
+                                     sideLanes(pack, &SideLanes::sectorHigh),
+                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
+                     sideLanes(pack, &SideLanes::halfSector);
+        const FP star = entryF(pack.star);
         const FP pinched = splatF(0.001f) < star;
         const bool anyPinched = laneMask(pinched) != 0;
 
         int doubtfulC = 0, doubtfulM = 0;
         const FP c = kLibraryBits ? cosPackDecided(f, doubtfulC) : cosPolynomial(f);
-        FP r = stdMin(entryF(s0.cosHalfSector, s1.cosHalfSector) / stdMax(c, splatF(0.2f)),
+        FP r = stdMin(sideLanes(pack, &SideLanes::cosHalfSector) / stdMax(c, splatF(0.2f)),
                       splatF(1.0f));
         // The star pinch: its cosine m is 1 at an edge midpoint and 0 at the vertices.
         FP m = splatF(0.0f);
@@ -362,25 +389,20 @@ void boundRadii(RadiusBatch& b) {
     alignas(32) float pinches[4 * RadiusBatch::kCapacity];
     int outsideLanes[RadiusBatch::kCapacity], doubtfulC[RadiusBatch::kCapacity],
         doubtfulM[RadiusBatch::kCapacity];
-    auto sidesOf = [&b](int32_t i, const SideLanes*& first, const SideLanes*& second) {
-        first = &kSideTable.lanesBySides[b.sides[i / 4]];
-        second = &kSideTable.lanesBySides[b.sides[std::min(i / 4 + 1, b.count - 1)]];
-    };
     bool anyPinched = false;
     for (int32_t k = 0; k < b.count; ++k)
         anyPinched = anyPinched || b.star[k] > 0.001f;
 
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
-        const SideLanes *s0, *s1;
-        sidesOf(i, s0, s1);
-        const FP sector = entryF(s0->sector, s1->sector);
+        const PackEntries pack = packEntries(b, i);
+        const FP sector = sideLanes(pack, &SideLanes::sector);
         int outside = 0;
         const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     entryF(s0->inverseSector, s1->inverseSector),
-                                     entryF(s0->sectorHigh, s1->sectorHigh),
-                                     entryF(s0->sectorLow, s1->sectorLow), outside) -
-                     entryF(s0->halfSector, s1->halfSector);
+                                     sideLanes(pack, &SideLanes::inverseSector),
+                                     sideLanes(pack, &SideLanes::sectorHigh),
+                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
+                     sideLanes(pack, &SideLanes::halfSector);
         storeF(b.offset + i, f, lanes);
         storeF(cosines + i, cosPackDecided(f, doubtfulC[i / kFloatLanes]), lanes);
         // The star pinch's cosine argument: 0 at an edge midpoint, +-pi/2 at the vertices.
@@ -397,10 +419,8 @@ void boundRadii(RadiusBatch& b) {
     }
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
-        const int32_t entry = i / 4;
-        const SideLanes *s0, *s1;
-        sidesOf(i, s0, s1);
-        const FP cosHalf = entryF(s0->cosHalfSector, s1->cosHalfSector);
+        const PackEntries pack = packEntries(b, i);
+        const FP cosHalf = sideLanes(pack, &SideLanes::cosHalfSector);
         auto plain = [&cosHalf](FP c) {
             return stdMin(cosHalf / stdMax(c, splatF(0.2f)), splatF(1.0f));
         };
@@ -414,7 +434,7 @@ void boundRadii(RadiusBatch& b) {
         FP low = plain(packC ? c + spread(c, packC) : c);
         FP high = packC ? plain(c - spread(c, packC)) : low;
         // The star pinch falls with |m|.
-        const FP star = entryF(b.star[entry], b.star[std::min(entry + 1, b.count - 1)]);
+        const FP star = entryF(pack.star);
         const FP pinched = splatF(0.001f) < star;
         if (anyPinched && laneMask(pinched) != 0) {
             const FP m = loadF(pinches + i, lanes);
@@ -451,6 +471,9 @@ void radiiAsLibrary(RadiusBatch& b) {
 }
 
 // ---- the chamber's eight lines ----
+// A build whose packs are wider than the eight lines takes chamberLines from another build
+// and defines LANES_CHAMBER_ELSEWHERE.
+#ifndef LANES_CHAMBER_ELSEWHERE
 
 constexpr int32_t kHalves = WaveguideChamber::kLines / kFloatLanes;
 
@@ -503,10 +526,6 @@ void chamberLines(const ChamberRun& run) {
         dcOut[h] = loadF(chamber.dcOut + first, kFloatLanes);
         writePos[h] = loadI(chamber.writePos + first);
     }
-    alignas(32) int32_t firstWritePos[Chamber::kLines];
-    for (int h = 0; h < kHalves; ++h)
-        storeI(firstWritePos + h * kFloatLanes, writePos[h]);
-
     // Sample by sample; no read reaches a position this run writes (it is shorter than the
     // shortest line).
     float* feed = run.scratch;
@@ -562,7 +581,7 @@ void chamberLines(const ChamberRun& run) {
         FP injected[kHalves];
         injection(run.inL[e], run.inR[e], injected);
         for (int h = 0; h < kHalves; ++h) {
-            // The soft ceiling's argument; the ceiling follows for the whole run.
+            // The soft ceiling's argument; ceilingIntoLines follows for the whole run.
             const FP x =
                 v[h] * splatF(Chamber::kHadamardScale) * splatF(run.feedback) + injected[h];
             storeF(feed + 8 * e + h * kFloatLanes, x * splatF(Chamber::kClipDrive), kFloatLanes);
@@ -584,12 +603,21 @@ void chamberLines(const ChamberRun& run) {
         storeF(chamber.dcOut + first, dcOut[h], kFloatLanes);
         storeI(chamber.writePos + first, writePos[h]);
     }
+}
+#endif
 
-    // The soft ceiling keeps the network bounded at any Decay and input level.
+// After chamberLines: the run's feed through the soft ceiling, written into the lines behind
+// the positions the run has moved them to. The ceiling keeps the network bounded at any
+// Decay and input level.
+void ceilingIntoLines(const ChamberRun& run) {
+    WaveguideChamber& chamber = *run.chamber;
+    const float* feed = run.scratch;
     float* ceiling = run.scratch + 8 * run.count;
     tanhLanesArray(feed, ceiling, 8 * run.count);
-    for (int32_t e = 0; e < run.count; ++e)
-        for (int line = 0; line < Chamber::kLines; ++line)
-            chamber.lines[line][(firstWritePos[line] + e) & Chamber::kIndexMask] =
-                ceiling[8 * e + line] * Chamber::kClipCeiling;
+    for (int line = 0; line < WaveguideChamber::kLines; ++line) {
+        const int32_t first = chamber.writePos[line] - run.count;
+        for (int32_t e = 0; e < run.count; ++e)
+            chamber.lines[line][(first + e) & WaveguideChamber::kIndexMask] =
+                ceiling[8 * e + line] * WaveguideChamber::kClipCeiling;
+    }
 }

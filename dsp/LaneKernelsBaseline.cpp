@@ -49,11 +49,12 @@ inline FP loadF(const float* p, int32_t) {
 inline void storeF(float* p, FP x, int32_t) {
     store(p, x);
 }
-inline FP entryF(float first, float) {
-    return splat(first);
+// One batch entry per pack.
+inline FP entryF(const float (&values)[1]) {
+    return splat(values[0]);
 }
-inline FP entryF(const float (&first)[4], const float (&)[4]) {
-    return {_mm_load_ps(first)};
+inline FP entryF(const float* const* rows) {
+    return {_mm_load_ps(rows[0])};
 }
 inline DP mulAdd(DP a, DP b, DP c) {
     return a * b + c;

@@ -83,12 +83,13 @@ inline void storeF(float* p, FP x, int32_t lanes) {
     else
         _mm_storeu_ps(p, _mm256_castps256_ps128(x.v));
 }
-inline FP entryF(float first, float second) {
-    return {_mm256_setr_m128(_mm_set1_ps(first), _mm_set1_ps(second))};
+// Two batch entries per pack.
+inline FP entryF(const float (&values)[2]) {
+    return {_mm256_setr_m128(_mm_set1_ps(values[0]), _mm_set1_ps(values[1]))};
 }
-inline FP entryF(const float (&first)[4], const float (&second)[4]) {
-    return {
-        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(first)), _mm_load_ps(second), 1)};
+inline FP entryF(const float* const* rows) {
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(rows[0])), _mm_load_ps(rows[1]),
+                                 1)};
 }
 
 inline FP operator+(FP a, FP b) {
