@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
                                      measureStages<ReferenceStages>, program);
         benchmark::RegisterBenchmark(("stages_baseline" + suffix).c_str(),
                                      measureStages<BaselineFastStages>, program);
+        benchmark::RegisterBenchmark(("stages_avx2" + suffix).c_str(),
+                                     measureStages<WideFastStages>, program);
         benchmark::RegisterBenchmark(("stages_fastest" + suffix).c_str(), measureStages<FastStages>,
                                      program);
     }

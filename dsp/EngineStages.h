@@ -119,7 +119,8 @@ struct FastStageWork {
                   float* wetR, int32_t count);
 };
 extern const FastStageWork kBaselineStageWork;
-const FastStageWork* wideStageWork(); // null without AVX2 and FMA
+const FastStageWork* wideStageWork();   // null without AVX2 and FMA
+const FastStageWork* avx512StageWork(); // null without AVX-512
 const FastStageWork& fastestStageWork();
 
 class FastStages {
@@ -148,4 +149,13 @@ class BaselineFastStages : public FastStages {
   public:
     BaselineFastStages(ShaperState& shaper, WaveguideChamber& chamber, LoudnessMatcher& matcher)
         : FastStages(shaper, chamber, matcher, kBaselineStageWork) {}
+};
+
+// The fast stages in their AVX2 build (the baseline where the processor lacks it): for tests
+// on processors whose fastest build is a wider one.
+class WideFastStages : public FastStages {
+  public:
+    WideFastStages(ShaperState& shaper, WaveguideChamber& chamber, LoudnessMatcher& matcher)
+        : FastStages(shaper, chamber, matcher,
+                     wideStageWork() ? *wideStageWork() : kBaselineStageWork) {}
 };

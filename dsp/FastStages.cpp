@@ -68,8 +68,9 @@ void FastStages::finish() {
 }
 
 const FastStageWork& fastestStageWork() {
-    static const FastStageWork* const chosen =
-        wideStageWork() ? wideStageWork() : &kBaselineStageWork;
+    static const FastStageWork* const chosen = avx512StageWork() ? avx512StageWork()
+                                               : wideStageWork() ? wideStageWork()
+                                                                 : &kBaselineStageWork;
     return *chosen;
 }
 

@@ -26,14 +26,10 @@ F4 edgeOffsets(int firstLine) {
 }
 
 // One section of a biquad for the left/right pair, as the matcher runs it.
-D2 runSectionPair(const Biquad& s, D2 x, double (&z1)[2], double (&z2)[2]) {
-    const D2 state1 = {_mm_load_pd(z1)};
-    const D2 state2 = {_mm_load_pd(z2)};
-    const D2 y = splatDouble(s.b0) * x + state1;
-    const D2 next1 = (splatDouble(s.b1) * x - splatDouble(s.a1) * y) + state2;
-    const D2 next2 = splatDouble(s.b2) * x - splatDouble(s.a2) * y;
-    _mm_store_pd(z1, next1.v);
-    _mm_store_pd(z2, next2.v);
+inline D2 runSectionPair(const Biquad& s, D2 x, D2& z1, D2& z2) {
+    const D2 y = splatDouble(s.b0) * x + z1;
+    z1 = (splatDouble(s.b1) * x - splatDouble(s.a1) * y) + z2;
+    z2 = splatDouble(s.b2) * x - splatDouble(s.a2) * y;
     return y;
 }
 
@@ -66,14 +62,27 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     alignas(32) float re[4 * kStageChunk];
     alignas(32) float im[4 * kStageChunk];
     int32_t count = 0;
+    // The states stay in registers for the chunk: through memory, every sample's recursion
+    // would wait for the previous sample's stores.
+    F4 x1[kSections], x2[kSections], y1[kSections], y2[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        x1[k] = load(mem.splitX1[k]);
+        x2[k] = load(mem.splitX2[k]);
+        y1[k] = load(mem.splitY1[k]);
+        y2[k] = load(mem.splitY2[k]);
+    }
+    float prevInL = shaper.prevIn[0], prevInR = shaper.prevIn[1];
+    // Chain B's outputs of the previous step, left in lane 1, right in lane 3.
+    F4 previousSecond =
+        lanes(0.0f, shaper.phaseSplit[0].previousB, 0.0f, shaper.phaseSplit[1].previousB);
     for (int32_t j = 0; j < c.count; ++j) {
         if (!c.shaperOn[j]) continue;
         const float driveGain = shaperDriveGain(c.drive[j], s.shapeMode);
         const float highL = c.highL[j], highR = c.highR[j];
-        const float midL = (highL + shaper.prevIn[0]) * 0.5f;
-        const float midR = (highR + shaper.prevIn[1]) * 0.5f;
-        shaper.prevIn[0] = highL;
-        shaper.prevIn[1] = highR;
+        const float midL = (highL + prevInL) * 0.5f;
+        const float midR = (highR + prevInR) * 0.5f;
+        prevInL = highL;
+        prevInR = highR;
 
         const float firstL = midL * driveGain, firstR = midR * driveGain;
         const float secondL = highL * driveGain, secondR = highR * driveGain;
@@ -81,27 +90,33 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
         F4 second = lanes(secondL, secondL, secondR, secondR);
         for (int k = 0; k < kSections; ++k) {
             const F4 coefs = stage_detail::splitterCoefs(k);
-            const F4 x1 = load(mem.splitX1[k]), x2 = load(mem.splitX2[k]);
-            const F4 y1 = load(mem.splitY1[k]), y2 = load(mem.splitY2[k]);
-            const F4 out1 = coefs * (first - y2) + x2;
-            const F4 out2 = coefs * (second - y1) + x1;
-            store(mem.splitX2[k], first);
-            store(mem.splitX1[k], second);
-            store(mem.splitY2[k], out1);
-            store(mem.splitY1[k], out2);
+            const F4 out1 = coefs * (first - y2[k]) + x2[k];
+            const F4 out2 = coefs * (second - y1[k]) + x1[k];
+            x2[k] = first;
+            x1[k] = second;
+            y2[k] = out1;
+            y1[k] = out2;
             first = out1;
             second = out2;
         }
-        const F4 previousB =
-            lanes(shaper.phaseSplit[0].previousB, shaper.phaseSplit[1].previousB, 0.0f, 0.0f);
+        // Each pack's lanes are left A, left B, right A, right B.
         store(re + 4 * count, {_mm_shuffle_ps(first.v, second.v, _MM_SHUFFLE(2, 0, 2, 0))});
-        store(im + 4 * count, {_mm_shuffle_ps(previousB.v, first.v, _MM_SHUFFLE(3, 1, 1, 0))});
-        alignas(16) float secondOut[4];
-        store(secondOut, second);
-        shaper.phaseSplit[0].previousB = secondOut[1];
-        shaper.phaseSplit[1].previousB = secondOut[3];
+        store(im + 4 * count, {_mm_shuffle_ps(previousSecond.v, first.v, _MM_SHUFFLE(3, 1, 3, 1))});
+        previousSecond = second;
         sample[count++] = j;
     }
+    for (int k = 0; k < kSections; ++k) {
+        store(mem.splitX1[k], x1[k]);
+        store(mem.splitX2[k], x2[k]);
+        store(mem.splitY1[k], y1[k]);
+        store(mem.splitY2[k], y2[k]);
+    }
+    shaper.prevIn[0] = prevInL;
+    shaper.prevIn[1] = prevInR;
+    alignas(16) float secondOut[4];
+    store(secondOut, previousSecond);
+    shaper.phaseSplit[0].previousB = secondOut[1];
+    shaper.phaseSplit[1].previousB = secondOut[3];
     if (count == 0) return;
 
     // The phase of every evaluation, and the polygon in its direction.
@@ -260,17 +275,23 @@ void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, floa
     using Matcher = LoudnessMatcher;
     // The K-weighting filters, sample by sample, the dry and the wet pair each as one pair
     // of lanes; then both power followers.
-    // Each stage's output is rounded to float, like the signal around it.
-    auto weigh = [&mem](D2 x, int shelf, const Biquad& shelfStage, const Biquad& highPassStage) {
+    // Each stage's output is rounded to float, like the signal around it. The filter states
+    // stay in registers for the chunk.
+    D2 z1[4], z2[4];
+    for (int f = 0; f < 4; ++f) {
+        z1[f] = {_mm_load_pd(mem.filterZ1[f])};
+        z2[f] = {_mm_load_pd(mem.filterZ2[f])};
+    }
+    auto weigh = [&z1, &z2](D2 x, int shelf, const Biquad& shelfStage,
+                            const Biquad& highPassStage) {
         const D2 shelved = stage_detail::roundedToFloat(
-            stage_detail::runSectionPair(shelfStage, x, mem.filterZ1[shelf], mem.filterZ2[shelf]));
-        return _mm_cvtpd_ps(stage_detail::runSectionPair(highPassStage, shelved,
-                                                         mem.filterZ1[shelf + 1],
-                                                         mem.filterZ2[shelf + 1])
-                                .v);
+            stage_detail::runSectionPair(shelfStage, x, z1[shelf], z2[shelf]));
+        return _mm_cvtpd_ps(
+            stage_detail::runSectionPair(highPassStage, shelved, z1[shelf + 1], z2[shelf + 1]).v);
     };
     alignas(16) float dryPower[kStageChunk + 3];
     alignas(16) float wetPower[kStageChunk + 3];
+    float dry = matcher.dryPower, wet = matcher.wetPower;
     for (int32_t j = 0; j < count; ++j) {
         const __m128 k = weigh(D2{_mm_setr_pd(dryL[j], dryR[j])}, stage_detail::kDryShelf,
                                matcher.dryShelf, matcher.dryHighPass);
@@ -279,12 +300,16 @@ void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, floa
         alignas(16) float kv[4], mv[4];
         _mm_store_ps(kv, k);
         _mm_store_ps(mv, m);
-        matcher.dryPower +=
-            ((kv[0] * kv[0] + kv[1] * kv[1]) * 0.5f - matcher.dryPower) * matcher.powerCoef;
-        matcher.wetPower +=
-            ((mv[0] * mv[0] + mv[1] * mv[1]) * 0.5f - matcher.wetPower) * matcher.powerCoef;
-        dryPower[j] = matcher.dryPower;
-        wetPower[j] = matcher.wetPower;
+        dry += ((kv[0] * kv[0] + kv[1] * kv[1]) * 0.5f - dry) * matcher.powerCoef;
+        wet += ((mv[0] * mv[0] + mv[1] * mv[1]) * 0.5f - wet) * matcher.powerCoef;
+        dryPower[j] = dry;
+        wetPower[j] = wet;
+    }
+    matcher.dryPower = dry;
+    matcher.wetPower = wet;
+    for (int f = 0; f < 4; ++f) {
+        _mm_store_pd(mem.filterZ1[f], z1[f].v);
+        _mm_store_pd(mem.filterZ2[f], z2[f].v);
     }
     for (int32_t j = count; j < kStageChunk + 3; ++j)
         dryPower[j] = wetPower[j] = 0.0f;

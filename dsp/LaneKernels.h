@@ -1,7 +1,8 @@
 #pragma once
-// The elementary functions of the fast stages over many lanes at once, in two builds of
-// the same code: the baseline (SSE2, every x86-64 processor) and one for processors with
-// AVX2 and FMA, chosen once at start-up by what the processor reports.
+// The elementary functions of the fast stages over many lanes at once, in three builds of
+// the same code: the baseline (SSE2, every x86-64 processor), one for processors with AVX2
+// and FMA and one for processors with AVX-512, chosen once at start-up by what the
+// processor reports.
 //
 // sin, tanh and atan2 take float lanes, evaluate in double and round once, so a lane is the
 // correctly rounded value except within about 1e-4 ulp of a rounding boundary; tanh and
@@ -87,5 +88,7 @@ struct FlagPatterns {
 extern const FlagPatterns kFlagPatterns;
 // The AVX2 and FMA build, or null when the processor (or its operating system) lacks them.
 const LaneKernels* wideLaneKernels();
-// What the engine uses: the wide build where the processor has it.
+// The AVX-512 build (F, DQ, BW and VL), or null likewise.
+const LaneKernels* avx512LaneKernels();
+// What the engine uses: the widest build the processor has.
 const LaneKernels& laneKernels();

@@ -189,7 +189,8 @@ const FastStageWork kBaselineStageWork = {
 };
 
 const LaneKernels& laneKernels() {
-    static const LaneKernels* const chosen =
-        wideLaneKernels() ? wideLaneKernels() : &kBaselineLaneKernels;
+    static const LaneKernels* const chosen = avx512LaneKernels() ? avx512LaneKernels()
+                                             : wideLaneKernels() ? wideLaneKernels()
+                                                                 : &kBaselineLaneKernels;
     return *chosen;
 }

@@ -270,3 +270,5 @@ template void SignalEngine::processWith<ReferenceStages>(const float*, const flo
                                                          int32_t);
 template void SignalEngine::processWith<BaselineFastStages>(const float*, const float*, float*,
                                                             float*, int32_t);
+template void SignalEngine::processWith<WideFastStages>(const float*, const float*, float*, float*,
+                                                        int32_t);

@@ -1,7 +1,8 @@
 // The fast stages against the plain scalar ones they replace: every factory preset at
 // 44.1, 48 and 96 kHz, fed noise, sine bursts and impulses in blocks of changing length
 // while a random parameter moves every few blocks, must stay within 1e-5 of the reference
-// engine on every sample, in the build the processor picks and in the baseline build.
+// engine on every sample, in the build the processor picks, in the AVX2 build where that is
+// a different one, and in the baseline build.
 #include "dsp/EngineStages.h"
 #include "dsp/SignalEngine.h"
 #include "plugin/FactoryPresets.h"
@@ -102,10 +103,11 @@ struct Deviation {
 
 struct Deviations {
     Deviation fastest;  // the stages' build the processor picks
+    Deviation wide;     // the AVX2 build (or the baseline)
     Deviation baseline; // the baseline build
 };
 
-// Renders one preset through three engines, the reference stages and both builds of the
+// Renders one preset through four engines, the reference stages and three builds of the
 // fast ones, with the floating-point mode the audio callback sets.
 Deviations compareProgram(int32_t program, double rate) {
     const unsigned callerMode = _mm_getcsr();
@@ -113,9 +115,10 @@ Deviations compareProgram(int32_t program, double rate) {
 
     auto reference = std::make_unique<SignalEngine>();
     auto fastest = std::make_unique<SignalEngine>();
+    auto wide = std::make_unique<SignalEngine>();
     auto baseline = std::make_unique<SignalEngine>();
     ParameterSet set = parameterSetFromPreset(kFactoryPresets[program]);
-    for (SignalEngine* e : {reference.get(), fastest.get(), baseline.get()}) {
+    for (SignalEngine* e : {reference.get(), fastest.get(), wide.get(), baseline.get()}) {
         e->prepare(rate);
         e->setParameters(set);
     }
@@ -132,7 +135,7 @@ Deviations compareProgram(int32_t program, double rate) {
     for (int32_t block = 0; done < frames; ++block) {
         if (block % kBlocksPerMove == kBlocksPerMove - 1) {
             storeNormalizedValue(set, int32_t(moves() % kNumParameters), normalized(moves));
-            for (SignalEngine* e : {reference.get(), fastest.get(), baseline.get()})
+            for (SignalEngine* e : {reference.get(), fastest.get(), wide.get(), baseline.get()})
                 e->setParameters(set);
         }
         const int32_t n =
@@ -142,6 +145,8 @@ Deviations compareProgram(int32_t program, double rate) {
                                                 n);
         fastest->processWith<FastStages>(inL.data(), inR.data(), l.data(), r.data(), n);
         deviations.fastest.take(l, r, refL, refR, n, done);
+        wide->processWith<WideFastStages>(inL.data(), inR.data(), l.data(), r.data(), n);
+        deviations.wide.take(l, r, refL, refR, n, done);
         baseline->processWith<BaselineFastStages>(inL.data(), inR.data(), l.data(), r.data(), n);
         deviations.baseline.take(l, r, refL, refR, n, done);
         done += n;
@@ -179,6 +184,8 @@ TEST(EngineExactness, FastStagesFollowTheReferenceForEveryPresetAndRate) {
                                   std::to_string(int(job.rate)) + " Hz";
         EXPECT_LE(job.result.fastest.largest, kTolerance)
             << where << ", frame " << job.result.fastest.frame << ", " << fastestStageWork().name;
+        EXPECT_LE(job.result.wide.largest, kTolerance)
+            << where << ", frame " << job.result.wide.frame << ", AVX2 or baseline";
         EXPECT_LE(job.result.baseline.largest, kTolerance)
             << where << ", frame " << job.result.baseline.frame << ", baseline";
     }

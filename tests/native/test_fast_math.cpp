@@ -1,5 +1,5 @@
 // The lane kernels of every build this processor runs (the baseline and, where present, the
-// AVX2 one) against the C library, over the inputs the engine gives them.
+// AVX2 and AVX-512 ones) against the C library, over the inputs the engine gives them.
 #include "dsp/LaneKernels.h"
 #include "dsp/PolygonContour.h"
 
@@ -17,6 +17,7 @@ namespace {
 std::vector<const LaneKernels*> builds() {
     std::vector<const LaneKernels*> all = {&kBaselineLaneKernels};
     if (wideLaneKernels()) all.push_back(wideLaneKernels());
+    if (avx512LaneKernels()) all.push_back(avx512LaneKernels());
     return all;
 }
 

@@ -1,0 +1,312 @@
+// The lane kernels for processors with AVX-512 (F, DQ, BW and VL): sixteen float lanes,
+// eight double lanes, fused multiply-adds in the double kernels. Only this file is built for
+// those instructions, and it runs only after the processor has been asked. The chamber's
+// eight lines fill only half a pack, so their loop is the AVX2 build's.
+#include "LaneKernels.h"
+
+#include "EngineStages.h"
+
+#include "PolygonContour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cpuid.h>
+#include <cstring>
+#include <immintrin.h>
+
+namespace {
+
+// AVX-512 F, DQ, BW and VL next to AVX2 and FMA, and the operating system saving the mask
+// and 512-bit registers.
+bool processorHasAvx512Lanes() {
+    if (!wideLaneKernels()) return false; // AVX2, FMA and the AVX state
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    if ((xcr0Low & 0xe6) != 0xe6) return false; // SSE, AVX, opmask and both ZMM parts
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    constexpr unsigned kF = 1u << 16, kDQ = 1u << 17, kBW = 1u << 30, kVL = 1u << 31;
+    return (ebx & (kF | kDQ | kBW | kVL)) == (kF | kDQ | kBW | kVL);
+}
+
+} // namespace
+
+// Everything from here on is built for AVX-512. Products and sums are never contracted:
+// only the explicit mulAdd of the double kernels fuses.
+#if defined(__clang__)
+#pragma clang attribute push(                                                                      \
+    __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma"))), apply_to = function)
+#pragma clang fp contract(off)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma")
+#pragma GCC optimize("fp-contract=off")
+// GCC 12's own AVX-512 intrinsics start some results from a deliberately undefined value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace lanes_avx512 {
+
+struct F16 {
+    __m512 v;
+};
+struct D8 {
+    __m512d v;
+};
+struct I16 {
+    __m512i v;
+};
+using FP = F16;
+using DP = D8;
+using IP = I16;
+constexpr int32_t kFloatLanes = 16;
+constexpr int kAllLanes = 0xffff;
+
+// Comparisons give all-ones lanes, as in the other builds, so that masks combine with the
+// same bitwise operators; a bitwise select takes them in one instruction.
+inline FP maskLanes(__mmask16 m) {
+    return {_mm512_castsi512_ps(_mm512_movm_epi32(m))};
+}
+inline DP maskLanes(__mmask8 m) {
+    return {_mm512_castsi512_pd(_mm512_movm_epi64(m))};
+}
+constexpr int kBitwiseSelect = 0xca; // mask ? a : b, bit by bit
+
+inline FP splatF(float x) {
+    return {_mm512_set1_ps(x)};
+}
+inline DP splatD(double x) {
+    return {_mm512_set1_pd(x)};
+}
+inline IP splatI(int32_t x) {
+    return {_mm512_set1_epi32(x)};
+}
+// Lanes beyond `lanes` (a multiple of 4) read as zero and are not written.
+inline __mmask16 firstLanes(int32_t lanes) {
+    return __mmask16((1u << lanes) - 1u);
+}
+inline FP loadF(const float* p, int32_t lanes) {
+    if (lanes >= 16) return {_mm512_loadu_ps(p)};
+    return {_mm512_maskz_loadu_ps(firstLanes(lanes), p)};
+}
+inline void storeF(float* p, FP x, int32_t lanes) {
+    if (lanes >= 16)
+        _mm512_storeu_ps(p, x.v);
+    else
+        _mm512_mask_storeu_ps(p, firstLanes(lanes), x.v);
+}
+// Four batch entries per pack.
+inline FP entryF(const float (&values)[4]) {
+    const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(values)))};
+}
+inline FP entryF(const float* const* rows) {
+    __m512 x = _mm512_castps128_ps512(_mm_load_ps(rows[0]));
+    x = _mm512_insertf32x4(x, _mm_load_ps(rows[1]), 1);
+    x = _mm512_insertf32x4(x, _mm_load_ps(rows[2]), 2);
+    return {_mm512_insertf32x4(x, _mm_load_ps(rows[3]), 3)};
+}
+
+inline FP operator+(FP a, FP b) {
+    return {_mm512_add_ps(a.v, b.v)};
+}
+inline FP operator-(FP a, FP b) {
+    return {_mm512_sub_ps(a.v, b.v)};
+}
+inline FP operator*(FP a, FP b) {
+    return {_mm512_mul_ps(a.v, b.v)};
+}
+inline FP operator/(FP a, FP b) {
+    return {_mm512_div_ps(a.v, b.v)};
+}
+inline FP operator<(FP a, FP b) {
+    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ));
+}
+inline FP operator<=(FP a, FP b) {
+    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_LE_OQ));
+}
+inline FP operator!=(FP a, FP b) {
+    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_NEQ_UQ));
+}
+inline FP operator&(FP a, FP b) {
+    return {_mm512_and_ps(a.v, b.v)};
+}
+inline FP operator|(FP a, FP b) {
+    return {_mm512_or_ps(a.v, b.v)};
+}
+inline int laneMask(FP m) {
+    return _mm512_movepi32_mask(_mm512_castps_si512(m.v));
+}
+inline FP select(FP mask, FP a, FP b) {
+    return {_mm512_castsi512_ps(
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(mask.v), _mm512_castps_si512(a.v),
+                                  _mm512_castps_si512(b.v), kBitwiseSelect))};
+}
+// std::max(a, b) is (a < b) ? b : a; maxps(x, y) is (x > y) ? x : y.
+inline FP stdMax(FP a, FP b) {
+    return {_mm512_max_ps(b.v, a.v)};
+}
+inline FP stdMin(FP a, FP b) {
+    return {_mm512_min_ps(b.v, a.v)};
+}
+inline FP abs(FP x) {
+    return {_mm512_andnot_ps(_mm512_set1_ps(-0.0f), x.v)};
+}
+inline FP signBit(FP x) {
+    return {_mm512_and_ps(_mm512_set1_ps(-0.0f), x.v)};
+}
+// The spacing of floats at x's binade (x normal).
+inline FP lastPlace(FP x) {
+    const __m512 exponent = _mm512_and_ps(x.v, _mm512_castsi512_ps(_mm512_set1_epi32(0x7f800000)));
+    return {_mm512_mul_ps(exponent, _mm512_set1_ps(1.1920929e-07f))};
+}
+inline FP negativeMask(FP x) {
+    return {_mm512_castsi512_ps(_mm512_srai_epi32(_mm512_castps_si512(x.v), 31))};
+}
+inline IP truncateToInt(FP x) {
+    return {_mm512_cvttps_epi32(x.v)};
+}
+inline FP toFloat(IP i) {
+    return {_mm512_cvtepi32_ps(i.v)};
+}
+
+inline IP operator&(IP a, IP b) {
+    return {_mm512_and_si512(a.v, b.v)};
+}
+inline IP operator-(IP a, IP b) {
+    return {_mm512_sub_epi32(a.v, b.v)};
+}
+inline IP lessThan(IP a, IP b) {
+    return {_mm512_movm_epi32(_mm512_cmplt_epi32_mask(a.v, b.v))};
+}
+inline IP selectInt(IP mask, IP a, IP b) {
+    return {_mm512_ternarylogic_epi32(mask.v, a.v, b.v, kBitwiseSelect)};
+}
+inline IP asIntMask(FP mask) {
+    return {_mm512_castps_si512(mask.v)};
+}
+inline FP asMask(IP mask) {
+    return {_mm512_castsi512_ps(mask.v)};
+}
+
+inline DP operator+(DP a, DP b) {
+    return {_mm512_add_pd(a.v, b.v)};
+}
+inline DP operator-(DP a, DP b) {
+    return {_mm512_sub_pd(a.v, b.v)};
+}
+inline DP operator*(DP a, DP b) {
+    return {_mm512_mul_pd(a.v, b.v)};
+}
+inline DP operator/(DP a, DP b) {
+    return {_mm512_div_pd(a.v, b.v)};
+}
+inline DP operator<(DP a, DP b) {
+    return maskLanes(_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ));
+}
+inline DP operator|(DP a, DP b) {
+    return {_mm512_or_pd(a.v, b.v)};
+}
+inline DP select(DP mask, DP a, DP b) {
+    return {_mm512_castsi512_pd(
+        _mm512_ternarylogic_epi64(_mm512_castpd_si512(mask.v), _mm512_castpd_si512(a.v),
+                                  _mm512_castpd_si512(b.v), kBitwiseSelect))};
+}
+inline DP abs(DP x) {
+    return {_mm512_andnot_pd(_mm512_set1_pd(-0.0), x.v)};
+}
+inline DP signOf(DP x) {
+    return {_mm512_and_pd(_mm512_set1_pd(-0.0), x.v)};
+}
+inline DP mulAdd(DP a, DP b, DP c) {
+    return {_mm512_fmadd_pd(a.v, b.v, c.v)};
+}
+inline FP mulAddF(FP a, FP b, FP c) {
+    return {_mm512_fmadd_ps(a.v, b.v, c.v)};
+}
+// Lane mask bits as all-ones lanes.
+inline IP laneBits(int mask) {
+    return {_mm512_movm_epi32(__mmask16(mask))};
+}
+inline DP roundToWhole(DP x) {
+    return {_mm512_roundscale_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
+}
+// 2^k from the exponent field, for whole k within -1022..1023.
+inline DP powerOfTwo(DP k) {
+    const __m256i whole = _mm256_add_epi32(_mm512_cvtpd_epi32(k.v), _mm256_set1_epi32(1023));
+    return {_mm512_castsi512_pd(_mm512_slli_epi64(_mm512_cvtepu32_epi64(whole), 52))};
+}
+
+inline IP lowWords(DP low, DP high) {
+    const __m256i lowWords = _mm512_cvtepi64_epi32(_mm512_castpd_si512(low.v));
+    const __m256i highWords = _mm512_cvtepi64_epi32(_mm512_castpd_si512(high.v));
+    return {_mm512_inserti64x4(_mm512_castsi256_si512(lowWords), highWords, 1)};
+}
+inline DP lowAsDouble(FP x) {
+    return {_mm512_cvtps_pd(_mm512_castps512_ps256(x.v))};
+}
+inline DP highAsDouble(FP x) {
+    return {_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x.v), 1)))};
+}
+inline FP toFloat(DP low, DP high) {
+    const __m256 lowFloats = _mm512_cvtpd_ps(low.v);
+    const __m256 highFloats = _mm512_cvtpd_ps(high.v);
+    return {_mm512_insertf32x8(_mm512_castps256_ps512(lowFloats), highFloats, 1)};
+}
+
+// The chamber's line loop, from the AVX2 build (which is present wherever this one is).
+inline void chamberLines(const ChamberRun& run) {
+    wideLaneKernels()->chamberLines(run);
+}
+
+#define LANES_CHAMBER_ELSEWHERE
+#include "LaneKernels.inl"
+#undef LANES_CHAMBER_ELSEWHERE
+// The stages after the kernels they call.
+#include "FastStages.inl"
+
+} // namespace lanes_avx512
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+namespace {
+const LaneKernels kAvx512LaneKernels = {
+    "avx512",
+    lanes_avx512::cosLanesArray,
+    lanes_avx512::cosAsLibraryArray,
+    lanes_avx512::sinLanesArray,
+    lanes_avx512::tanhLanesArray,
+    lanes_avx512::atan2LanesArray,
+    lanes_avx512::radiiFast,
+    lanes_avx512::radiiAsLibrary,
+    lanes_avx512::boundRadii,
+    lanes_avx512::chamberLines,
+};
+
+const FastStageWork kAvx512StageWork = {
+    "avx512",
+    lanes_avx512::shapeChunk,
+    lanes_avx512::resonateChunk,
+    lanes_avx512::matchChunk,
+};
+
+bool avx512LanesAvailable() {
+    static const bool available = processorHasAvx512Lanes();
+    return available;
+}
+} // namespace
+
+const LaneKernels* avx512LaneKernels() {
+    return avx512LanesAvailable() ? &kAvx512LaneKernels : nullptr;
+}
+
+const FastStageWork* avx512StageWork() {
+    return avx512LanesAvailable() ? &kAvx512StageWork : nullptr;
+}
