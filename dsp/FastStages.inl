@@ -125,15 +125,20 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     RadiusBatch radii;
     int32_t lowerEntry[kStageChunk], upperEntry[kStageChunk];
     SideMorph morph[kStageChunk];
+    int32_t entries = 0;
     for (int32_t e = 0; e < count; ++e) {
         const int32_t j = sample[e];
         const float angleR = c.angle[j] + s.stereoAngle;
         const F4 direction = load(phase + 4 * e) + lanes(c.angle[j], angleR, c.angle[j], angleR);
         morph[e] = sideMorph(c.sides[j]);
-        lowerEntry[e] = radii.add(direction, morph[e].lower, c.star[j]);
-        upperEntry[e] =
-            morph[e].blends ? radii.add(direction, morph[e].upper, c.star[j]) : lowerEntry[e];
+        lowerEntry[e] = upperEntry[e] = entries;
+        radii.put(entries++, direction, morph[e].lower, c.star[j]);
+        if (morph[e].blends) {
+            upperEntry[e] = entries;
+            radii.put(entries++, direction, morph[e].upper, c.star[j]);
+        }
     }
+    radii.count = entries;
     radiiFast(radii);
 
     // The magnitude limited (or folded) against the radius.
@@ -204,6 +209,7 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     int32_t sample[kStageChunk];
     int32_t count = 0;
     RadiusBatch radii;
+    int32_t entries = 0;
     int32_t firstEntry[kStageChunk];
     SideMorph morph[kStageChunk];
     float star[kStageChunk];
@@ -228,11 +234,12 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
             const SideMorph m = sideMorph(sides);
             const F4 edge03 = (offsets[0] + splat(c.angle[j])) + stereoTurn;
             const F4 edge47 = (offsets[1] + splat(c.angle[j])) + stereoTurn;
-            firstEntry[count] = radii.add(edge03, m.lower, c.star[j]);
-            radii.add(edge47, m.lower, c.star[j]);
+            firstEntry[count] = entries;
+            radii.put(entries++, edge03, m.lower, c.star[j]);
+            radii.put(entries++, edge47, m.lower, c.star[j]);
             if (m.blends) {
-                radii.add(edge03, m.upper, c.star[j]);
-                radii.add(edge47, m.upper, c.star[j]);
+                radii.put(entries++, edge03, m.upper, c.star[j]);
+                radii.put(entries++, edge47, m.upper, c.star[j]);
             }
             morph[count] = m;
         }
@@ -242,6 +249,7 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
         sample[count++] = j;
     }
     if (count == 0) return;
+    radii.count = entries;
     boundRadii(radii);
 
     alignas(32) float lineOutL[kStageChunk], lineOutR[kStageChunk];

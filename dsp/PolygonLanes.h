@@ -52,10 +52,15 @@ struct RadiusBatch {
     alignas(32) float high[4 * kCapacity];
     alignas(32) float offset[4 * kCapacity];
 
+    // Fills one entry; count is the caller's to set, so that a loop filling many entries
+    // keeps its own index in a register.
+    void put(int32_t entry, fastmath::F4 directions, int32_t n, float depth) {
+        fastmath::store(angle + 4 * entry, directions);
+        sides[entry] = n;
+        star[entry] = depth;
+    }
     int32_t add(fastmath::F4 directions, int32_t n, float depth) {
-        fastmath::store(angle + 4 * count, directions);
-        sides[count] = n;
-        star[count] = depth;
+        put(count, directions, n, depth);
         return count++;
     }
     fastmath::F4 result(int32_t entry) const { return fastmath::load(radius + 4 * entry); }
