@@ -250,17 +250,38 @@ inline IP operator+(IP a, IP b) {
     return {_mm256_add_epi32(a.v, b.v)};
 }
 
-// Linear interpolation between neighbouring samples of all eight lines, gathered.
+// Linear interpolation between neighbouring samples of all eight lines. Each line's pair
+// is one 8-byte load (cheaper than two gathers); a pair that wraps past the end of its line
+// (one read in 8192) is gathered instead.
 inline FP readLines(const WaveguideChamber& chamber, int, IP index, FP frac) {
-    const __m256i lineStart =
-        _mm256_setr_epi32(0, 8192, 2 * 8192, 3 * 8192, 4 * 8192, 5 * 8192, 6 * 8192, 7 * 8192);
-    static_assert(WaveguideChamber::kLineLength == 8192, "line starts");
-    const float* base = &chamber.lines[0][0];
-    const __m256i next = _mm256_and_si256(_mm256_add_epi32(index.v, _mm256_set1_epi32(1)),
-                                          _mm256_set1_epi32(WaveguideChamber::kIndexMask));
-    const FP a = {_mm256_i32gather_ps(base, _mm256_add_epi32(index.v, lineStart), 4)};
-    const FP b = {_mm256_i32gather_ps(base, _mm256_add_epi32(next, lineStart), 4)};
-    return a + frac * (b - a);
+    using Chamber = WaveguideChamber;
+    const __m256i last = _mm256_set1_epi32(Chamber::kIndexMask);
+    __m256 a, b;
+    if (_mm256_testz_si256(_mm256_cmpeq_epi32(index.v, last), _mm256_set1_epi32(-1))) {
+        alignas(32) int32_t at[Chamber::kLines];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index.v);
+        __m128 pair[Chamber::kLines];
+        for (int line = 0; line < Chamber::kLines; ++line)
+            pair[line] = _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&chamber.lines[line][at[line]])));
+        // Lanes a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7.
+        const __m256 low =
+            _mm256_setr_m128(_mm_movelh_ps(pair[0], pair[1]), _mm_movelh_ps(pair[4], pair[5]));
+        const __m256 high =
+            _mm256_setr_m128(_mm_movelh_ps(pair[2], pair[3]), _mm_movelh_ps(pair[6], pair[7]));
+        a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    } else {
+        const __m256i lineStart =
+            _mm256_setr_epi32(0, 8192, 2 * 8192, 3 * 8192, 4 * 8192, 5 * 8192, 6 * 8192, 7 * 8192);
+        static_assert(Chamber::kLineLength == 8192, "line starts");
+        const float* base = &chamber.lines[0][0];
+        const __m256i next =
+            _mm256_and_si256(_mm256_add_epi32(index.v, _mm256_set1_epi32(1)), last);
+        a = _mm256_i32gather_ps(base, _mm256_add_epi32(index.v, lineStart), 4);
+        b = _mm256_i32gather_ps(base, _mm256_add_epi32(next, lineStart), 4);
+    }
+    return FP{a} + frac * (FP{b} - FP{a});
 }
 
 // The unscaled Hadamard transform as the scalar butterfly does it: pairs, pairs of pairs,
