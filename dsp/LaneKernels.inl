@@ -1,4 +1,4 @@
-// The lane kernels, written once for both builds (LaneKernels.h). No include guard: each
+// The lane kernels, written once for every build (LaneKernels.h). No include guard: each
 // build includes this inside its own namespace, after defining
 //   FP, DP, IP      float, double and int lane packs (DP holds half of FP's lanes)
 //   kFloatLanes     lanes of FP (4, 8 or 16)
@@ -9,7 +9,9 @@
 //   not), roundToWhole, powerOfTwo (2^k for whole k), signOf (a double's sign bit),
 //   laneBits (mask bits as lanes), asMask (int lanes as a float mask), negativeMask (sign
 //   bit set), readLines, hadamard8 and injection (the chamber's lane layout)
-// and the arithmetic, comparison and select overloads for them.
+// and the arithmetic, comparison and select overloads for them. A comparison gives a lane
+// mask of the build's own kind (all-ones lanes, or a mask register), so masks are held in
+// `auto`.
 
 // The pack kernels are always inlined: as calls they would pass their lanes through memory.
 #ifndef LANES_INLINE
@@ -135,7 +137,7 @@ LANES_INLINE FP cosPackDecided(FP x, int& doubtful) {
         slack = selectInt(asIntMask(splatF(1.5f) <= ax), units(kLibraryCosSlackSteep), slack);
         slack = selectInt(asIntMask(splatF(1.56f) <= ax), units(kLibraryCosSlackEdge), slack);
     }
-    const FP close = asMask(lessThan(offset, slack) & lessThan(splatI(0) - slack, offset));
+    const auto close = asMask(lessThan(offset, slack) & lessThan(splatI(0) - slack, offset));
     doubtful = laneMask(close) | (laneMask(ax <= splatF(1.6f)) ^ kAllLanes);
     return result;
 }
@@ -163,7 +165,7 @@ LANES_INLINE FP sinPack(FP x, int& flags) {
 LANES_INLINE FP tanhPack(FP x) {
     const FP magnitude = stdMin(abs(x), splatF(9.5f));
     const FP twice = magnitude + magnitude;
-    const FP inner = magnitude < splatF(1.0f);
+    const auto inner = magnitude < splatF(1.0f);
     const FP argument = select(inner, splatF(0.0f) - twice, twice);
     const FP t = toFloat(expm1Kernel(lowAsDouble(argument)), expm1Kernel(highAsDouble(argument)));
     // One division serves both forms: -t / (t + 2) below, 2 / (t + 2) to subtract above.
@@ -178,9 +180,9 @@ LANES_INLINE FP tanhPack(FP x) {
 // 1 / q above 1, and above tan(pi/8) atan t = pi/4 + atan((t - 1) / (t + 1)). Zero or
 // non-finite x and non-finite y are flagged.
 LANES_INLINE DP atanOfQuotient(DP q) {
-    const DP inverted = splatD(1.0) < q;
+    const auto inverted = splatD(1.0) < q;
     const DP t0 = select(inverted, splatD(1.0) / q, q);
-    const DP folded = splatD(0.41421356237309503) < t0;
+    const auto folded = splatD(0.41421356237309503) < t0;
     const DP t = select(folded, (t0 - splatD(1.0)) / (t0 + splatD(1.0)), t0);
     DP angle = atanKernel(t);
     angle = select(folded, angle + splatD(0.78539816339744831), angle);
@@ -194,7 +196,7 @@ LANES_INLINE FP atan2Pack(FP y, FP x, int& flags) {
     const FP z = toFloat(atanOfQuotient(lowAsDouble(q)), atanOfQuotient(highAsDouble(q)));
     const FP fromLeft = splatF(3.14159274f) - (z - splatF(-8.74227766e-08f));
     const FP result = select(negativeMask(x), fromLeft, z) | signBit(y);
-    const FP regular = (splatF(0.0f) < ax) & (ax < splatF(INFINITY)) & (ay < splatF(INFINITY));
+    const auto regular = (splatF(0.0f) < ax) & (ax < splatF(INFINITY)) & (ay < splatF(INFINITY));
     flags = laneMask(regular) ^ kAllLanes;
     return result;
 }
@@ -274,9 +276,9 @@ LANES_INLINE FP sectorRemainder(FP angle, FP sector, FP inverse, FP high, FP low
 
     // The estimate may be one off; bring r to the sign of angle and below one sector.
     const FP zero = splatF(0.0f);
-    const FP negative = angle < zero;
-    const FP tooLow = select(negative, r <= zero - sector, r < zero);
-    const FP tooHigh = select(negative, zero < r, sector <= r);
+    const auto negative = angle < zero;
+    const auto tooLow = select(negative, r <= zero - sector, r < zero);
+    const auto tooHigh = select(negative, zero < r, sector <= r);
     r = select(tooLow, r + sector, select(tooHigh, r - sector, r));
     return select(r < zero, r + sector, r);
 }
@@ -329,7 +331,7 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
                                      sideLanes(pack, &SideLanes::sectorLow), outside) -
                      sideLanes(pack, &SideLanes::halfSector);
         const FP star = entryF(pack.star);
-        const FP pinched = splatF(0.001f) < star;
+        const auto pinched = splatF(0.001f) < star;
         const bool anyPinched = laneMask(pinched) != 0;
 
         int doubtfulC = 0, doubtfulM = 0;
@@ -391,7 +393,7 @@ void boundRadii(RadiusBatch& b) {
         doubtfulM[RadiusBatch::kCapacity];
     bool anyPinched = false;
     for (int32_t k = 0; k < b.count; ++k)
-        anyPinched = anyPinched || b.star[k] > 0.001f;
+        anyPinched |= b.star[k] > 0.001f;
 
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
@@ -435,7 +437,7 @@ void boundRadii(RadiusBatch& b) {
         FP high = packC ? plain(c - spread(c, packC)) : low;
         // The star pinch falls with |m|.
         const FP star = entryF(pack.star);
-        const FP pinched = splatF(0.001f) < star;
+        const auto pinched = splatF(0.001f) < star;
         if (anyPinched && laneMask(pinched) != 0) {
             const FP m = loadF(pinches + i, lanes);
             const int packM = doubtfulM[i / kFloatLanes];
@@ -453,7 +455,7 @@ void boundRadii(RadiusBatch& b) {
         }
         const int outside = outsideLanes[i / kFloatLanes];
         if (__builtin_expect(outside != 0, 0)) {
-            const FP unknown = asMask(laneBits(outside));
+            const auto unknown = asMask(laneBits(outside));
             low = select(unknown, splatF(NAN), low);
             high = select(unknown, splatF(NAN), high);
             storeF(b.offset + i, select(unknown, splatF(NAN), loadF(b.offset + i, lanes)), lanes);

@@ -64,15 +64,35 @@ using IP = I16;
 constexpr int32_t kFloatLanes = 16;
 constexpr int kAllLanes = 0xffff;
 
-// Comparisons give all-ones lanes, as in the other builds, so that masks combine with the
-// same bitwise operators; a bitwise select takes them in one instruction.
-inline FP maskLanes(__mmask16 m) {
-    return {_mm512_castsi512_ps(_mm512_movm_epi32(m))};
+// Comparisons give mask registers: lanes combine, select and count from them directly.
+struct MF {
+    __mmask16 m;
+};
+struct MD {
+    __mmask8 m;
+};
+inline MF operator&(MF a, MF b) {
+    return {__mmask16(a.m & b.m)};
 }
-inline DP maskLanes(__mmask8 m) {
-    return {_mm512_castsi512_pd(_mm512_movm_epi64(m))};
+inline MF operator|(MF a, MF b) {
+    return {__mmask16(a.m | b.m)};
 }
-constexpr int kBitwiseSelect = 0xca; // mask ? a : b, bit by bit
+inline int laneMask(MF m) {
+    return m.m;
+}
+inline MF select(MF mask, MF a, MF b) {
+    return {__mmask16((mask.m & a.m) | (~mask.m & b.m))};
+}
+// Mask bits as a lane mask (the other builds' all-ones lanes): here the same register.
+inline MF laneBits(int mask) {
+    return {__mmask16(mask)};
+}
+inline MF asMask(MF mask) {
+    return mask;
+}
+inline MF asIntMask(MF mask) {
+    return mask;
+}
 
 inline FP splatF(float x) {
     return {_mm512_set1_ps(x)};
@@ -121,14 +141,11 @@ inline FP operator*(FP a, FP b) {
 inline FP operator/(FP a, FP b) {
     return {_mm512_div_ps(a.v, b.v)};
 }
-inline FP operator<(FP a, FP b) {
-    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ));
+inline MF operator<(FP a, FP b) {
+    return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ)};
 }
-inline FP operator<=(FP a, FP b) {
-    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_LE_OQ));
-}
-inline FP operator!=(FP a, FP b) {
-    return maskLanes(_mm512_cmp_ps_mask(a.v, b.v, _CMP_NEQ_UQ));
+inline MF operator<=(FP a, FP b) {
+    return {_mm512_cmp_ps_mask(a.v, b.v, _CMP_LE_OQ)};
 }
 inline FP operator&(FP a, FP b) {
     return {_mm512_and_ps(a.v, b.v)};
@@ -136,13 +153,8 @@ inline FP operator&(FP a, FP b) {
 inline FP operator|(FP a, FP b) {
     return {_mm512_or_ps(a.v, b.v)};
 }
-inline int laneMask(FP m) {
-    return _mm512_movepi32_mask(_mm512_castps_si512(m.v));
-}
-inline FP select(FP mask, FP a, FP b) {
-    return {_mm512_castsi512_ps(
-        _mm512_ternarylogic_epi32(_mm512_castps_si512(mask.v), _mm512_castps_si512(a.v),
-                                  _mm512_castps_si512(b.v), kBitwiseSelect))};
+inline FP select(MF mask, FP a, FP b) {
+    return {_mm512_mask_blend_ps(mask.m, b.v, a.v)};
 }
 // std::max(a, b) is (a < b) ? b : a; maxps(x, y) is (x > y) ? x : y.
 inline FP stdMax(FP a, FP b) {
@@ -162,8 +174,8 @@ inline FP lastPlace(FP x) {
     const __m512 exponent = _mm512_and_ps(x.v, _mm512_castsi512_ps(_mm512_set1_epi32(0x7f800000)));
     return {_mm512_mul_ps(exponent, _mm512_set1_ps(1.1920929e-07f))};
 }
-inline FP negativeMask(FP x) {
-    return {_mm512_castsi512_ps(_mm512_srai_epi32(_mm512_castps_si512(x.v), 31))};
+inline MF negativeMask(FP x) {
+    return {_mm512_movepi32_mask(_mm512_castps_si512(x.v))};
 }
 inline IP truncateToInt(FP x) {
     return {_mm512_cvttps_epi32(x.v)};
@@ -178,17 +190,11 @@ inline IP operator&(IP a, IP b) {
 inline IP operator-(IP a, IP b) {
     return {_mm512_sub_epi32(a.v, b.v)};
 }
-inline IP lessThan(IP a, IP b) {
-    return {_mm512_movm_epi32(_mm512_cmplt_epi32_mask(a.v, b.v))};
+inline MF lessThan(IP a, IP b) {
+    return {_mm512_cmplt_epi32_mask(a.v, b.v)};
 }
-inline IP selectInt(IP mask, IP a, IP b) {
-    return {_mm512_ternarylogic_epi32(mask.v, a.v, b.v, kBitwiseSelect)};
-}
-inline IP asIntMask(FP mask) {
-    return {_mm512_castps_si512(mask.v)};
-}
-inline FP asMask(IP mask) {
-    return {_mm512_castsi512_ps(mask.v)};
+inline IP selectInt(MF mask, IP a, IP b) {
+    return {_mm512_mask_blend_epi32(mask.m, b.v, a.v)};
 }
 
 inline DP operator+(DP a, DP b) {
@@ -203,16 +209,14 @@ inline DP operator*(DP a, DP b) {
 inline DP operator/(DP a, DP b) {
     return {_mm512_div_pd(a.v, b.v)};
 }
-inline DP operator<(DP a, DP b) {
-    return maskLanes(_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ));
+inline MD operator<(DP a, DP b) {
+    return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ)};
 }
 inline DP operator|(DP a, DP b) {
     return {_mm512_or_pd(a.v, b.v)};
 }
-inline DP select(DP mask, DP a, DP b) {
-    return {_mm512_castsi512_pd(
-        _mm512_ternarylogic_epi64(_mm512_castpd_si512(mask.v), _mm512_castpd_si512(a.v),
-                                  _mm512_castpd_si512(b.v), kBitwiseSelect))};
+inline DP select(MD mask, DP a, DP b) {
+    return {_mm512_mask_blend_pd(mask.m, b.v, a.v)};
 }
 inline DP abs(DP x) {
     return {_mm512_andnot_pd(_mm512_set1_pd(-0.0), x.v)};
@@ -225,10 +229,6 @@ inline DP mulAdd(DP a, DP b, DP c) {
 }
 inline FP mulAddF(FP a, FP b, FP c) {
     return {_mm512_fmadd_ps(a.v, b.v, c.v)};
-}
-// Lane mask bits as all-ones lanes.
-inline IP laneBits(int mask) {
-    return {_mm512_movm_epi32(__mmask16(mask))};
 }
 inline DP roundToWhole(DP x) {
     return {_mm512_roundscale_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
