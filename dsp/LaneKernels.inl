@@ -485,6 +485,8 @@ inline float exactRadius(const ChamberRun& run, int32_t e, int line) {
     const SideMorph& m = run.morph[e];
     const float star = run.star[e];
     auto at = [&](int32_t lane, int32_t sides) {
+        // Bounds that meet are the radius itself (often one of a blend's two is).
+        if (radii.low[lane] == radii.high[lane]) return radii.low[lane];
         const float offset = radii.offset[lane];
         return std::isnan(offset) ? polygonRadius(radii.angle[lane], sides, star)
                                   : polygonRadiusAtOffset(offset, sides, star);

@@ -122,11 +122,20 @@ inline FP entryF(const float (&values)[4]) {
     const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
     return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(values)))};
 }
+// Rows are often shared by neighbouring entries (a chamber sample's lines 0-3 and 4-7 at one
+// side count, or two samples at one count), and a shared row is one broadcast load.
 inline FP entryF(const float* const* rows) {
-    __m512 x = _mm512_castps128_ps512(_mm_load_ps(rows[0]));
-    x = _mm512_insertf32x4(x, _mm_load_ps(rows[1]), 1);
-    x = _mm512_insertf32x4(x, _mm_load_ps(rows[2]), 2);
-    return {_mm512_insertf32x4(x, _mm_load_ps(rows[3]), 3)};
+    auto row = [](const float* p) { return _mm_load_ps(p); };
+    if (rows[0] == rows[1] && rows[2] == rows[3]) {
+        if (rows[0] == rows[2]) return {_mm512_broadcast_f32x4(row(rows[0]))};
+        return {_mm512_insertf32x8(
+            _mm512_castps256_ps512(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(rows[0]))),
+            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(rows[2])), 1)};
+    }
+    __m512 x = _mm512_castps128_ps512(row(rows[0]));
+    x = _mm512_insertf32x4(x, row(rows[1]), 1);
+    x = _mm512_insertf32x4(x, row(rows[2]), 2);
+    return {_mm512_insertf32x4(x, row(rows[3]), 3)};
 }
 
 inline FP operator+(FP a, FP b) {

@@ -48,7 +48,7 @@ if [ -f "$host" ] && [ -f "$dll" ]; then
     run=(wine)
     [ -x "$root/cmake/wine-run.sh" ] && run=("$root/cmake/wine-run.sh")
     for program in 77 84; do
-        for _ in $(seq 5); do
+        for _ in $(seq 3); do
             WINEDEBUG=-all "${run[@]}" "$host" "$dll_windows" --program "$program" --bench 60 |
                 sed -n "s/^real time: *\([0-9.]*\)x (CPU).*/dll_program$program \1/p"
         done
