@@ -1,8 +1,8 @@
 // Processing cost of the plug-in instance at 48 kHz in 512-frame blocks, as a real-time
 // factor: seconds of stereo audio rendered per second of CPU time. The stages_ cases run the
 // engine alone with each implementation of its stages (the plain scalar reference, the
-// fast stages in their baseline SSE2 build, and in the build the processor picks), so that
-// before and after are measured side by side.
+// fast stages in their baseline SSE2 build, in their AVX2 build, and in the build the
+// processor picks), so that before and after are measured side by side.
 #include "dsp/EngineStages.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"

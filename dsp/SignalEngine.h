@@ -68,8 +68,8 @@ struct SignalEngine {
 
     // The block frame with a chosen implementation of its three stages (EngineStages.h):
     // process runs it with FastStages; ReferenceStages gives the plain scalar stages the
-    // fast ones are measured against, BaselineFastStages the fast ones' SSE2 build whatever
-    // the processor. Instantiated for those three.
+    // fast ones are measured against, BaselineFastStages the fast ones' SSE2 build and
+    // WideFastStages their AVX2 build whatever the processor. Instantiated for those four.
     template <class Stages>
     void processWith(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 

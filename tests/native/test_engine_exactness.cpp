@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -178,7 +179,11 @@ TEST(EngineExactness, FastStagesFollowTheReferenceForEveryPresetAndRate) {
     for (std::thread& t : threads)
         t.join();
 
+    float largest[3] = {0.0f, 0.0f, 0.0f};
     for (const Job& job : jobs) {
+        largest[0] = std::max(largest[0], job.result.fastest.largest);
+        largest[1] = std::max(largest[1], job.result.wide.largest);
+        largest[2] = std::max(largest[2], job.result.baseline.largest);
         const std::string where = std::string(kFactoryPresets[job.program].name) + " (program " +
                                   std::to_string(job.program) + ") at " +
                                   std::to_string(int(job.rate)) + " Hz";
@@ -189,4 +194,7 @@ TEST(EngineExactness, FastStagesFollowTheReferenceForEveryPresetAndRate) {
         EXPECT_LE(job.result.baseline.largest, kTolerance)
             << where << ", frame " << job.result.baseline.frame << ", baseline";
     }
+    std::printf("largest difference to the reference: %.2g (%s), %.2g (AVX2 or baseline), "
+                "%.2g (baseline)\n",
+                largest[0], fastestStageWork().name, largest[1], largest[2]);
 }
