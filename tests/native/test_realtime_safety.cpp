@@ -3,59 +3,14 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/AllocationCounter.h"
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
-#include <new>
 #include <random>
 #include <thread>
 #include <vector>
-
-namespace {
-thread_local bool tCountAllocations = false;
-thread_local long tAllocations = 0;
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_UNDER_ASAN 1
-#endif
-#endif
-
-#if defined(ORVANE_UNDER_ASAN)
-// The address sanitizer's allocator must stay in charge of new and delete; its
-// allocation hook counts instead.
-extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(const volatile void*,
-                                                                               std::size_t) {
-    if (tCountAllocations) ++tAllocations;
-}
-#else
-// Counts allocations made by the thread while it has counting switched on.
-void* operator new(std::size_t size) {
-    if (tCountAllocations) ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
 
 namespace {
 
@@ -74,22 +29,19 @@ void fillNoise(Stereo& s, std::mt19937& rng, float level) {
 }
 
 long countedProcess(PluginInstance& p, Stereo& in, Stereo& out, int32_t n) {
-    tAllocations = 0;
-    tCountAllocations = true;
+    startCountingAllocations();
     p.effect->processReplacing(p.effect, in.ptrs, out.ptrs, n);
-    tCountAllocations = false;
-    return tAllocations;
+    return stopCountingAllocations();
 }
 
 } // namespace
 
 TEST(RealtimeSafety, CounterSeesAllocations) {
-    tAllocations = 0;
-    tCountAllocations = true;
+    startCountingAllocations();
     auto* probe = new std::vector<int>(100);
-    tCountAllocations = false;
+    const long allocations = stopCountingAllocations();
     delete probe;
-    EXPECT_GE(tAllocations, 1);
+    EXPECT_GE(allocations, 1);
 }
 
 TEST(RealtimeSafety, ProcessingNeverAllocates) {

@@ -1,7 +1,7 @@
 // The built module loaded the way a host loads it, four instances driven at once from
 // audio and control threads with hostile input, then checked for what a user would hear
 // or lose.
-#include "tests/stress/AllocationCounter.h"
+#include "tests/common/AllocationCounter.h"
 #include "tests/stress/ScopedAppData.h"
 #include "tests/stress/StressChecks.h"
 #include "tests/stress/StressHost.h"

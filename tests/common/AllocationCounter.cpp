@@ -1,4 +1,4 @@
-#include "tests/stress/AllocationCounter.h"
+#include "tests/common/AllocationCounter.h"
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -6,7 +6,35 @@
 namespace {
 thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
+} // namespace
 
+void startCountingAllocations() {
+    tAllocations = 0;
+    tCounting = true;
+}
+
+long stopCountingAllocations() {
+    tCounting = false;
+    return tAllocations;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(ORVANE_UNDER_ASAN)
+// The address sanitizer's allocator must stay in charge of new and delete; its allocation
+// hook counts instead.
+extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(const volatile void*,
+                                                                               std::size_t) {
+    if (tCounting) ++tAllocations;
+}
+#else
+namespace {
 void* allocate(std::size_t size) {
     if (tCounting) ++tAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -21,17 +49,8 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     if (void* p = std::aligned_alloc(align, rounded)) return p;
     throw std::bad_alloc();
 }
+
 } // namespace
-
-void startCountingAllocations() {
-    tAllocations = 0;
-    tCounting = true;
-}
-
-long stopCountingAllocations() {
-    tCounting = false;
-    return tAllocations;
-}
 
 void* operator new(std::size_t size) {
     return allocate(size);
@@ -101,3 +120,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
+#endif
