@@ -252,6 +252,7 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     radii.count = entries;
     boundRadii(radii);
 
+    static_assert(kStageChunk <= ChamberRun::kMaxCount, "a chunk fits one chamber run");
     alignas(32) float lineOutL[kStageChunk], lineOutR[kStageChunk];
     alignas(32) float scratch[16 * kStageChunk];
     ChamberRun run;

@@ -31,8 +31,9 @@
 // that is the exact length (always where both cosines were decided, mostly elsewhere).
 // Where they do not, the scalar contour computes the radius from the edge offsets.
 struct ChamberRun {
+    static constexpr int32_t kMaxCount = 16;
     WaveguideChamber* chamber;
-    int32_t count;       // samples
+    int32_t count;       // samples, at most kMaxCount
     float feedback;      // chamberFeedbackGain
     float damping;       // chamberDampingCoefficient
     const float* period; // per sample, per line: the tuned period times the line's ratio

@@ -520,25 +520,22 @@ inline FP exactLengths(const ChamberRun& run, int32_t e, int first, int undecide
 void chamberLines(const ChamberRun& run) {
     using Chamber = WaveguideChamber;
     Chamber& chamber = *run.chamber;
-    FP length[kHalves], damp[kHalves], dcIn[kHalves], dcOut[kHalves];
-    IP writePos[kHalves];
+    const int32_t count = run.count;
+    // The run goes in passes over all of its samples: the lengths (a short recursion of their
+    // own), the reads they give (independent of each other), the damping and DC recursions,
+    // then the mix. Short chains with independent work beside them keep the processor busy
+    // where one pass a sample would leave it waiting on each sample's reads. No read reaches
+    // a position this run writes (it is shorter than the shortest line).
+    alignas(32) float lengthAt[8 * ChamberRun::kMaxCount];
+    alignas(32) float readAt[8 * ChamberRun::kMaxCount];
+    alignas(32) float lineAt[8 * ChamberRun::kMaxCount];
+
     for (int h = 0; h < kHalves; ++h) {
         const int first = h * kFloatLanes;
-        length[h] = loadF(chamber.length + first, kFloatLanes);
-        damp[h] = loadF(chamber.dampState + first, kFloatLanes);
-        dcIn[h] = loadF(chamber.dcIn + first, kFloatLanes);
-        dcOut[h] = loadF(chamber.dcOut + first, kFloatLanes);
-        writePos[h] = loadI(chamber.writePos + first);
-    }
-    // Sample by sample; no read reaches a position this run writes (it is shorter than the
-    // shortest line).
-    float* feed = run.scratch;
-    for (int32_t e = 0; e < run.count; ++e) {
-        FP o[kHalves];
-        for (int h = 0; h < kHalves; ++h) {
-            const int first = h * kFloatLanes;
+        FP length = loadF(chamber.length + first, kFloatLanes);
+        for (int32_t e = 0; e < count; ++e) {
             const FP period = loadF(run.period + 8 * e + first, kFloatLanes);
-            const FP current = length[h];
+            const FP current = length;
             // Lengths glide, so pitch and shape changes never click.
             auto glide = [&period, &current](FP r) {
                 const FP stretch =
@@ -562,24 +559,49 @@ void chamberLines(const ChamberRun& run) {
             }
             const FP fromLow = glide(low);
             const int undecided = laneMask(fromLow != glide(high));
-            length[h] = undecided == 0
-                            ? fromLow
-                            : exactLengths(run, e, first, undecided, current, period, fromLow);
+            length = undecided == 0
+                         ? fromLow
+                         : exactLengths(run, e, first, undecided, current, period, fromLow);
+            storeF(lengthAt + 8 * e + first, length, kFloatLanes);
+        }
+        storeF(chamber.length + first, length, kFloatLanes);
 
+        IP writePos = loadI(chamber.writePos + first);
+        for (int32_t e = 0; e < count; ++e) {
             // Lengths stay within 16..8184, so one wrap brings the position into the line.
-            FP pos = toFloat(writePos[h]) - length[h];
+            FP pos = toFloat(writePos) - loadF(lengthAt + 8 * e + first, kFloatLanes);
             pos = select(pos < splatF(0.0f), pos + splatF(float(Chamber::kLineLength)), pos);
             const IP whole = truncateToInt(pos);
             const FP frac = pos - toFloat(whole);
-            const FP read = readLines(chamber, first, whole & splatI(Chamber::kIndexMask), frac);
-
-            damp[h] = damp[h] + (read - damp[h]) * splatF(run.damping);
-            o[h] = (damp[h] - dcIn[h]) + splatF(Chamber::kLineDcPole) * dcOut[h];
-            dcIn[h] = damp[h];
-            dcOut[h] = o[h];
-            writePos[h] = (writePos[h] + splatI(1)) & splatI(Chamber::kIndexMask);
+            storeF(readAt + 8 * e + first,
+                   readLines(chamber, first, whole & splatI(Chamber::kIndexMask), frac),
+                   kFloatLanes);
+            writePos = (writePos + splatI(1)) & splatI(Chamber::kIndexMask);
         }
+        storeI(chamber.writePos + first, writePos);
 
+        FP damp = loadF(chamber.dampState + first, kFloatLanes);
+        FP dcIn = loadF(chamber.dcIn + first, kFloatLanes);
+        FP dcOut = loadF(chamber.dcOut + first, kFloatLanes);
+        for (int32_t e = 0; e < count; ++e) {
+            const FP read = loadF(readAt + 8 * e + first, kFloatLanes);
+            damp = damp + (read - damp) * splatF(run.damping);
+            const FP o = (damp - dcIn) + splatF(Chamber::kLineDcPole) * dcOut;
+            dcIn = damp;
+            dcOut = o;
+            storeF(lineAt + 8 * e + first, o, kFloatLanes);
+        }
+        storeF(chamber.dampState + first, damp, kFloatLanes);
+        storeF(chamber.dcIn + first, dcIn, kFloatLanes);
+        storeF(chamber.dcOut + first, dcOut, kFloatLanes);
+    }
+
+    float* feed = run.scratch;
+    for (int32_t e = 0; e < count; ++e) {
+        const float* lines = lineAt + 8 * e;
+        FP o[kHalves];
+        for (int h = 0; h < kHalves; ++h)
+            o[h] = loadF(lines + h * kFloatLanes, kFloatLanes);
         FP v[kHalves];
         hadamard8(o, v);
         FP injected[kHalves];
@@ -590,22 +612,9 @@ void chamberLines(const ChamberRun& run) {
                 v[h] * splatF(Chamber::kHadamardScale) * splatF(run.feedback) + injected[h];
             storeF(feed + 8 * e + h * kFloatLanes, x * splatF(Chamber::kClipDrive), kFloatLanes);
         }
-
         // Even edges feed the left output, odd edges the right.
-        alignas(32) float lines[Chamber::kLines];
-        for (int h = 0; h < kHalves; ++h)
-            storeF(lines + h * kFloatLanes, o[h], kFloatLanes);
         run.outL[e] = (lines[0] + lines[2] + lines[4] + lines[6]) * Chamber::kPickupGain;
         run.outR[e] = (lines[1] + lines[3] + lines[5] + lines[7]) * Chamber::kPickupGain;
-    }
-
-    for (int h = 0; h < kHalves; ++h) {
-        const int first = h * kFloatLanes;
-        storeF(chamber.length + first, length[h], kFloatLanes);
-        storeF(chamber.dampState + first, damp[h], kFloatLanes);
-        storeF(chamber.dcIn + first, dcIn[h], kFloatLanes);
-        storeF(chamber.dcOut + first, dcOut[h], kFloatLanes);
-        storeI(chamber.writePos + first, writePos[h]);
     }
 }
 #endif
