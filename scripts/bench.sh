@@ -32,7 +32,10 @@ summarise() {
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs"
 echo "native engine_bench, x_realtime:"
-"$native/bench/engine_bench" --benchmark_repetitions="$runs" --benchmark_min_time=0.3 "$@" |
+# The runs of all cases are interleaved in random order, so that each case meets the
+# quiet and the busy stretches of a shared host alike.
+"$native/bench/engine_bench" --benchmark_repetitions="$runs" --benchmark_min_time=0.3 \
+    --benchmark_enable_random_interleaving=true "$@" |
     grep -vE '^[a-z0-9_]+_(mean|median|stddev|cv) ' |
     sed -n 's/^\([a-z0-9_]*\) .*x_realtime=\([0-9.]*[kMG]\{0,1\}\)\/s.*/\1 \2/p' |
     awk '{ v = $2 + 0; if ($2 ~ /k$/) v *= 1e3; if ($2 ~ /M$/) v *= 1e6; print $1, v }' | summarise
