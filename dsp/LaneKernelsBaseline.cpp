@@ -102,14 +102,10 @@ inline IP asIntMask(FP mask) {
 inline FP asMask(IP mask) {
     return {_mm_castsi128_ps(mask.v)};
 }
-// The spacing of floats at x's binade (x normal), and where x is a power of two.
+// The spacing of floats at x's binade (x normal).
 inline FP lastPlace(FP x) {
     const __m128 exponent = _mm_and_ps(x.v, _mm_castsi128_ps(_mm_set1_epi32(0x7f800000)));
     return {_mm_mul_ps(exponent, _mm_set1_ps(1.1920929e-07f))};
-}
-inline FP powerOfTwoMask(FP x) {
-    const __m128i fraction = _mm_and_si128(_mm_castps_si128(x.v), _mm_set1_epi32(0x007fffff));
-    return {_mm_castsi128_ps(_mm_cmpeq_epi32(fraction, _mm_setzero_si128()))};
 }
 inline FP negativeMask(FP x) {
     return {_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x.v), 31))};

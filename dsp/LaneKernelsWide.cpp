@@ -135,15 +135,10 @@ inline FP abs(FP x) {
 inline FP signBit(FP x) {
     return {_mm256_and_ps(_mm256_set1_ps(-0.0f), x.v)};
 }
-// The spacing of floats at x's binade (x normal), and where x is a power of two.
+// The spacing of floats at x's binade (x normal).
 inline FP lastPlace(FP x) {
     const __m256 exponent = _mm256_and_ps(x.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000)));
     return {_mm256_mul_ps(exponent, _mm256_set1_ps(1.1920929e-07f))};
-}
-inline FP powerOfTwoMask(FP x) {
-    const __m256i fraction =
-        _mm256_and_si256(_mm256_castps_si256(x.v), _mm256_set1_epi32(0x007fffff));
-    return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(fraction, _mm256_setzero_si256()))};
 }
 inline FP negativeMask(FP x) {
     return {_mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x.v), 31))};
