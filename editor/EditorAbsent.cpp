@@ -5,6 +5,6 @@ bool PluginInstance::openEditor(void*) {
     return false;
 }
 void PluginInstance::closeEditor() {
-    editorWindow = nullptr;
+    editor.editorWindow = nullptr;
 }
 void PluginInstance::requestRepaint() {}

@@ -51,7 +51,7 @@ int32_t entryEscape(ValueEntry& e) {
 } // namespace
 
 int32_t PluginInstance::entryPushChar(int32_t c) {
-    ValueEntry& e = valueEntry;
+    ValueEntry& e = editor.valueEntry;
     if (e.paramIndex < 0) return kEntryUnused;
     applyStaleness(e);
     if (c == 13 || c == 10) return entryReturn(e);
@@ -86,7 +86,7 @@ int32_t PluginInstance::entryPushChar(int32_t c) {
 }
 
 int32_t PluginInstance::entryKeyDown(int32_t vk) {
-    ValueEntry& e = valueEntry;
+    ValueEntry& e = editor.valueEntry;
     if (e.paramIndex < 0) return kEntryUnused;
     switch (vk) {
     case 0x08:
@@ -116,7 +116,7 @@ int32_t PluginInstance::entryKeyDown(int32_t vk) {
 }
 
 int32_t PluginInstance::entryHostKey(int32_t character, int32_t vkey) {
-    ValueEntry& e = valueEntry;
+    ValueEntry& e = editor.valueEntry;
     if (e.paramIndex < 0) return kEntryUnused;
     switch (vkey) {
     case 1:
@@ -146,17 +146,17 @@ int32_t PluginInstance::entryHostKey(int32_t character, int32_t vkey) {
 bool PluginInstance::finishValueEntry(void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {
-        const std::string& t = valueEntry.text;
+        const std::string& t = editor.valueEntry.text;
         if (!t.empty() && t != "-" && t != "+" && t != ".") {
             size_t consumed = 0;
             const double v = parseStateDouble(t.c_str(), &consumed);
             if (consumed > 0 && std::isfinite(v))
-                editParameterPlain(valueEntry.paramIndex, float(v));
+                editParameterPlain(editor.valueEntry.paramIndex, float(v));
         }
-        valueEntry.text.clear();
-        valueEntry.lastKeyTick = 0;
+        editor.valueEntry.text.clear();
+        editor.valueEntry.lastKeyTick = 0;
     }
-    redrawPending = true;
-    if (window && window == editorWindow) requestRepaint();
+    editor.redrawPending = true;
+    if (window && window == editor.editorWindow) requestRepaint();
     return true;
 }

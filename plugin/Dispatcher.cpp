@@ -105,11 +105,11 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         return 1;
     case effEditGetRect:
         if (!ptr) return 0;
-        editorRect.top = 0;
-        editorRect.left = 0;
-        editorRect.bottom = int16_t(int32_t(760.0f * zoom + 0.5f));
-        editorRect.right = int16_t(int32_t(1240.0f * zoom + 0.5f));
-        *static_cast<ERect**>(ptr) = &editorRect;
+        editor.editorRect.top = 0;
+        editor.editorRect.left = 0;
+        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.zoom + 0.5f));
+        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.zoom + 0.5f));
+        *static_cast<ERect**>(ptr) = &editor.editorRect;
         return 1;
     case effEditOpen:
         return openEditor(ptr) ? 1 : 0;
@@ -130,7 +130,7 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         int32_t note = 0;
         if (lastNoteOn(events, note)) {
             setTuneFromMidi(note);
-            redrawPending = true;
+            editor.redrawPending = true;
         }
         return 1;
     }
@@ -143,7 +143,7 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         // Hosts that read "bypass" from canDo route their bypass button here: it drives the
         // Bypass parameter, so the button is never dead.
         setParameterNormalized(kBypass, value != 0 ? 1.0f : 0.0f);
-        redrawPending = true;
+        editor.redrawPending = true;
         return 1;
     case effGetEffectName:
         copyTruncated(text, "OrvaneVertexa", kEffectNameLimit);
@@ -159,14 +159,15 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effCanDo:
         return canDo(text) ? 1 : 0;
     case effEditKeyDown: {
-        if (browserOpen && (value == VKEY_ESCAPE || index == 27)) {
-            browserOpen = false;
-            redrawPending = true;
+        if (editor.browserOpen && (value == VKEY_ESCAPE || index == 27)) {
+            editor.browserOpen = false;
+            editor.redrawPending = true;
             requestRepaint();
             return 1;
         }
-        if (valueEntry.paramIndex >= 0)
-            return finishValueEntry(editorWindow, entryHostKey(index, int32_t(value))) ? 1 : 0;
+        if (editor.valueEntry.paramIndex >= 0)
+            return finishValueEntry(editor.editorWindow, entryHostKey(index, int32_t(value))) ? 1
+                                                                                              : 0;
         return 0;
     }
     default:

@@ -38,13 +38,14 @@ void PluginInstance::selectProgram(int32_t index) {
     // block renders never tears that block.
     engine.requestReset();
     applyParameterSet(parameterSetFromPreset(kFactoryPresets[index]));
-    redrawPending = true;
+    editor.redrawPending = true;
 }
 
 int32_t PluginInstance::collectBrowserPresets(int32_t* out) const {
     int32_t count = 0;
     for (int32_t i = 0; i < kNumPrograms; ++i)
-        if (browserCategory < 0 || kFactoryPresets[i].category == browserCategory) out[count++] = i;
+        if (editor.browserCategory < 0 || kFactoryPresets[i].category == editor.browserCategory)
+            out[count++] = i;
     return count;
 }
 
@@ -58,5 +59,5 @@ void PluginInstance::scrollBrowserToCurrentProgram() {
             break;
         }
     const int32_t maxScroll = count > 10 ? count - 10 : 0;
-    browserScroll = std::min(maxScroll, std::max(0, pos - 2));
+    editor.browserScroll = std::min(maxScroll, std::max(0, pos - 2));
 }

@@ -298,8 +298,8 @@ intptr_t PluginInstance::editParameter(int32_t index, float value) {
     if (hostCallback && effect)
         answer =
             hostCallback(effect, audioMasterAutomate, index, 0, nullptr, normalizedValue(index));
-    redrawPending = true;
-    autosaveCountdown = kAutosaveTicks;
+    editor.redrawPending = true;
+    editor.autosaveCountdown = kAutosaveTicks;
     return answer;
 }
 

@@ -117,7 +117,7 @@ PluginInstance::PluginInstance(audioMasterCallback callback) : hostCallback(call
 
     productName = "OrvaneVertexa";
     productVersion = "1.1.1";
-    feedbackOpen = false;
+    editor.feedbackOpen = false;
     vaultAvailable = probeSessionVault(productName);
 }
 
@@ -128,7 +128,7 @@ PluginInstance::~PluginInstance() {
 
 void PluginInstance::teardown() {
     closeEditor();
-    knobFaceCache.clear();
+    editor.knobFaceCache.clear();
     updateClient.shutdown();
 }
 

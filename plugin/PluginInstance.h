@@ -1,6 +1,7 @@
 #pragma once
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
+#include "editor/EditorState.h"
 #include "plugin/VstInterface.h"
 #include "update/OrvaneUpdateClient.h"
 #include <atomic>
@@ -37,20 +38,6 @@ enum ParameterIndex : int32_t {
     kBypass,
 };
 
-struct EditorBackBuffer {
-    void* memoryDc = nullptr;
-    void* bitmap = nullptr;
-    void* previousObject = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-struct ValueEntry {
-    int32_t paramIndex = -1; // -1: no target
-    std::string text;
-    uint64_t lastKeyTick = 0;
-};
-
 // A tiny spin gate that serialises the control threads (host automation, editor) while
 // they change the parameter set. The audio thread never takes it.
 class ControlGate {
@@ -83,36 +70,12 @@ struct PluginInstance {
     std::string chunkText;
     std::vector<ParameterSet> undoStack;
     std::vector<ParameterSet> redoStack;
-    void* editorWindow = nullptr;
-    ERect editorRect = {0, 0, 760, 1240};
-    float zoom = 1.0f;
-    EditorBackBuffer backBuffer;
-    std::unordered_map<int32_t, void*> knobFaceCache;
+    EditorState editor; // the editor window's own state (editor/EditorState.h)
     int32_t quietBlocks = 100;
     std::atomic<bool> signalActive{false};
-    std::atomic<bool> redrawPending{true};
-    int32_t autosaveCountdown = 0;
-    int32_t hoverTopBar = -1, hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1;
-    int32_t hoverToggle = -1, hoverKnob = -1, dragKnob = -1;
-    bool polygonDrag = false;
-    int32_t dragStartX = 0, dragStartY = 0;
-    float dragStartValue = 0.0f, dragStartSides = 5.0f, dragStartStar = 0.25f;
-    bool browserOpen = false;
-    int32_t browserCategory = -1;
-    int32_t browserScroll = 0;
-    int32_t hoverBrowserCategory = -2;
-    int32_t hoverBrowserRow = -1;
-    bool hoverBrowserClose = false;
-    ValueEntry valueEntry;
     OrvaneUpdateClient updateClient;
     std::string productName;
     std::string productVersion;
-    bool feedbackOpen = false;
-    int32_t feedbackCategory = 0;
-    const char* feedbackCategories[4] = {"BUG REPORT", "DSP GLITCH", "UI ISSUE", "FEATURE REQUEST"};
-    char feedbackMessage[1024] = {};
-    int32_t feedbackLength = 0;
-    char feedbackContact[260] = {};
     bool vaultAvailable = false;
 
     // Serialises writers of params/normalized; see ControlGate.

@@ -66,11 +66,11 @@ void PluginInstance::recoverSessionVault() {
     if (text.empty()) return;
     pushUndoSnapshot();
     readStateChunk(text.data(), text.size());
-    redrawPending = true;
+    editor.redrawPending = true;
     requestRepaint();
 }
 
 void PluginInstance::tickAutosave() {
-    if (autosaveCountdown <= 0) return;
-    if (--autosaveCountdown == 0) saveSessionVault();
+    if (editor.autosaveCountdown <= 0) return;
+    if (--editor.autosaveCountdown == 0) saveSessionVault();
 }

@@ -281,13 +281,13 @@ TEST(Dispatcher, EditorRectangleFollowsTheZoom) {
 
     ERect* rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_EQ(rect, &plugin->editorRect);
+    ASSERT_EQ(rect, &plugin->editor.editorRect);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 760);
     EXPECT_EQ(rect->right, 1240);
 
-    plugin->zoom = 0.8f;
+    plugin->editor.zoom = 0.8f;
     rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
@@ -344,7 +344,7 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
         gHostCalls.clear();
-        plugin->redrawPending = false;
+        plugin->editor.redrawPending = false;
         std::vector<VstMidiEvent> storage(c.events.size());
         EventList list;
         for (size_t i = 0; i < c.events.size(); ++i) {
@@ -362,11 +362,11 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         EXPECT_EQ(plugin.dispatch(effProcessEvents, 0, 0, &list), 1);
         EXPECT_EQ(plugin->params.TuneMidi, c.tune);
         EXPECT_FLOAT_EQ(plugin.effect->getParameter(plugin.effect, kTuneMidi), (c.tune - 24) / 60);
-        EXPECT_EQ(plugin->redrawPending, c.tune != 48);
+        EXPECT_EQ(plugin->editor.redrawPending, c.tune != 48);
         // A note is not an edit: the host hears nothing, and no undo or autosave follows.
         EXPECT_TRUE(gHostCalls.empty());
         EXPECT_TRUE(plugin->undoStack.empty());
-        EXPECT_EQ(plugin->autosaveCountdown, 0);
+        EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
         StereoBlock block(32);
         block.run(plugin.effect);
         EXPECT_EQ(plugin->engine.engineParams.TuneMidi, c.tune) << "the next block plays it";
@@ -434,11 +434,11 @@ TEST(Dispatcher, EscapeClosesTheOpenBrowser) {
     const Case cases[] = {{0, VKEY_ESCAPE}, {27, 0}};
     for (const Case& c : cases) {
         Plugin plugin;
-        plugin->browserOpen = true;
-        plugin->redrawPending = false;
+        plugin->editor.browserOpen = true;
+        plugin->editor.redrawPending = false;
         EXPECT_EQ(plugin.dispatch(effEditKeyDown, c.character, c.vkey), 1);
-        EXPECT_FALSE(plugin->browserOpen);
-        EXPECT_TRUE(plugin->redrawPending);
+        EXPECT_FALSE(plugin->editor.browserOpen);
+        EXPECT_TRUE(plugin->editor.redrawPending);
     }
 }
 
@@ -446,10 +446,10 @@ TEST(Dispatcher, KeysWithoutAUseAreLeftToTheHost) {
     Plugin plugin;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, VKEY_ESCAPE), 0) << "browser closed, no target";
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '5', 0), 0);
-    plugin->browserOpen = true;
+    plugin->editor.browserOpen = true;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'x', 0), 0);
-    EXPECT_TRUE(plugin->browserOpen);
-    plugin->valueEntry.paramIndex = kMix;
+    EXPECT_TRUE(plugin->editor.browserOpen);
+    plugin->editor.valueEntry.paramIndex = kMix;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'x', 0), 0) << "a letter is not part of a number";
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return with nothing typed";
 }
@@ -480,13 +480,13 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
-        plugin->valueEntry.paramIndex = c.parameter;
+        plugin->editor.valueEntry.paramIndex = c.parameter;
         const float before = plugin->normalizedValue(c.parameter);
         gHostCalls.clear();
         for (const auto& [ch, vkey] : c.keys)
             EXPECT_EQ(plugin.dispatch(effEditKeyDown, ch, vkey), 1) << ch << "/" << vkey;
-        EXPECT_TRUE(plugin->valueEntry.text.empty());
-        EXPECT_EQ(plugin->valueEntry.paramIndex, c.parameter);
+        EXPECT_TRUE(plugin->editor.valueEntry.text.empty());
+        EXPECT_EQ(plugin->editor.valueEntry.paramIndex, c.parameter);
         if (c.normalized < 0.0f) {
             EXPECT_EQ(plugin->normalizedValue(c.parameter), before);
             EXPECT_TRUE(gHostCalls.empty());
@@ -499,23 +499,23 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
         EXPECT_EQ(gHostCalls[0].index, c.parameter);
         EXPECT_FLOAT_EQ(gHostCalls[0].opt, c.normalized);
         EXPECT_EQ(plugin->undoStack.size(), 1u);
-        EXPECT_EQ(plugin->autosaveCountdown, kAutosaveTicks);
+        EXPECT_EQ(plugin->editor.autosaveCountdown, kAutosaveTicks);
     }
 }
 
 TEST(Dispatcher, StaleTypingIsForgottenRatherThanCommitted) {
     Plugin plugin(recordingHost);
-    plugin->valueEntry.paramIndex = kMix;
-    plugin->valueEntry.text = "12";
-    plugin->valueEntry.lastKeyTick = 1; // long ago
+    plugin->editor.valueEntry.paramIndex = kMix;
+    plugin->editor.valueEntry.text = "12";
+    plugin->editor.valueEntry.lastKeyTick = 1; // long ago
     gHostCalls.clear();
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return finds nothing left to commit";
     EXPECT_TRUE(gHostCalls.empty());
 
-    plugin->valueEntry.text = "12";
-    plugin->valueEntry.lastKeyTick = 1;
+    plugin->editor.valueEntry.text = "12";
+    plugin->editor.valueEntry.lastKeyTick = 1;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '3', 0), 1);
-    EXPECT_EQ(plugin->valueEntry.text, "3");
+    EXPECT_EQ(plugin->editor.valueEntry.text, "3");
 }
 
 TEST(Dispatcher, ClosedRecordIsInert) {

@@ -227,7 +227,7 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     char name[] = "My Own Sound";
     plugin.dispatch(effSetProgramName, 0, 0, name);
     ASSERT_EQ(plugin.programName(), "My Own Sound");
-    plugin->redrawPending = false;
+    plugin->editor.redrawPending = false;
     const ParameterSet otherSlot = plugin->otherSlot;
     gAutomatedIndices.clear();
 
@@ -237,12 +237,12 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     EXPECT_EQ(plugin->normalizedValue(kBypass), 0.0f);
     EXPECT_EQ(plugin->programName[0], '\0');
     EXPECT_EQ(plugin.programName(), "Techno Rumble Box");
-    EXPECT_TRUE(plugin->redrawPending);
+    EXPECT_TRUE(plugin->editor.redrawPending);
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
     EXPECT_TRUE(gAutomatedIndices.empty());
     EXPECT_TRUE(plugin->undoStack.empty());
-    EXPECT_EQ(plugin->autosaveCountdown, 0);
+    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
     EXPECT_EQ(plugin->otherSlot, otherSlot);
 }
 
@@ -256,7 +256,7 @@ TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {
     Plugin plugin;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
-        plugin->browserCategory = c.category;
+        plugin->editor.browserCategory = c.category;
         int32_t list[kNumPrograms];
         std::memset(list, 0xff, sizeof list);
         ASSERT_EQ(plugin->collectBrowserPresets(list), c.count);
@@ -278,10 +278,10 @@ TEST(FactoryPresets, BrowserScrollsTheCurrentProgramToTheThirdRow) {
     Plugin plugin;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "category " << c.category << " program " << c.program);
-        plugin->browserCategory = c.category;
+        plugin->editor.browserCategory = c.category;
         plugin->selectProgram(c.program);
-        plugin->browserScroll = 77;
+        plugin->editor.browserScroll = 77;
         plugin->scrollBrowserToCurrentProgram();
-        EXPECT_EQ(plugin->browserScroll, c.scroll);
+        EXPECT_EQ(plugin->editor.browserScroll, c.scroll);
     }
 }

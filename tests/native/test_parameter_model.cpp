@@ -145,22 +145,22 @@ TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
 TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
     gAutomateCalls.clear();
     auto p = makeInstance(recordingHost);
-    p->redrawPending = false;
+    p->editor.redrawPending = false;
     p->editParameter(kMix, 3.0f);
     ASSERT_EQ(gAutomateCalls.size(), 1u);
     EXPECT_EQ(gAutomateCalls[0].index, kMix);
     EXPECT_EQ(gAutomateCalls[0].value, 1.0f);
-    EXPECT_TRUE(p->redrawPending);
-    EXPECT_EQ(p->autosaveCountdown, 30);
+    EXPECT_TRUE(p->editor.redrawPending);
+    EXPECT_EQ(p->editor.autosaveCountdown, 30);
 
     // Host automation goes through the core setter only.
     gAutomateCalls.clear();
-    p->redrawPending = false;
-    p->autosaveCountdown = 0;
+    p->editor.redrawPending = false;
+    p->editor.autosaveCountdown = 0;
     p->effect->setParameter(p->effect, kMix, 0.2f);
     EXPECT_TRUE(gAutomateCalls.empty());
-    EXPECT_FALSE(p->redrawPending);
-    EXPECT_EQ(p->autosaveCountdown, 0);
+    EXPECT_FALSE(p->editor.redrawPending);
+    EXPECT_EQ(p->editor.autosaveCountdown, 0);
     EXPECT_EQ(p->undoStack.size(), 0u);
     EXPECT_FLOAT_EQ(p->effect->getParameter(p->effect, kMix), 0.2f);
 }

@@ -166,9 +166,9 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
 TEST_F(SessionVault, AutosaveWritesThirtyTicksAfterTheLastEdit) {
     Plugin plugin;
     plugin->setParameterNormalized(kDrive, 0.9f); // host automation arms nothing
-    EXPECT_EQ(plugin->autosaveCountdown, 0);
+    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
     plugin->editParameter(kDrive, 0.7f);
-    EXPECT_EQ(plugin->autosaveCountdown, 30);
+    EXPECT_EQ(plugin->editor.autosaveCountdown, 30);
     for (int tick = 1; tick < 29; ++tick)
         plugin->tickAutosave();
     plugin->editParameter(kDrive, 0.6f); // a further edit restarts the wait
@@ -262,7 +262,8 @@ TEST_F(SessionVault, StartUpClearsTemporariesThatACrashLeftBehind) {
     const fs::path stale = vaultFolder() / "OrvaneVertexa_session.chnk.tmp.4242.0";
     const fs::path recent = vaultFolder() / "OrvaneVertexa_session.chnk.tmp.4243.0";
     const fs::path unrelated = vaultFolder() / "notes.tmp.1";
-    for (const fs::path& p : {stale, recent, unrelated}) writeFile(p, "OVTX1:3:");
+    for (const fs::path& p : {stale, recent, unrelated})
+        writeFile(p, "OVTX1:3:");
     const auto twoMinutesAgo = fs::last_write_time(stale) - std::chrono::minutes(2);
     fs::last_write_time(stale, twoMinutesAgo);
     fs::last_write_time(unrelated, twoMinutesAgo);

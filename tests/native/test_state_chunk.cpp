@@ -194,7 +194,7 @@ TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
     const std::string text = source.getChunk();
 
     Plugin target;
-    target->redrawPending = false;
+    target->editor.redrawPending = false;
     ASSERT_EQ(target.setChunk(text), 1);
     EXPECT_EQ(target->currentProgram, 17);
     expectSameToSixDigits(target.values(), source.values());
@@ -203,8 +203,8 @@ TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
     EXPECT_EQ(target.getChunk(), text) << "a restored state writes the same text";
     // A chunk load is a host action: no undo step and no autosave.
     EXPECT_TRUE(target->undoStack.empty());
-    EXPECT_EQ(target->autosaveCountdown, 0);
-    EXPECT_TRUE(target->redrawPending);
+    EXPECT_EQ(target->editor.autosaveCountdown, 0);
+    EXPECT_TRUE(target->editor.redrawPending);
 }
 
 TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {

@@ -164,6 +164,6 @@ TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
     plugin->redo();
     plugin->switchSlot();
     EXPECT_EQ(gHostCallCount, 0);
-    EXPECT_EQ(plugin->autosaveCountdown, 0);
+    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
     EXPECT_EQ(plugin->undoStack.size(), 1u) << "switching and copying take no snapshot";
 }

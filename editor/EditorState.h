@@ -1,0 +1,62 @@
+#pragma once
+#include "plugin/VstInterface.h"
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+// What the editor window owns. Everything here is written and read on the host's
+// user-interface thread (dispatcher editor opcodes, the window procedure, its timer),
+// except `redrawPending`, which any thread that changes what the editor shows may set.
+
+struct EditorBackBuffer {
+    void* memoryDc = nullptr;
+    void* bitmap = nullptr;
+    void* previousObject = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ValueEntry {
+    int32_t paramIndex = -1; // -1: no target
+    std::string text;
+    uint64_t lastKeyTick = 0;
+};
+
+struct EditorState {
+    // Window.
+    void* editorWindow = nullptr;
+    ERect editorRect = {0, 0, 760, 1240};
+    float zoom = 1.0f;
+    EditorBackBuffer backBuffer;
+    std::unordered_map<int32_t, void*> knobFaceCache; // knob radius -> owned face bitmap
+
+    // Set by any thread that changes what the editor shows; cleared by the paint.
+    std::atomic<bool> redrawPending{true};
+    int32_t autosaveCountdown = 0; // timer ticks until the vault is written; 0 = none due
+
+    // Pointer state.
+    int32_t hoverTopBar = -1, hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1;
+    int32_t hoverToggle = -1, hoverKnob = -1, dragKnob = -1;
+    bool polygonDrag = false;
+    int32_t dragStartX = 0, dragStartY = 0;
+    float dragStartValue = 0.0f, dragStartSides = 5.0f, dragStartStar = 0.25f;
+
+    // Preset browser.
+    bool browserOpen = false;
+    int32_t browserCategory = -1; // -1: all categories
+    int32_t browserScroll = 0;
+    int32_t hoverBrowserCategory = -2; // -2: none
+    int32_t hoverBrowserRow = -1;
+    bool hoverBrowserClose = false;
+
+    ValueEntry valueEntry;
+
+    // Feedback form.
+    bool feedbackOpen = false;
+    int32_t feedbackCategory = 0;
+    const char* feedbackCategories[4] = {"BUG REPORT", "DSP GLITCH", "UI ISSUE", "FEATURE REQUEST"};
+    char feedbackMessage[1024] = {};
+    int32_t feedbackLength = 0;
+    char feedbackContact[260] = {};
+};
