@@ -19,7 +19,7 @@ LiveSnapshot takeLiveSnapshot(const SignalEngine& engine, const std::atomic<bool
     s.angle = stillLive() ? engine.liveAngle.load(std::memory_order_relaxed)
                           : params.Rotation * kDegreesToRadians;
     s.envelope = stillLive() ? engine.liveEnvelope.load(std::memory_order_relaxed) : 0.0f;
-    for (int i = 0; i < LiveSnapshot::kScopeValues; ++i)
+    for (int i = 0; i < LiveSnapshot::kScopeSize; ++i)
         s.scope[i] = stillLive() ? engine.scope[i].load(std::memory_order_relaxed) : 0.0f;
     return s;
 }

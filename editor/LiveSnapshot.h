@@ -4,16 +4,17 @@
 // thread; the audio thread writes the engine's values meanwhile.
 #include "dsp/ParameterSet.h"
 #include <atomic>
+#include <cstdint>
 
 struct SignalEngine;
 
 struct LiveSnapshot {
-    static constexpr int kScopeValues = 64;
+    static constexpr int32_t kScopeSize = 64;
     float sides = 5.0f;
     float star = 0.25f;
     float angle = 0.0f;    // radians
     float envelope = 0.0f; // 0..1
-    float scope[kScopeValues] = {};
+    float scope[kScopeSize] = {};
 };
 
 // Reads `signalActive` before each value; from the first read that finds it false every
