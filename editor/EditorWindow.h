@@ -38,6 +38,7 @@ void forgetEditorWindow(PluginInstance& instance, HWND window); // WM_DESTROY
 void onEditorTimer(PluginInstance& instance, HWND window);
 void noteEditorWindowCreated();
 void noteEditorWindowGone();
+void unregisterEditorClassIfUnused(); // once no editor window is left
 
 // The back buffer and the paint frame.
 void releaseBackBuffer(PluginInstance& instance);
