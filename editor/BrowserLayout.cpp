@@ -1,4 +1,5 @@
 #include "editor/BrowserLayout.h"
+#include "dsp/SoundConstants.h"
 #include "editor/ChassisLayout.h"
 #include "plugin/FactoryPresets.h"
 #include <algorithm>
@@ -103,17 +104,20 @@ void formatBrowserNumber(int32_t preset, wchar_t* text) {
 
 void formatBrowserDetails(const FactoryPreset& preset, wchar_t* text) {
     if (!text) return;
-    const int32_t mode = std::min(std::max(preset.ShapeMode, 0), 3);
-    const int32_t n = std::min(std::max(roundHalfAway(preset.TuneMidi), 24), 84);
+    const int32_t mode = std::min(std::max(preset.values.ShapeMode, 0), 3);
+    const int32_t n =
+        std::min(std::max(roundHalfAway(preset.values.TuneMidi), int32_t(kLowestTuneNote)),
+                 int32_t(kHighestTuneNote));
     std::swprintf(text, kBrowserDetailTextSize, L"%.1f-GON \u00B7 %ls \u00B7 %ls%d",
-                  double(preset.Sides), kShapeModeButtons[mode].label, kNoteNamesWide[n % 12],
-                  n / 12 - 1);
+                  double(preset.values.Sides), kShapeModeButtons[mode].label,
+                  kNoteNamesWide[n % 12], n / 12 - 1);
 }
 
 void formatBrowserAmounts(const FactoryPreset& preset, wchar_t* text) {
     if (!text) return;
     std::swprintf(text, kBrowserAmountTextSize, L"CHB %d%% \u00B7 MIX %d%%",
-                  roundHalfAway(preset.Chamber * 100.0f), roundHalfAway(preset.Mix * 100.0f));
+                  roundHalfAway(preset.values.Chamber * 100.0f),
+                  roundHalfAway(preset.values.Mix * 100.0f));
 }
 
 void formatBrowserNote(const FactoryPreset& preset, wchar_t* text, int32_t size) {

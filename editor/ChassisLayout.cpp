@@ -1,5 +1,6 @@
 #include "editor/ChassisLayout.h"
-#include "plugin/PluginInstance.h"
+#include "dsp/SoundConstants.h"
+#include "plugin/ParameterTable.h"
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -12,9 +13,14 @@ const ChassisButton kShapeModeButtons[kShapeModeButtonCount] = {
 };
 
 namespace {
+constexpr int32_t kLowestNote = int32_t(kLowestTuneNote);
+constexpr int32_t kHighestNote = int32_t(kHighestTuneNote);
+
 // Two rows of six notes, 75.2 px apart, 29 px between the rows.
-constexpr ChassisButton noteButton(int32_t k, const wchar_t* label) {
-    return {label, {762 + float(k % 6) * 75.2f, 186 + float(k / 6) * 29, 70, 24}, kRootPitchAccent};
+constexpr ChassisButton noteButton(int32_t k) {
+    return {kNoteNamesWide[k],
+            {762 + float(k % 6) * 75.2f, 186 + float(k / 6) * 29, 70, 24},
+            kRootPitchAccent};
 }
 constexpr ChassisButton octaveButton(int32_t i, const wchar_t* label) {
     return {label, {762 + float(i) * 90.5f, 246, 84, 22}, kOctaveAccent};
@@ -22,9 +28,8 @@ constexpr ChassisButton octaveButton(int32_t i, const wchar_t* label) {
 } // namespace
 
 const ChassisButton kNoteButtons[kNoteButtonCount] = {
-    noteButton(0, L"C"),  noteButton(1, L"C#"), noteButton(2, L"D"),   noteButton(3, L"Eb"),
-    noteButton(4, L"E"),  noteButton(5, L"F"),  noteButton(6, L"F#"),  noteButton(7, L"G"),
-    noteButton(8, L"Ab"), noteButton(9, L"A"),  noteButton(10, L"Bb"), noteButton(11, L"B"),
+    noteButton(0), noteButton(1), noteButton(2), noteButton(3), noteButton(4),  noteButton(5),
+    noteButton(6), noteButton(7), noteButton(8), noteButton(9), noteButton(10), noteButton(11),
 };
 
 const ChassisButton kOctaveButtons[kOctaveButtonCount] = {
@@ -62,12 +67,7 @@ int32_t hitOutputToggle(float x, float y) {
 
 RootPitch rootPitchFromTune(float tuneMidi) {
     RootPitch root{};
-    int32_t n = roundHalfAway(tuneMidi);
-    if (n > 84) {
-        n = 84;
-    } else if (n < 24) {
-        n = 24;
-    }
+    const int32_t n = std::min(std::max(roundHalfAway(tuneMidi), kLowestNote), kHighestNote);
     root.note = n;
     root.pitchClass = n % 12;
     root.octaveButton = std::min(std::max(n / 12 - 1, 1), 5);

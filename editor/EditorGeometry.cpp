@@ -8,6 +8,3 @@ int32_t roundHalfAway(float v) {
     if (r <= -2147483648.0f) return INT32_MIN;
     return int32_t(r);
 }
-
-const wchar_t* const kNoteNamesWide[12] = {L"C",  L"C#", L"D",  L"Eb", L"E",  L"F",
-                                           L"F#", L"G",  L"Ab", L"A",  L"Bb", L"B"};

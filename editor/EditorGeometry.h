@@ -16,4 +16,5 @@ inline bool rectContains(const LayoutRect& r, float x, float y) {
 int32_t roundHalfAway(float v);
 
 // Note names by pitch class, as the well, the chassis and the browser print them.
-extern const wchar_t* const kNoteNamesWide[12];
+inline constexpr const wchar_t* kNoteNamesWide[12] = {L"C",  L"C#", L"D",  L"Eb", L"E",  L"F",
+                                                      L"F#", L"G",  L"Ab", L"A",  L"Bb", L"B"};

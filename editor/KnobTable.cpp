@@ -1,27 +1,30 @@
 #include "editor/KnobTable.h"
 #include "editor/EditorGeometry.h"
-#include "plugin/PluginInstance.h"
+#include "plugin/ParameterTable.h"
 #include <cwchar>
 
 namespace {
 constexpr uint32_t kAmber = 0xFFDA8C3A;
 constexpr uint32_t kSteel = 0xFFD0D4DA;
+constexpr KnobValueText kFixed2 = {L"%.2f", false};
+constexpr KnobValueText kPercent = {L"%d%%", true};
+constexpr KnobValueText kSignedPercent = {L"%+d%%", true};
 } // namespace
 
 const KnobSpec kKnobs[kKnobCount] = {
-    {kSides, L"SIDES", 84, 644, 36, kAmber, false, 0.22222222f},
-    {kStarTeeth, L"STAR", 203, 644, 28, kSteel, false, 0.25f},
-    {kRotation, L"ROTATE", 322, 644, 28, kSteel, false, 0.0f},
-    {kSpinHz, L"SPIN", 441, 644, 28, kSteel, false, 0.025f},
-    {kDrive, L"DRIVE", 560, 644, 28, kAmber, false, 0.38f},
-    {kChamber, L"CHAMBER", 679, 644, 28, kSteel, false, 0.42f},
-    {kDecay, L"DECAY", 798, 644, 28, kSteel, false, 0.55f},
-    {kDamp, L"DAMP", 917, 644, 28, kSteel, false, 0.35f},
-    {kEnvMorph, L"ENV MORPH", 1036, 644, 28, kAmber, true, 0.5f},
-    {kMix, L"MIX", 1155, 644, 28, 0xFFE2E4E8, false, 0.85f},
-    {kStereo, L"STEREO", 832, 372, 24, 0xFFD4D8DE, false, 0.4f},
-    {kTone, L"TONE", 985, 372, 24, 0xFFDA8E3A, true, 0.5f},
-    {kOutTrim, L"OUTPUT", 1138, 372, 24, 0xFFD4D8DE, true, 0.5f},
+    {kSides, L"SIDES", 84, 644, 36, kAmber, false, kFixed2},
+    {kStarTeeth, L"STAR", 203, 644, 28, kSteel, false, kPercent},
+    {kRotation, L"ROTATE", 322, 644, 28, kSteel, false, {L"%d\u00B0", true}},
+    {kSpinHz, L"SPIN", 441, 644, 28, kSteel, false, {L"%.2f Hz", false}},
+    {kDrive, L"DRIVE", 560, 644, 28, kAmber, false, kPercent},
+    {kChamber, L"CHAMBER", 679, 644, 28, kSteel, false, kPercent},
+    {kDecay, L"DECAY", 798, 644, 28, kSteel, false, kPercent},
+    {kDamp, L"DAMP", 917, 644, 28, kSteel, false, kPercent},
+    {kEnvMorph, L"ENV MORPH", 1036, 644, 28, kAmber, true, kSignedPercent},
+    {kMix, L"MIX", 1155, 644, 28, 0xFFE2E4E8, false, kPercent},
+    {kStereo, L"STEREO", 832, 372, 24, 0xFFD4D8DE, false, kPercent},
+    {kTone, L"TONE", 985, 372, 24, 0xFFDA8E3A, true, kSignedPercent},
+    {kOutTrim, L"OUTPUT", 1138, 372, 24, 0xFFD4D8DE, true, {L"%+.1f dB", false}},
 };
 
 int32_t hitKnob(float x, float y, float reach) {
@@ -39,58 +42,25 @@ int32_t knobForParameter(int32_t parameter) {
     return -1;
 }
 
-void formatKnobValue(const ParameterSet& p, float normalizedValue, int32_t parameter,
+float knobResetValue(int32_t k) {
+    if (k < 0 || k >= kKnobCount) return 0.0f;
+    return parameterRow(kKnobs[k].parameter)->resetNormalized;
+}
+
+void formatKnobValue(const ParameterSet& params, float normalizedValue, int32_t parameter,
                      wchar_t* text) {
     if (!text) return;
-    constexpr size_t n = kKnobValueTextSize;
-    auto percent = [&](float v) { std::swprintf(text, n, L"%d%%", roundHalfAway(v * 100.0f)); };
-    auto signedPercent = [&](float v) {
-        std::swprintf(text, n, L"%+d%%", roundHalfAway(v * 100.0f));
-    };
-    switch (parameter) {
-    case kSides:
-        std::swprintf(text, n, L"%.2f", double(p.Sides));
-        break;
-    case kStarTeeth:
-        percent(p.StarTeeth);
-        break;
-    case kRotation:
-        std::swprintf(text, n, L"%d\u00B0", roundHalfAway(p.Rotation));
-        break;
-    case kSpinHz:
-        std::swprintf(text, n, L"%.2f Hz", double(p.SpinHz));
-        break;
-    case kDrive:
-        percent(p.Drive);
-        break;
-    case kChamber:
-        percent(p.Chamber);
-        break;
-    case kDecay:
-        percent(p.Decay);
-        break;
-    case kDamp:
-        percent(p.Damp);
-        break;
-    case kStereo:
-        percent(p.Stereo);
-        break;
-    case kMix:
-        percent(p.Mix);
-        break;
-    case kEnvMorph:
-        signedPercent(p.EnvMorph);
-        break;
-    case kTone:
-        signedPercent(p.Tone);
-        break;
-    case kOutTrim:
-        std::swprintf(text, n, L"%+.1f dB", double(p.OutTrim));
-        break;
-    default: {
-        const bool known = parameter >= 0 && parameter < kNumParameters;
-        std::swprintf(text, n, L"%.0f%%", known ? double(normalizedValue) * 100.0 : 0.0);
-        break;
+    const ParameterRow* row = parameterRow(parameter);
+    const int32_t k = knobForParameter(parameter);
+    if (!row || k < 0) {
+        std::swprintf(text, kKnobValueTextSize, L"%.0f%%",
+                      row ? double(normalizedValue) * 100.0 : 0.0);
+        return;
     }
-    }
+    const KnobValueText& style = kKnobs[k].valueText;
+    const float shown = plainValue(params, *row) * row->unitScale;
+    if (style.whole)
+        std::swprintf(text, kKnobValueTextSize, style.format, roundHalfAway(shown));
+    else
+        std::swprintf(text, kKnobValueTextSize, style.format, double(shown));
 }

@@ -1,5 +1,6 @@
 #include "editor/WellGeometry.h"
 #include "dsp/PolygonContour.h"
+#include "dsp/SoundConstants.h"
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -88,7 +89,8 @@ void formatWellSides(const LiveSnapshot& snapshot, wchar_t* text) {
 
 void formatWellNote(const ParameterSet& params, wchar_t* text) {
     if (!text) return;
-    const int32_t n = std::min(std::max(roundHalfAway(params.TuneMidi), 24), 84);
+    const int32_t n = std::min(std::max(roundHalfAway(params.TuneMidi), int32_t(kLowestTuneNote)),
+                               int32_t(kHighestTuneNote));
     std::swprintf(text, kWellNumberTextSize, L"%ls%d", kNoteNamesWide[n % 12], n / 12 - 1);
 }
 

@@ -29,12 +29,12 @@ TEST(KnobTable, EachKnobShowsItsOwnParameterAndNoParameterTwice) {
     EXPECT_EQ(knobForParameter(kMix), 9);
 }
 
-TEST(KnobTable, DoubleClickReturnsToAFreshInstanceValueOrTheBipolarCentre) {
-    const ParameterSet fresh;
-    for (const KnobSpec& k : kKnobs) {
-        const float expected = k.bipolar ? 0.5f : normalizedFromPlain(fresh, k.parameter);
-        EXPECT_NEAR(k.resetValue, expected, 1e-6f) << kParameterNames[k.parameter];
-    }
+TEST(KnobTable, DoubleClickSendsTheParameterResetValue) {
+    EXPECT_NEAR(knobResetValue(0), 2.0f / 9.0f, 1e-6f); // five sides
+    EXPECT_EQ(knobResetValue(8), 0.5f);                 // ENV MORPH returns to its centre
+    EXPECT_EQ(knobResetValue(13), 0.0f);
+    for (int32_t k = 0; k < kKnobCount; ++k)
+        EXPECT_TRUE(parameterRow(kKnobs[k].parameter)->hasKnob());
 }
 
 TEST(KnobTable, HitCirclesReachFifteenPixelsForPressesAndSixteenForTheWheel) {
