@@ -1,8 +1,11 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
 // its fixed order, one block transfer out. The whole window is drawn on every paint.
+#include "editor/ControlPanels.h"
 #include "editor/EditorStandIns.h"
 #include "editor/EditorWindow.h"
 #include "editor/LiveSnapshot.h"
+#include "editor/PolygonWell.h"
+#include "editor/PresetBrowser.h"
 #include "plugin/PluginInstance.h"
 #include <cmath>
 
@@ -104,16 +107,17 @@ void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
 
     drawSectionPanel(g, 16, 58, 718, 466,
                      L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)");
-    standInDrawPolygonWell(g, params, snapshot, e.polygonDrag);
+    drawPolygonWell(g, params, snapshot, e.polygonDrag);
 
     drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
-    standInDrawChassisPanel(g, instance, params);
+    drawChassisPanel(g, instance);
+    drawChassisEntryPopup(g, instance);
 
     drawSectionPanel(g, 16, 534, 1208, 212,
                      L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
-    standInDrawKnobRow(g, instance, params);
+    drawKnobRow(g, instance); // each knob followed by its value-entry popup
 
-    if (e.browserOpen) standInDrawPresetBrowser(g, instance);
+    if (e.browserOpen) drawPresetBrowser(g, instance);
     if (e.feedbackOpen) standInDrawFeedbackForm(g, instance);
 }
 

@@ -127,11 +127,14 @@ void closeEditorSession(EditorSession& s) {
 
 void pumpMessages(int32_t milliseconds) {
     const ULONGLONG until = GetTickCount64() + ULONGLONG(std::max(milliseconds, 0));
+    // A window that repaints on every tick always has a message waiting: the clock is
+    // checked after each one.
     do {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            if (GetTickCount64() >= until) return;
         }
         if (milliseconds > 0) Sleep(2);
     } while (GetTickCount64() < until);
