@@ -8,6 +8,15 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// The cache's inline store() frees the entry it replaces; in this test that is a body the
+// DLL made, freed through the process's one GDI+.
+void releaseKnobFace(void* face) {
+    using FreeImage = int(WINAPI*)(void*);
+    static const auto freeImage = reinterpret_cast<FreeImage>(
+        GetProcAddress(LoadLibraryW(L"gdiplus.dll"), "GdipDisposeImage"));
+    if (face && freeImage) freeImage(face);
+}
+
 namespace {
 
 const wchar_t kClass[] = L"OrvaneVertexaEditorWndClass";
@@ -66,7 +75,7 @@ class EditorWindow : public ::testing::Test {
         call(effMainsChanged, 0, 1);
     }
     void TearDown() override {
-        if (effect && effect->object) call(effClose);
+        if (effect && effect->object && !corrupted) call(effClose);
         for (HWND f : frames)
             if (IsWindow(f)) DestroyWindow(f);
         pump();
@@ -95,6 +104,7 @@ class EditorWindow : public ::testing::Test {
 
     AEffect* effect = nullptr;
     std::vector<HWND> frames;
+    bool corrupted = false; // the instance's memory was damaged on purpose: never freed
 };
 
 } // namespace
@@ -274,8 +284,11 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
     UpdateWindow(w);
     ASSERT_FALSE(processPassesThrough(0.5f));
 
-    // A message whose pointer is bad faults inside the window procedure.
-    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    // Damaged memory makes the next paint fault: a knob body that is no image.
+    corrupted = true;
+    instance().editor.knobFaceCache.store(28, reinterpret_cast<void*>(16));
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
     const std::string log = readShieldLog();
     EXPECT_EQ(countOf(log, "[ORVANE HOST SHIELD ACTIVE]"), 1u) << log;
     EXPECT_EQ(countOf(log, "  Component: WndProc\r\n"), 1u) << log;
@@ -283,12 +296,14 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
     EXPECT_TRUE(processPassesThrough(0.5f)) << "latched: audio passes through";
 
     // The editor stopped: no timer repaint although audio flows, one record only however
-    // often the host repeats itself, and a plain picture.
+    // often it is painted, and a plain picture.
     EXPECT_FALSE(instance().signalActive.load());
     UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
-    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
     EXPECT_EQ(countOf(readShieldLog(), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
 
     HDC screen = GetDC(nullptr);
