@@ -10,10 +10,6 @@ int32_t positionInList(const int32_t* list, int32_t count, int32_t program) {
     return -1;
 }
 
-int32_t maxBrowserScroll(int32_t count) {
-    return std::max(count - kBrowserVisibleRows, 0);
-}
-
 } // namespace
 
 void selectProgramFromEditor(PluginInstance& instance, int32_t program) {
@@ -57,13 +53,12 @@ bool browserWheelScroll(PluginInstance& instance, bool up) {
     const int32_t count = instance.collectBrowserPresets(list);
     int32_t& scroll = instance.editor.browserScroll;
     const int32_t before = scroll;
-    scroll = std::min(std::max(scroll + (up ? -kBrowserWheelRows : kBrowserWheelRows), 0),
-                      maxBrowserScroll(count));
+    scroll = browserScrollAfterWheel(scroll, count, up);
     return scroll != before;
 }
 
 bool browserChooseCategory(PluginInstance& instance, int32_t row) {
-    if (row < 0 || row > 8) return false;
+    if (row < 0 || row >= kBrowserCategoryRows) return false;
     instance.editor.browserCategory = row - 1;
     instance.editor.browserScroll = 0;
     return true;

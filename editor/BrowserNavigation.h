@@ -1,12 +1,10 @@
 #pragma once
+#include "editor/BrowserLayout.h"
 #include "plugin/PluginInstance.h"
 #include <cstdint>
 
 // The preset browser's actions and the editor's program changes. Every program change
 // made here tells the host to re-read names and values. User-interface thread only.
-
-constexpr int32_t kBrowserVisibleRows = 10;
-constexpr int32_t kBrowserWheelRows = 2;
 
 // A program chosen in the editor (arrows, browser): loaded, then announced to the host.
 void selectProgramFromEditor(PluginInstance& instance, int32_t program);

@@ -14,10 +14,6 @@ const FeedbackFormLayout kFeedbackForm = {
 
 namespace {
 
-bool inside(const FormRect& r, float x, float y) {
-    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
-}
-
 // JSON string contents: quotes, backslashes and control characters escaped.
 void appendJsonString(std::string& out, const std::string& text) {
     out += '"';
@@ -41,10 +37,10 @@ void appendJsonString(std::string& out, const std::string& text) {
 int32_t feedbackFormHit(float x, float y) {
     const FeedbackFormLayout& f = kFeedbackForm;
     for (int32_t i = 0; i < 4; ++i)
-        if (inside(f.categories[i], x, y)) return kFeedbackCategory0 + i;
-    if (inside(f.message, x, y)) return kFeedbackMessageField;
-    if (inside(f.copyReport, x, y)) return kFeedbackCopyReport;
-    if (inside(f.close, x, y)) return kFeedbackClose;
+        if (rectContains(f.categories[i], x, y)) return kFeedbackCategory0 + i;
+    if (rectContains(f.message, x, y)) return kFeedbackMessageField;
+    if (rectContains(f.copyReport, x, y)) return kFeedbackCopyReport;
+    if (rectContains(f.close, x, y)) return kFeedbackClose;
     return kFeedbackNone;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/EditorGeometry.h"
 #include "editor/EditorState.h"
 #include <cstdint>
 #include <string>
@@ -10,16 +11,12 @@ struct PluginInstance;
 // and "CLOSE". While it is open it takes every press, key and character of the editor.
 // Its one layout table serves drawing and hit testing.
 
-struct FormRect {
-    float x, y, w, h;
-};
-
 struct FeedbackFormLayout {
-    FormRect panel;
-    FormRect categories[4];
-    FormRect message;
-    FormRect copyReport;
-    FormRect close;
+    LayoutRect panel;
+    LayoutRect categories[4];
+    LayoutRect message;
+    LayoutRect copyReport;
+    LayoutRect close;
 };
 
 extern const FeedbackFormLayout kFeedbackForm;

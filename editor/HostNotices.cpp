@@ -2,9 +2,10 @@
 
 namespace {
 
-intptr_t callHost(PluginInstance& instance, int32_t opcode, int32_t index, float opt = 0.0f) {
+intptr_t callHost(PluginInstance& instance, int32_t opcode, int32_t index, float opt = 0.0f,
+                  intptr_t value = 0) {
     if (!instance.hostCallback || !instance.effect) return 0;
-    return instance.hostCallback(instance.effect, opcode, index, 0, nullptr, opt);
+    return instance.hostCallback(instance.effect, opcode, index, value, nullptr, opt);
 }
 
 bool validIndex(int32_t index) {
@@ -60,4 +61,8 @@ int32_t announceChangedParameters(PluginInstance& instance, const NormalizedValu
 
 void announceProgramChange(PluginInstance& instance) {
     callHost(instance, audioMasterUpdateDisplay, 0);
+}
+
+void announceEditorSize(PluginInstance& instance, int32_t width, int32_t height) {
+    callHost(instance, audioMasterSizeWindow, width, 0.0f, height);
 }

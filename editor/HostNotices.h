@@ -23,5 +23,7 @@ NormalizedValues captureNormalizedValues(const PluginInstance& instance);
 // automation message for each parameter whose value changed, inside its own gesture.
 // Answers how many were sent.
 int32_t announceChangedParameters(PluginInstance& instance, const NormalizedValues& before);
+// After the editor changed its size (the zoom): audioMasterSizeWindow with the new size.
+void announceEditorSize(PluginInstance& instance, int32_t width, int32_t height);
 // After a program change made in the editor: the host re-reads names and values.
 void announceProgramChange(PluginInstance& instance);

@@ -549,10 +549,10 @@ TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
 
 namespace {
 
-float centreX(const FormRect& r) {
+float centreX(const LayoutRect& r) {
     return r.x + r.w / 2;
 }
-float centreY(const FormRect& r) {
+float centreY(const LayoutRect& r) {
     return r.y + r.h / 2;
 }
 
@@ -570,7 +570,7 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     EXPECT_EQ(std::string(e.feedbackMessage), "Hi!");
     EXPECT_TRUE(editorWindowKeyDown(p, kVkSpace, false, now)) << "the form keeps keys";
 
-    const FormRect& dsp = kFeedbackForm.categories[1];
+    const LayoutRect& dsp = kFeedbackForm.categories[1];
     EXPECT_EQ(feedbackFormPress(e, centreX(dsp), centreY(dsp)), kFeedbackPressChanged);
     EXPECT_EQ(
         feedbackFormPress(e, centreX(kFeedbackForm.copyReport), centreY(kFeedbackForm.copyReport)),
