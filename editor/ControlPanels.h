@@ -6,15 +6,11 @@
 #include "editor/EditorState.h"
 #include "plugin/ParameterTable.h"
 #include <cstdint>
-#include <unordered_map>
 
 namespace Gdiplus {
 class GpGraphics;
 }
 struct PluginInstance;
-
-// Radius key -> knob face bitmap, as the knob renderer keeps them.
-using KnobFaceMap = std::unordered_map<int32_t, void*>;
 
 // Everything the control panels draw from.
 struct ControlPanelState {
@@ -27,11 +23,11 @@ struct ControlPanelState {
 };
 ControlPanelState controlPanelStateOf(const PluginInstance& instance);
 
-void drawChassisPanel(Gdiplus::GpGraphics* g, KnobFaceMap& faces, const ControlPanelState& state);
+void drawChassisPanel(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
 // The typed value over the small knob that is the entry target, when there is text.
 void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const ControlPanelState& state);
 // The ten large knobs, left to right, each followed by its typed-value popup.
-void drawKnobRow(Gdiplus::GpGraphics* g, KnobFaceMap& faces, const ControlPanelState& state);
+void drawKnobRow(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
 
 // The same from an instance; the knob faces are the instance's cache.
 void drawChassisPanel(Gdiplus::GpGraphics* g, PluginInstance& instance);

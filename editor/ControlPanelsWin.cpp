@@ -12,7 +12,7 @@ bool isEntryTarget(const ControlPanelState& state, const KnobSpec& knob) {
     return state.entry.paramIndex == knob.parameter;
 }
 
-void drawKnobFromTable(GpGraphics* g, KnobFaceMap& faces, const ControlPanelState& state,
+void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state,
                        int32_t k) {
     const KnobSpec& knob = kKnobs[k];
     wchar_t valueText[kKnobValueTextSize];
@@ -39,7 +39,7 @@ void drawButtonOf(GpGraphics* g, const ChassisButton& b, bool active, bool hover
 }
 } // namespace
 
-void drawChassisPanel(GpGraphics* g, KnobFaceMap& faces, const ControlPanelState& state) {
+void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
     if (!g) return;
     const ParameterSet& p = state.params;
     for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
@@ -80,7 +80,7 @@ void drawChassisEntryPopup(GpGraphics* g, const ControlPanelState& state) {
         drawEntryPopupOf(g, state, k);
 }
 
-void drawKnobRow(GpGraphics* g, KnobFaceMap& faces, const ControlPanelState& state) {
+void drawKnobRow(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
     if (!g) return;
     for (int32_t k = 0; k < kKnobRowCount; ++k) {
         drawKnobFromTable(g, faces, state, k);

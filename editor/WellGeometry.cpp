@@ -75,11 +75,12 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
     }
 
     // The markers sit on the base circle, spaced by the unrounded side count, so a
-    // fractional count leaves a gap where the ring does not close.
+    // fractional count leaves a gap where the ring does not close. They start at the
+    // contour's reference vertex (the angle rho), so for a whole count each marks a vertex.
     out.markerCount = std::min(std::max(roundHalfAway(rawSides), 3), kWellMaxMarkers);
     const float step = kTwoPi / (rawSides > 0.0f ? rawSides : s);
     for (int32_t i = 0; i < out.markerCount; ++i)
-        out.markers[i] = pointAt(w, float(i) * step + rho - kHalfPi);
+        out.markers[i] = pointAt(w, float(i) * step + rho);
 }
 
 void formatWellSides(const LiveSnapshot& snapshot, wchar_t* text) {

@@ -1,3 +1,4 @@
+#include "dsp/PolygonContour.h"
 #include "editor/WellGeometry.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,12 @@ struct Well {
     }
 };
 } // namespace
+
+TEST(WellGeometry, UnknownShapeModeTakesTheSmoothColours) {
+    EXPECT_EQ(wellColoursForShapeMode(7).line, wellColoursForShapeMode(0).line);
+    EXPECT_EQ(wellColoursForShapeMode(-1).second, wellColoursForShapeMode(0).second);
+    EXPECT_NE(wellColoursForShapeMode(3).line, wellColoursForShapeMode(0).line);
+}
 
 TEST(WellGeometry, PressAreaIsTheDisc) {
     EXPECT_TRUE(hitPolygonWell(375, 292));
@@ -115,16 +122,29 @@ TEST(WellGeometry, GhostAndChamberStarShowAboveTwoPercentWithTheirAlpha) {
 }
 
 TEST(WellGeometry, MarkersFollowTheUnroundedSideCount) {
-    Well well(4.5f, 0.0f);
+    Well well(4.5f, 0.0f, 0.2f);
     const WellGeometry& g = well.compute();
     ASSERT_EQ(g.markerCount, 5);
     for (int32_t i = 0; i < g.markerCount; ++i) {
         EXPECT_NEAR(radiusOf(g.markers[i]), 146.64f, 1e-3f);
-        const float a = float(i) * 80.0f * kPi / 180.0f - kPi / 2.0f;
+        const float a = float(i) * 80.0f * kPi / 180.0f + 0.2f;
         EXPECT_NEAR(std::remainder(angleOf(g.markers[i]) - a, 2 * kPi), 0.0f, 1e-4f) << i;
     }
     Well many(12.4f, 0.0f);
     EXPECT_EQ(many.compute().markerCount, 12);
+}
+
+TEST(WellGeometry, MarkersOfAWholeSideCountSitOnTheContourVertices) {
+    for (int32_t n = 3; n <= 12; ++n) {
+        Well well(float(n), 0.6f, 0.7f);
+        const WellGeometry& g = well.compute();
+        ASSERT_EQ(g.markerCount, n);
+        for (int32_t i = 0; i < n; ++i) {
+            const float relative = angleOf(g.markers[i]) - 0.7f;
+            EXPECT_NEAR(morphedPolygonRadius(relative, float(n), 0.6f), 1.0f, 1e-4f)
+                << n << " sides, marker " << i;
+        }
+    }
 }
 
 TEST(WellGeometry, TornOrMissingLiveValuesStillGiveAFinitePicture) {
