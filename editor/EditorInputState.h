@@ -20,4 +20,5 @@ struct EditorInputState {
     KeyEcho lastKey;
     uint32_t takenKeys[8] = {};    // virtual keys whose key-down the editor used (256 bits)
     bool lastKeyDownTaken = false; // decides whether the WM_CHAR that follows is ours
+    bool feedbackCopied = false;   // the form's report is on the clipboard as it stands
 };

@@ -1,5 +1,6 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
 // its fixed order, one block transfer out. The whole window is drawn on every paint.
+#include "editor/EditorInput.h"
 #include "editor/EditorStandIns.h"
 #include "editor/EditorWindow.h"
 #include "editor/LiveSnapshot.h"
@@ -114,7 +115,7 @@ void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
     standInDrawKnobRow(g, instance, params);
 
     if (e.browserOpen) standInDrawPresetBrowser(g, instance);
-    if (e.feedbackOpen) standInDrawFeedbackForm(g, instance);
+    if (e.feedbackOpen) drawFeedbackForm(g, instance);
 }
 
 LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
@@ -131,7 +132,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         return 1; // the paint covers every pixel
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            if (standInInputTick(instance)) instance.editor.redrawPending = true;
+            if (editorInputTick(instance)) instance.editor.redrawPending = true;
             onEditorTimer(instance, window);
         }
         return 0;
@@ -139,7 +140,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         forgetEditorWindow(instance, window);
         return 0;
     default:
-        return standInWindowInput(instance, window, message, wParam, lParam);
+        return editorWindowProc(instance, window, message, wParam, lParam);
     }
 }
 

@@ -12,7 +12,3 @@ void standInDrawPolygonWell(GpGraphics* g, const ParameterSet& params, const Liv
 void standInDrawChassisPanel(GpGraphics* g, PluginInstance& instance, const ParameterSet& params);
 void standInDrawKnobRow(GpGraphics* g, PluginInstance& instance, const ParameterSet& params);
 void standInDrawPresetBrowser(GpGraphics* g, PluginInstance& instance);
-void standInDrawFeedbackForm(GpGraphics* g, PluginInstance& instance);
-bool standInInputTick(PluginInstance& instance);
-LRESULT standInWindowInput(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
-                           LPARAM lParam);

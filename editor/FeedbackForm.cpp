@@ -48,9 +48,13 @@ int32_t feedbackFormPress(EditorState& editor, float x, float y) {
     const int32_t hit = feedbackFormHit(x, y);
     if (hit >= kFeedbackCategory0 && hit < kFeedbackCategory0 + 4) {
         editor.feedbackCategory = hit - kFeedbackCategory0;
+        editor.input.feedbackCopied = false;
         return kFeedbackPressChanged;
     }
-    if (hit == kFeedbackCopyReport) return kFeedbackPressCopy;
+    if (hit == kFeedbackCopyReport) {
+        editor.input.feedbackCopied = true;
+        return kFeedbackPressCopy;
+    }
     if (hit == kFeedbackClose) {
         closeFeedbackForm(editor);
         return kFeedbackPressClosed;
@@ -60,6 +64,7 @@ int32_t feedbackFormPress(EditorState& editor, float x, float y) {
 
 void openFeedbackForm(EditorState& editor) {
     editor.feedbackOpen = true;
+    editor.input.feedbackCopied = false;
 }
 
 void closeFeedbackForm(EditorState& editor) {
@@ -71,6 +76,7 @@ bool feedbackFormChar(EditorState& editor, int32_t c) {
     if (c == 8) {
         if (length <= 0) return false;
         editor.feedbackMessage[--length] = '\0';
+        editor.input.feedbackCopied = false;
         return true;
     }
     if (c == 13) c = '\n';
@@ -78,6 +84,7 @@ bool feedbackFormChar(EditorState& editor, int32_t c) {
     if (length >= kFeedbackMessageLimit) return false;
     editor.feedbackMessage[length++] = char(c);
     editor.feedbackMessage[length] = '\0';
+    editor.input.feedbackCopied = false;
     return true;
 }
 

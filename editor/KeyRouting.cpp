@@ -1,6 +1,7 @@
 #include "editor/KeyRouting.h"
 #include "editor/BrowserNavigation.h"
 #include "editor/EditorActions.h"
+#include "editor/EditorInput.h"
 #include "editor/FeedbackForm.h"
 #include "editor/ValueEntry.h"
 
@@ -164,4 +165,8 @@ bool editorInputTick(PluginInstance& instance, uint64_t now) {
     if (!applyEntryStaleness(instance.editor.valueEntry, now)) return false;
     repaintEditor(instance);
     return true;
+}
+
+bool editorInputTick(PluginInstance& instance) {
+    return editorInputTick(instance, editorTickNow());
 }
