@@ -1,7 +1,7 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
 // its fixed order, one block transfer out. The whole window is drawn on every paint.
 #include "editor/ControlPanels.h"
-#include "editor/EditorStandIns.h"
+#include "editor/EditorInput.h"
 #include "editor/EditorWindow.h"
 #include "editor/LiveSnapshot.h"
 #include "editor/PolygonWell.h"
@@ -170,7 +170,7 @@ void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
     drawChassisEntryPopup(g, instance);
     drawKnobRow(g, instance); // each knob followed by its value-entry popup
     if (e.browserOpen) drawPresetBrowser(g, instance);
-    if (e.feedbackOpen) standInDrawFeedbackForm(g, instance);
+    if (e.feedbackOpen) drawFeedbackForm(g, instance);
 }
 
 void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
@@ -192,7 +192,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         return 1; // the paint covers every pixel
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            if (standInInputTick(instance)) instance.editor.redrawPending = true;
+            if (editorInputTick(instance)) instance.editor.redrawPending = true;
             onEditorTimer(instance, window);
         }
         return 0;
@@ -200,7 +200,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         forgetEditorWindow(instance, window);
         return 0;
     default:
-        return standInWindowInput(instance, window, message, wParam, lParam);
+        return editorWindowProc(instance, window, message, wParam, lParam);
     }
 }
 

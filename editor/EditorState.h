@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/EditorInputState.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
@@ -51,6 +52,7 @@ struct ValueEntry {
     int32_t paramIndex = -1; // -1: no target
     std::string text;
     uint64_t lastKeyTick = 0;
+    uint64_t targetTick = 0; // tick of the knob press that made paramIndex the target; 0 none
 };
 
 struct EditorState {
@@ -86,6 +88,7 @@ struct EditorState {
     bool hoverBrowserClose = false;
 
     ValueEntry valueEntry;
+    EditorInputState input;
 
     // Feedback form.
     bool feedbackOpen = false;

@@ -105,6 +105,7 @@ bool PluginInstance::openEditor(void* parent) {
 
 void PluginInstance::closeEditor() {
     HWND window = static_cast<HWND>(editor.editorWindow);
+    if (window) flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
     if (window && ownsWindow(*this, window)) {
