@@ -44,8 +44,8 @@ void applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects
     if ((effects & kPointerReleaseCapture) && GetCapture() == window) ReleaseCapture();
     if (effects & kPointerHideWindow) ShowWindow(window, SW_HIDE);
     if (effects & kPointerResizeWindow) {
-        const float zoom = instance.editor.zoom;
-        SetWindowPos(window, nullptr, 0, 0, editorDeviceWidth(zoom), editorDeviceHeight(zoom),
+        const float scale = instance.editor.deviceScale();
+        SetWindowPos(window, nullptr, 0, 0, editorDeviceWidth(scale), editorDeviceHeight(scale),
                      SWP_NOZORDER | SWP_NOMOVE);
         editorWindowResized(instance);
     }

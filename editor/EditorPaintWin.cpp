@@ -133,7 +133,7 @@ void paintEditor(PluginInstance& instance, HDC target) {
     if (!startGdiplusOnce()) {
         paintWithoutGdiplus(dc, width, height);
     } else {
-        const float zoom = instance.editor.zoom;
+        const float zoom = instance.editor.deviceScale();
         const bool layered = ensureStaticLayer(instance, target, width, height, zoom);
         if (layered)
             BitBlt(dc, 0, 0, width, height, static_cast<HDC>(instance.editor.staticLayer.memoryDc),

@@ -60,6 +60,12 @@ struct EditorState {
     void* editorWindow = nullptr;
     ERect editorRect = {0, 0, 760, 1240};
     float zoom = 1.0f;
+    // The host window's display scale (its DPI / 96), read when the editor opens; hosts
+    // that are not DPI-aware see 96 and so 1.
+    float displayScale = 1.0f;
+    // Device pixels per logical pixel: the window size, the back buffer, the drawing and
+    // the hit tests all follow it.
+    float deviceScale() const { return zoom * displayScale; }
     EditorBackBuffer backBuffer;
     EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerZoom
     float staticLayerZoom = 0.0f;

@@ -24,7 +24,8 @@ struct LogicalPoint {
 };
 
 LogicalPoint logicalPoint(const PluginInstance& instance, int32_t x, int32_t y) {
-    return {logicalFromDevice(x, instance.editor.zoom), logicalFromDevice(y, instance.editor.zoom)};
+    const float scale = instance.editor.deviceScale();
+    return {logicalFromDevice(x, scale), logicalFromDevice(y, scale)};
 }
 
 // The top bar is everything above the browser's overlay.
@@ -283,8 +284,9 @@ uint32_t editorPointerMove(PluginInstance& instance, int32_t x, int32_t y, bool 
     EditorState& e = instance.editor;
     if (dragging(e) && !leftButtonHeld) return editorRelease(instance);
     if (e.polygonDrag) {
-        const PolygonDragValues v = polygonDragValues(
-            e.dragStartSides, e.dragStartStar, e.dragStartX, e.dragStartY, x, y, e.zoom, shift);
+        const PolygonDragValues v =
+            polygonDragValues(e.dragStartSides, e.dragStartStar, e.dragStartX, e.dragStartY, x, y,
+                              e.deviceScale(), shift);
         ParameterSet changed = instance.currentParameters();
         changed.Sides = v.sides;
         changed.StarTeeth = v.star;
@@ -295,8 +297,8 @@ uint32_t editorPointerMove(PluginInstance& instance, int32_t x, int32_t y, bool 
     }
     if (e.dragKnob >= 0) {
         const int32_t parameter = kKnobs[e.dragKnob].parameter;
-        instance.editParameter(parameter,
-                               knobDragValue(e.dragStartValue, e.dragStartY, y, e.zoom, shift));
+        instance.editParameter(
+            parameter, knobDragValue(e.dragStartValue, e.dragStartY, y, e.deviceScale(), shift));
         repaintEditor(instance);
         return kPointerNothing;
     }
@@ -356,6 +358,6 @@ int32_t editorDeviceHeight(float zoom) {
 }
 
 void editorWindowResized(PluginInstance& instance) {
-    announceEditorSize(instance, editorDeviceWidth(instance.editor.zoom),
-                       editorDeviceHeight(instance.editor.zoom));
+    announceEditorSize(instance, editorDeviceWidth(instance.editor.deviceScale()),
+                       editorDeviceHeight(instance.editor.deviceScale()));
 }

@@ -108,8 +108,8 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         if (!ptr) return 0;
         editor.editorRect.top = 0;
         editor.editorRect.left = 0;
-        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.zoom + 0.5f));
-        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.zoom + 0.5f));
+        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.deviceScale() + 0.5f));
+        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.deviceScale() + 0.5f));
         *static_cast<ERect**>(ptr) = &editor.editorRect;
         return 1;
     case effEditOpen:

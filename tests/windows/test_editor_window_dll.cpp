@@ -4,6 +4,7 @@
 // built from the same tree as the DLL) where no host could see the effect.
 #include "ShieldLog.h"
 #include "TestPlugin.h"
+#include "editor/KnobGeometry.h"
 #include "plugin/PluginInstance.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -184,6 +185,36 @@ TEST_F(EditorWindow, ZoomedEditorIsSmallerAndSaysSo) {
     EXPECT_EQ(instance().editor.backBuffer.height, 608);
 }
 
+// Run at 96 dpi with the other tests, and again under displays scaled to 150 % and 200 %.
+TEST_F(EditorWindow, FollowsTheDisplayScale) {
+    const float scale = float(GetDpiForSystem()) / 96.0f;
+    auto device = [&](float zoom, float logical) { return LONG(zoom * scale * logical + 0.5f); };
+    HWND host = frame();
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND w = editorWindow();
+    RECT client = {};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, device(1.0f, 1240));
+    EXPECT_EQ(client.bottom, device(1.0f, 760));
+    ERect* rect = nullptr;
+    ASSERT_EQ(call(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, device(1.0f, 1240));
+    EXPECT_EQ(rect->bottom, device(1.0f, 760));
+    UpdateWindow(w);
+    EXPECT_EQ(instance().editor.backBuffer.width, device(1.0f, 1240));
+
+    // Hit tests follow the scale: the green dot (logical 57, 24) opens the browser.
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 57), device(1, 24)));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 57), device(1, 24)));
+    EXPECT_TRUE(instance().editor.browserOpen);
+    // And the amber dot (39, 24) zooms to 80 % of the scaled size.
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 39), device(1, 24)));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 39), device(1, 24)));
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, device(0.8f, 1240));
+    EXPECT_EQ(client.bottom, device(0.8f, 760));
+}
+
 TEST_F(EditorWindow, BackBufferFollowsTheClientSize) {
     ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
     HWND w = editorWindow();
@@ -286,7 +317,7 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
 
     // Damaged memory makes the next paint fault: a knob body that is no image.
     corrupted = true;
-    instance().editor.knobFaceCache.store(28, reinterpret_cast<void*>(16));
+    instance().editor.knobFaceCache.store(knobBodyKey(28, 1.0f), reinterpret_cast<void*>(16));
     InvalidateRect(w, nullptr, FALSE);
     UpdateWindow(w);
     const std::string log = readShieldLog();

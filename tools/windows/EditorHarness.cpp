@@ -105,6 +105,10 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
         error = "effEditOpen answered 0";
         return false;
     }
+    // The editor's size may follow the display's scale, known once it is open.
+    rect = nullptr;
+    s.call(effEditGetRect, 0, 0, &rect);
+    if (rect) sizeFrame(s.frame, rect->right - rect->left, rect->bottom - rect->top);
     s.editor = FindWindowExW(s.frame, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
     if (!s.editor) {
         error = "no editor window inside the frame";
