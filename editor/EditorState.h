@@ -18,10 +18,11 @@ struct EditorBackBuffer {
     int32_t height = 0;
 };
 
-// Frees one cached knob face (the editor's drawing code; nothing to free without it).
+// Frees one cached knob image (the editor's drawing code; nothing to free without it).
 void releaseKnobFace(void* face);
 
-// Knob faces by radius key, owned here: freed by clear() and when the instance goes.
+// Knob images (each knob body with its face) by radius and device scale, owned here:
+// freed by clear() and when the instance goes.
 class KnobFaceCache {
   public:
     KnobFaceCache() = default;
