@@ -8,13 +8,13 @@
 namespace {
 constexpr Argb kLabelGrey = 0xFF90949A;
 
-bool isEntryTarget(const ControlPanelState& state, const KnobSpec& knob) {
+bool isEntryTarget(const ControlPanelState& state, const KnobLayout& knob) {
     return state.entry.paramIndex == knob.parameter;
 }
 
 void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state,
                        int32_t k) {
-    const KnobSpec& knob = kKnobs[k];
+    const KnobLayout& knob = kKnobs[k];
     wchar_t valueText[kKnobValueTextSize];
     const float value = state.normalized[knob.parameter];
     formatKnobValue(state.params, value, knob.parameter, valueText);
@@ -23,7 +23,7 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
 }
 
 void drawEntryPopupOf(GpGraphics* g, const ControlPanelState& state, int32_t k) {
-    const KnobSpec& knob = kKnobs[k];
+    const KnobLayout& knob = kKnobs[k];
     if (isEntryTarget(state, knob) && !state.entry.text.empty())
         drawValueEntryPopup(g, knob.x, knob.y, knob.radius, state.entry);
 }

@@ -61,6 +61,8 @@ struct EditorState {
     ERect editorRect = {0, 0, 760, 1240};
     float zoom = 1.0f;
     EditorBackBuffer backBuffer;
+    EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerZoom
+    float staticLayerZoom = 0.0f;
     KnobFaceCache knobFaceCache; // lives across editor open and close
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.

@@ -103,7 +103,10 @@ LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPA
         return DefWindowProcW(window, message, wParam, lParam);
     case kEditorCloseMessage:
         // Sent by a close that arrived on another thread; the instance is already detached.
-        if (!GetWindowLongPtrW(window, GWLP_USERDATA)) DestroyWindow(window);
+        if (!GetWindowLongPtrW(window, GWLP_USERDATA)) {
+            DestroyWindow(window);
+            unregisterEditorClassIfUnused();
+        }
         return 0;
     default:
         break;

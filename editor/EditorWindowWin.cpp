@@ -36,12 +36,6 @@ void registerEditorClass() {
     RegisterClassExW(&wc); // fails harmlessly when the class is already there
 }
 
-// A host that scans plug-ins loads and unloads the module again and again: once no editor
-// window is left, the class goes, so no later window is made from a stale registration.
-void unregisterEditorClassIfUnused() {
-    if (gEditorWindows.load() == 0) UnregisterClassW(kEditorWindowClass, thisModule());
-}
-
 bool ownsWindow(const PluginInstance& instance, HWND window) {
     return IsWindow(window) &&
            reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == &instance;
@@ -61,6 +55,12 @@ bool startGdiplusOnce() {
         gGdiplusReady.store(status == Gdiplus::Ok);
     }
     return gGdiplusReady.load();
+}
+
+// A host that scans plug-ins loads and unloads the module again and again: once no editor
+// window is left, the class goes, so no later window is made from a stale registration.
+void unregisterEditorClassIfUnused() {
+    if (gEditorWindows.load() == 0) UnregisterClassW(kEditorWindowClass, thisModule());
 }
 
 void noteEditorWindowCreated() {

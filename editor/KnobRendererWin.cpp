@@ -66,14 +66,6 @@ void radialLine(GpGraphics* g, GpPen* pen, float cx, float cy, float from, float
     GdipDrawLine(g, pen, cx + from * c, cy + from * s, cx + to * c, cy + to * s);
 }
 
-GpBitmap* lookUpFace(KnobFaceCache& faces, float r) {
-    const int32_t key = knobFaceKey(r);
-    if (void* cached = faces.find(key)) return static_cast<GpBitmap*>(cached);
-    GpBitmap* face = renderKnobFace(key);
-    if (face) faces.store(key, face); // a failed face is tried again on the next paint
-    return face;
-}
-
 } // namespace
 
 GpBitmap* renderKnobFace(int32_t key) {
@@ -145,10 +137,11 @@ void releaseKnobFace(void* face) {
     if (face) GdipDisposeImage(static_cast<GpImage*>(face));
 }
 
-void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, float value,
-              const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
-              bool entryTarget, bool dragging, Argb accent) {
-    value = clampKnobValue(value);
+namespace {
+
+// Everything of a knob that depends on its radius alone: bezel, well and its shadow, the
+// scale, the knob's shadow and skirt, and the face.
+void drawKnobBody(GpGraphics* g, float cx, float cy, float r, GpBitmap* face) {
     const float ring = knobRingOffset(r);
     const float R = r + ring;
 
@@ -180,12 +173,65 @@ void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, 
     fillEllipse(g, cx - r - 1, cy - r + 6.2f, 2 * (r + 1), 2 * (r + 1), 0x5C000000u);
     fillCircleVertical(g, cx, cy, r + 2, 0xFF3E4148u, 0xFF121316u);
 
-    // The cached face, at its own pixel size.
-    if (GpBitmap* face = lookUpFace(faces, r)) {
+    // The face, at its own pixel size.
+    if (face) {
         UINT w = 0, h = 0;
         GdipGetImageWidth(face, &w);
         GdipGetImageHeight(face, &h);
         GdipDrawImageRect(g, face, cx - float(w) / 2, cy - float(h) / 2, float(w), float(h));
+    }
+}
+
+// Side of the square image that holds a knob body of radius `key`: the bezel (R + 1.2)
+// and a little room for its anti-aliased edge.
+INT knobBodySide(int32_t key) {
+    return 2 * (INT(std::ceil(float(key) + knobRingOffset(float(key)) + 1.2f)) + 2);
+}
+
+// The body of a knob of radius `key`, centred in its image, or null.
+GpBitmap* renderKnobBody(int32_t key) {
+    GpBitmap* rawFace = renderKnobFace(key);
+    OwnedImage face(rawFace);
+    const INT side = knobBodySide(key);
+    GpBitmap* body = nullptr;
+    if (GdipCreateBitmapFromScan0(side, side, 0, PixelFormat32bppPARGB, nullptr, &body) != Ok)
+        return nullptr;
+    GpGraphics* rawG = nullptr;
+    if (GdipGetImageGraphicsContext(body, &rawG) != Ok) {
+        GdipDisposeImage(body);
+        return nullptr;
+    }
+    OwnedGraphics g(rawG);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipGraphicsClear(g, 0x00000000u);
+    drawKnobBody(g, float(side) / 2, float(side) / 2, float(key), rawFace);
+    return body;
+}
+
+} // namespace
+
+void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, float value,
+              const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
+              bool entryTarget, bool dragging, Argb accent) {
+    value = clampKnobValue(value);
+    const float ring = knobRingOffset(r);
+    const float R = r + ring;
+
+    // The body is rendered once per radius (its face 4x supersampled) and kept: a paint
+    // copies it and adds the few strokes that show the value. Without a cached body the
+    // layers are drawn directly.
+    const int32_t key = knobFaceKey(r);
+    GpBitmap* body = static_cast<GpBitmap*>(faces.find(key));
+    if (!body) {
+        body = renderKnobBody(key);
+        if (body) faces.store(key, body); // a failed body is tried again on the next paint
+    }
+    if (body && float(key) == r) {
+        const float side = float(knobBodySide(key));
+        GdipDrawImageRect(g, body, cx - side / 2, cy - side / 2, side, side);
+    } else {
+        OwnedImage face(renderKnobFace(key));
+        drawKnobBody(g, cx, cy, r, static_cast<GpBitmap*>(face.get()));
     }
 
     // Track and value arc.

@@ -11,7 +11,7 @@ constexpr KnobValueText kPercent = {L"%d%%", true};
 constexpr KnobValueText kSignedPercent = {L"%+d%%", true};
 } // namespace
 
-const KnobSpec kKnobs[kKnobCount] = {
+const KnobLayout kKnobs[kKnobCount] = {
     {kSides, L"SIDES", 84, 644, 36, kAmber, false, kFixed2},
     {kStarTeeth, L"STAR", 203, 644, 28, kSteel, false, kPercent},
     {kRotation, L"ROTATE", 322, 644, 28, kSteel, false, {L"%d\u00B0", true}},

@@ -13,7 +13,7 @@ struct KnobValueText {
 // the chassis. A knob's index here is also the value of hoverKnob and dragKnob; drawing
 // and hit testing read this table. Ranges, units and the double-click reset value are the
 // parameter's own (plugin/ParameterTable.h).
-struct KnobSpec {
+struct KnobLayout {
     int32_t parameter; // host parameter index
     const wchar_t* label;
     float x, y; // centre, logical pixels
@@ -25,7 +25,7 @@ struct KnobSpec {
 
 constexpr int32_t kKnobCount = 13;
 constexpr int32_t kKnobRowCount = 10; // knobs 0..9 form the bottom row
-extern const KnobSpec kKnobs[kKnobCount];
+extern const KnobLayout kKnobs[kKnobCount];
 
 // Extra reach of a knob's hit circle beyond its radius.
 constexpr float kKnobPressReach = 15.0f; // hover, press and double-click

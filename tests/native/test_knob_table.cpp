@@ -17,7 +17,7 @@ std::wstring knobText(const ParameterSet& p, int32_t index, float normalizedValu
 
 TEST(KnobTable, EachKnobShowsItsOwnParameterAndNoParameterTwice) {
     bool seen[kNumParameters] = {};
-    for (const KnobSpec& k : kKnobs) {
+    for (const KnobLayout& k : kKnobs) {
         ASSERT_GE(k.parameter, 0);
         ASSERT_LT(k.parameter, kNumParameters);
         EXPECT_FALSE(seen[k.parameter]) << k.parameter;
@@ -39,7 +39,7 @@ TEST(KnobTable, DoubleClickSendsTheParameterResetValue) {
 
 TEST(KnobTable, HitCirclesReachFifteenPixelsForPressesAndSixteenForTheWheel) {
     for (int32_t i = 0; i < kKnobCount; ++i) {
-        const KnobSpec& k = kKnobs[i];
+        const KnobLayout& k = kKnobs[i];
         EXPECT_EQ(hitKnobPress(k.x, k.y), i);
         EXPECT_EQ(hitKnobPress(k.x, k.y - k.radius - 15.0f), i);
         EXPECT_EQ(hitKnobPress(k.x + k.radius + 15.5f, k.y), -1) << i;

@@ -223,7 +223,7 @@ TEST(ChassisDrawing, ActiveButtonsCarryTheirAccentBars) {
 
 // The value arc runs on radius r + 2.2 from the lower left over value x 270 degrees.
 TEST(KnobRowDrawing, ValueArcEndsWhereTheValueSays) {
-    const KnobSpec& drive = kKnobs[4];
+    const KnobLayout& drive = kKnobs[4];
     const float arcRadius = drive.radius + 2.2f;
     auto onArc = [&](float degrees) {
         const float a = degrees * 3.1415927f / 180.0f;
@@ -262,7 +262,7 @@ TEST(KnobRowDrawing, TypedValueShowsOverItsKnobOnly) {
     drawKnobRow(canvas.g(), faces.map, state);
     drawChassisEntryPopup(canvas.g(), state); // the entry is not a chassis knob: nothing
     canvas.savePng("knob-row-typing");
-    const KnobSpec& mix = kKnobs[9];
+    const KnobLayout& mix = kKnobs[9];
     // Popup box (cx - 44, cy - r - 30, 88, 21) outlined in light amber.
     EXPECT_TRUE(canvas.colourNear(mix.x - 44, mix.y - mix.radius - 30 + 10, 0xFFEEAE5C));
     EXPECT_FALSE(canvas.colourNear(kKnobs[8].x - 44, mix.y - mix.radius - 20, 0xFFEEAE5C));
@@ -330,6 +330,6 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     drawChassisEntryPopup(canvas.g(), state);
     drawKnobRow(canvas.g(), faces.map, state);
     canvas.savePng("sections-program-1");
-    const KnobSpec& tone = kKnobs[11];
+    const KnobLayout& tone = kKnobs[11];
     EXPECT_TRUE(canvas.colourNear(tone.x - 44, tone.y - tone.radius - 20, 0xFFEEAE5C));
 }

@@ -68,7 +68,7 @@ bool startToolGdiplus() {
 } // namespace
 
 bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::string& error,
-                       void (*beforeOpen)(AEffect*)) {
+                       void (*beforeOpen)(AEffect*), bool shown) {
     s.module = loadModule(dllPath);
     if (!s.module) {
         error = "cannot load the plug-in DLL";
@@ -100,7 +100,7 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
     }
     gFrame = s.frame;
     sizeFrame(s.frame, width, height);
-    ShowWindow(s.frame, SW_SHOWNOACTIVATE);
+    if (shown) ShowWindow(s.frame, SW_SHOWNOACTIVATE);
     if (!s.call(effEditOpen, 0, 0, s.frame)) {
         error = "effEditOpen answered 0";
         return false;
@@ -110,7 +110,7 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
         error = "no editor window inside the frame";
         return false;
     }
-    pumpMessages(50);
+    if (shown) pumpMessages(50);
     return true;
 }
 
@@ -127,11 +127,14 @@ void closeEditorSession(EditorSession& s) {
 
 void pumpMessages(int32_t milliseconds) {
     const ULONGLONG until = GetTickCount64() + ULONGLONG(std::max(milliseconds, 0));
+    // A window that repaints on every tick always has a message waiting: the clock is
+    // checked after each one.
     do {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            if (GetTickCount64() >= until) return;
         }
         if (milliseconds > 0) Sleep(2);
     } while (GetTickCount64() < until);
