@@ -85,7 +85,6 @@ void SignalEngine::prepare(double rate) {
     envReleaseCoef = timeConstantCoef(sampleRate, 0.14);
     smoothCoef = timeConstantCoef(sampleRate, 0.006);
     tuneCoef = timeConstantCoef(sampleRate, 0.012);
-    resetPending.store(false, std::memory_order_relaxed);
     reset();
 }
 
@@ -115,11 +114,6 @@ void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
     tuneSmooth = tuneTargetOf(P);
 }
 
-void SignalEngine::beginBlock() {
-    if (resetPending.exchange(false, std::memory_order_acq_rel)) reset();
-    incomingParams.fetch(engineParams);
-}
-
 void SignalEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                            int32_t n) {
     processWith<FastStages>(inL, inR, outL, outR, n);
@@ -129,7 +123,6 @@ template <class Stages>
 void SignalEngine::processWith(const float* inL, const float* inR, float* outL, float* outR,
                                int32_t n) {
     if (!inL || !inR || !outL || !outR || n < 1) return;
-    beginBlock();
     const ParameterSet P = engineParams;
     const int32_t limit = silenceLimit();
 

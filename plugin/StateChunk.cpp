@@ -49,7 +49,7 @@ double parseStateDouble(const char* text, size_t* consumed) {
 
 std::string PluginInstance::writeStateChunk() const {
     std::string text = kStatePrefix;
-    text += std::to_string(currentProgram.load());
+    text += std::to_string(control.currentProgram.load());
     text += ':';
     for (int32_t i = 0; i < kNumParameters; ++i) {
         if (i) text += ',';

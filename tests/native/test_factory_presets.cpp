@@ -107,7 +107,7 @@ TEST(FactoryPresets, EveryPresetHoldsTheDesignedValuesAndLoadsThemWhole) {
         EXPECT_EQ(kFactoryPresets[i].values, e.values);
 
         plugin->selectProgram(i);
-        EXPECT_EQ(plugin->currentProgram, i);
+        EXPECT_EQ(plugin->control.currentProgram, i);
         EXPECT_EQ(plugin->currentParameters(), e.values);
     }
 }
@@ -169,7 +169,7 @@ TEST(FactoryPresets, SelectionClampsTheProgramNumber) {
         SCOPED_TRACE(c.requested);
         plugin->selectProgram(c.selected == 0 ? 50 : 0);
         plugin->selectProgram(c.requested);
-        EXPECT_EQ(plugin->currentProgram, c.selected);
+        EXPECT_EQ(plugin->control.currentProgram, c.selected);
         EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[c.selected]));
         EXPECT_EQ(plugin->normalizedValue(kSides),
                   (kFactoryPresets[c.selected].values.Sides - 3.0f) / 9.0f);
@@ -195,22 +195,22 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     plugin.dispatch(effSetProgramName, 0, 0, name);
     ASSERT_EQ(plugin.programName(), "My Own Sound");
     plugin->editor.redrawPending = false;
-    const ParameterSet otherSlot = plugin->otherSlot;
+    const ParameterSet otherSlot = plugin->control.otherSlot;
     gAutomatedIndices.clear();
 
     plugin->selectProgram(35);
 
-    EXPECT_FALSE(plugin->params.Bypass);
+    EXPECT_FALSE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin->normalizedValue(kBypass), 0.0f);
-    EXPECT_EQ(plugin->programName[0], '\0');
+    EXPECT_EQ(plugin->control.programName[0], '\0');
     EXPECT_EQ(plugin.programName(), "Techno Rumble Box");
     EXPECT_TRUE(plugin->editor.redrawPending);
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
     EXPECT_TRUE(gAutomatedIndices.empty());
-    EXPECT_TRUE(plugin->undoStack.empty());
+    EXPECT_TRUE(plugin->control.undoStack.empty());
     EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->otherSlot, otherSlot);
+    EXPECT_EQ(plugin->control.otherSlot, otherSlot);
 }
 
 TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {

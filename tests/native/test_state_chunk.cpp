@@ -158,13 +158,13 @@ TEST(StateChunk, ReaderRefusesBadFramingAndToleratesTheRest) {
         EXPECT_EQ(plugin.setChunk(c.text), c.accepted ? 1 : 0);
 
         if (!c.accepted) {
-            EXPECT_EQ(plugin->currentProgram, 40);
+            EXPECT_EQ(plugin->control.currentProgram, 40);
             EXPECT_EQ(plugin.values(), before);
-            EXPECT_STREQ(plugin->programName, "Host Name");
+            EXPECT_STREQ(plugin->control.programName, "Host Name");
             continue;
         }
-        EXPECT_EQ(plugin->currentProgram, c.program);
-        EXPECT_STREQ(plugin->programName, "");
+        EXPECT_EQ(plugin->control.currentProgram, c.program);
+        EXPECT_STREQ(plugin->control.programName, "");
         auto expected = presetValues(c.program);
         for (const auto& [index, value] : c.changed)
             expected[size_t(index)] = value;
@@ -178,7 +178,7 @@ TEST(StateChunk, ReaderTakesExactlyTheGivenByteCount) {
     // Seven bytes of a longer text: "OVTX1:6" has no second colon.
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 7, const_cast<char*>(text)), 0);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, const_cast<char*>(text)), 1);
-    EXPECT_EQ(plugin->currentProgram, 6);
+    EXPECT_EQ(plugin->control.currentProgram, 6);
     EXPECT_EQ(plugin.values(), presetValues(6)) << "the value lay beyond the count";
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, nullptr), 0);
 }
@@ -196,13 +196,13 @@ TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
     Plugin target;
     target->editor.redrawPending = false;
     ASSERT_EQ(target.setChunk(text), 1);
-    EXPECT_EQ(target->currentProgram, 17);
+    EXPECT_EQ(target->control.currentProgram, 17);
     expectSameToSixDigits(target.values(), source.values());
-    EXPECT_TRUE(target->params.Bypass);
-    EXPECT_FALSE(target->params.Match);
+    EXPECT_TRUE(target->currentParameters().Bypass);
+    EXPECT_FALSE(target->currentParameters().Match);
     EXPECT_EQ(target.getChunk(), text) << "a restored state writes the same text";
     // A chunk load is a host action: no undo step and no autosave.
-    EXPECT_TRUE(target->undoStack.empty());
+    EXPECT_TRUE(target->control.undoStack.empty());
     EXPECT_EQ(target->editor.autosaveCountdown, 0);
     EXPECT_TRUE(target->editor.redrawPending);
 }
@@ -218,7 +218,7 @@ TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {
     plugin->selectProgram(2);
     plugin->setParameterNormalized(kChamber, 0.9f);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 1, size, data), 1);
-    EXPECT_EQ(plugin->currentProgram, 64);
+    EXPECT_EQ(plugin->control.currentProgram, 64);
     expectSameToSixDigits(plugin.values(), saved);
 }
 
@@ -280,7 +280,7 @@ class StateChunkLocale : public testing::Test {
         ASSERT_EQ(reader.setChunk("OVTX1:0:,,0.5,0.0233333"), 1);
         EXPECT_FLOAT_EQ(reader->normalizedValue(kStarTeeth), 0.5f);
         EXPECT_FLOAT_EQ(reader->normalizedValue(kRotation), 0.0233333f);
-        EXPECT_FLOAT_EQ(reader->params.StarTeeth, 0.5f);
+        EXPECT_FLOAT_EQ(reader->currentParameters().StarTeeth, 0.5f);
     }
 
     std::locale savedGlobal;
