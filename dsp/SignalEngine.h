@@ -2,6 +2,7 @@
 #include "LoudnessMatcher.h"
 #include "ParameterSet.h"
 #include "PolygonShaper.h"
+#include "SoundConstants.h"
 #include "WaveguideChamber.h"
 #include <atomic>
 #include <cstdint>
@@ -51,6 +52,12 @@ struct SignalEngine {
     int32_t silentSamples = 0;
     bool snapSmoothing = true;
 
+    // Audio thread, for tests: output samples the safety clamp caught (beyond the limit or
+    // not finite) and the largest processed level before the mix (NaN counts as caught and
+    // never raises the peak). Neither changes the sound.
+    uint64_t caughtByClamp = 0;
+    float wetPeak = 0.0f;
+
     static_assert(std::atomic<float>::is_always_lock_free, "published values must be lock-free");
 
     // Starts from `initial`: the parameters, the smoothed values and the published polygon
@@ -70,7 +77,7 @@ struct SignalEngine {
     template <class Stages>
     void processWith(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 
-    int32_t silenceLimit() const { return int32_t(sampleRate * 2.5); }
+    int32_t silenceLimit() const { return int32_t(sampleRate * kSilenceSeconds); }
 
   private:
     void snapSmoothedValues(const ParameterSet& P);

@@ -134,6 +134,26 @@ TEST(SignalEngine, NonFiniteInputCountsAsZeroAndOutputStaysFiniteAndClamped) {
             ASSERT_LE(std::fabs(out.right[i]), 2.0f);
         }
     }
+    // The samples were finite before the clamp too: the non-finite inputs never reached the
+    // stages, which would have spread them through the chamber.
+    EXPECT_TRUE(std::isfinite(p->audio.engine.wetPeak));
+}
+
+TEST(SignalEngine, TheSafetyClampCountsWhatItCatches) {
+    // Full-scale noise at +12 dB trim overshoots; the same noise at 0 dB stays in range.
+    struct Case {
+        float trim;
+        bool caught;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.5f, false}}) {
+        auto p = makeInstance();
+        p->setParameterNormalized(kOutTrim, c.trim);
+        auto in = noiseBlock(4096, 1.0f, 4);
+        StereoBlock out(4096);
+        for (int block = 0; block < 10; ++block)
+            render(*p, in, out);
+        EXPECT_EQ(p->audio.engine.caughtByClamp > 0, c.caught) << "trim " << c.trim;
+    }
 }
 
 TEST(SignalEngine, MixZeroGivesTheDryInput) {
