@@ -176,11 +176,10 @@ struct WriterHold {
 // hanging, far beyond what any machine needs.
 bool waitFor(const std::atomic<bool>& flag) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!flag.load())
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -299,4 +301,39 @@ TEST_F(StateChunkLocale, CommaDecimalStreamLocaleChangesNothing) {
 TEST_F(StateChunkLocale, CommaDecimalCLocaleChangesNothing) {
     if (!enterCommaCLocale()) GTEST_SKIP() << "no comma-decimal C locale on this machine";
     expectDotDecimalAndPointReads();
+}
+
+TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
+    // tests/native/fixtures/state_texts.tsv: texts an earlier build wrote or hosts hold,
+    // each with the program and the 18 display texts it must load as.
+    std::ifstream file(ORVANE_FIXTURES_DIR "/state_texts.tsv");
+    int lines = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++lines;
+        const size_t tab = line.find('\t'), secondTab = line.find('\t', tab + 1);
+        ASSERT_NE(secondTab, std::string::npos) << line;
+        const std::string text = line.substr(0, tab);
+        const int32_t program = std::stoi(line.substr(tab + 1, secondTab - tab - 1));
+        std::vector<std::string> displays;
+        std::stringstream expected(line.substr(secondTab + 1));
+        for (std::string d; std::getline(expected, d, '|');)
+            displays.push_back(d);
+        ASSERT_EQ(displays.size(), size_t(kNumParameters)) << line;
+
+        SCOPED_TRACE(text);
+        Plugin plugin;
+        ASSERT_TRUE(plugin->readStateChunk(text.data(), text.size()));
+        EXPECT_EQ(plugin->control.currentProgram, program);
+        for (int32_t i = 0; i < kNumParameters; ++i) {
+            char shown[64] = {};
+            plugin->getParameterDisplay(i, shown);
+            EXPECT_EQ(shown, displays[size_t(i)]) << kParameterNames[i];
+        }
+        // A text with all 18 values is written back exactly as it came.
+        if (std::count(text.begin(), text.end(), ',') == kNumParameters - 1) {
+            EXPECT_EQ(plugin->writeStateChunk(), text);
+        }
+    }
+    EXPECT_GE(lines, 6) << "fixture not read";
 }
