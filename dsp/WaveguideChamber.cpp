@@ -104,7 +104,7 @@ void WaveguideChamber::process(float inL, float inR, float sides, float star, fl
     const float period = chamberPeriod(sampleRate, tune);
     const float fb = chamberFeedbackGain(decay);
     const float g = chamberDampingCoefficient(damp, shapeMode);
-    const float clampedSides = std::clamp(sides, 3.0f, 12.0f);
+    const float clampedSides = std::clamp(sides, float(kFewestSides), float(kMostSides));
 
     // Every line is read before any line is written this sample.
     float o[kLines];

@@ -19,7 +19,7 @@ void selectProgramFromEditor(PluginInstance& instance, int32_t program) {
 
 void stepProgramFromEditor(PluginInstance& instance, int32_t direction) {
     const int32_t next =
-        (instance.currentProgram + (direction < 0 ? kNumPrograms - 1 : 1)) % kNumPrograms;
+        (instance.control.currentProgram + (direction < 0 ? kNumPrograms - 1 : 1)) % kNumPrograms;
     selectProgramFromEditor(instance, next);
     if (instance.editor.browserOpen) instance.scrollBrowserToCurrentProgram();
 }
@@ -37,7 +37,7 @@ bool browserStepProgram(PluginInstance& instance, int32_t direction) {
     int32_t list[kNumPrograms];
     const int32_t count = instance.collectBrowserPresets(list);
     if (count <= 0) return false;
-    const int32_t pos = positionInList(list, count, instance.currentProgram);
+    const int32_t pos = positionInList(list, count, instance.control.currentProgram);
     int32_t next;
     if (direction < 0)
         next = (std::max(pos, 0) - 1 + count) % count;

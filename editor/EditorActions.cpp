@@ -34,8 +34,8 @@ int32_t editorCopySlot(PluginInstance& instance) {
 }
 
 int32_t editorRecover(PluginInstance& instance) {
-    const int32_t programBefore = instance.currentProgram;
+    const int32_t programBefore = instance.control.currentProgram;
     const int32_t sent = announced(instance, [&] { instance.recoverSessionVault(); });
-    if (instance.currentProgram != programBefore) announceProgramChange(instance);
+    if (instance.control.currentProgram != programBefore) announceProgramChange(instance);
     return sent;
 }

@@ -164,7 +164,8 @@ void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
     const ParameterSet params = instance.currentParameters();
 
     drawTopBarButtons(g, headerStateOf(instance));
-    const LiveSnapshot snapshot = takeLiveSnapshot(instance.engine, instance.signalActive, params);
+    const LiveSnapshot snapshot =
+        takeLiveSnapshot(instance.audio.engine, instance.audio.signalActive, params);
     drawPolygonWell(g, params, snapshot, e.polygonDrag);
     drawChassisPanel(g, instance);
     drawChassisEntryPopup(g, instance);

@@ -69,7 +69,7 @@ __attribute__((noinline)) LRESULT runStopped(WindowCall& call) {
 
 void stopEditorAfterFault(PluginInstance& instance, HWND window) {
     instance.editor.windowStopped = true;
-    instance.signalActive.store(false, std::memory_order_relaxed);
+    instance.audio.signalActive.store(false, std::memory_order_relaxed);
     forgetEditorWindow(instance, window);
     instance.editor.editorWindow = window; // still open: the host closes it
     InvalidateRect(window, nullptr, FALSE);

@@ -171,12 +171,12 @@ void onEditorTimer(PluginInstance& instance, HWND window) {
     // A latched instance passes audio through without measuring it: the flag would stay
     // as it was and keep the window repainting.
     if (instance.faultLatch.load(std::memory_order_relaxed))
-        instance.signalActive.store(false, std::memory_order_relaxed);
+        instance.audio.signalActive.store(false, std::memory_order_relaxed);
 
     const EditorState& e = instance.editor;
     const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
     if (e.redrawPending.load(std::memory_order_relaxed) ||
-        instance.signalActive.load(std::memory_order_relaxed) || e.dragKnob >= 0 || e.polygonDrag ||
-        entryShown)
+        instance.audio.signalActive.load(std::memory_order_relaxed) || e.dragKnob >= 0 ||
+        e.polygonDrag || entryShown)
         InvalidateRect(window, nullptr, FALSE);
 }

@@ -90,15 +90,15 @@ bool feedbackFormChar(EditorState& editor, int32_t c) {
 
 std::string feedbackReportHeader(const PluginInstance& instance) {
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%.10g", instance.sampleRate);
+    std::snprintf(rate, sizeof rate, "%.10g", instance.audio.sampleRate);
     std::string out = "{\"plugin\":";
-    appendJsonString(out, instance.productName);
+    appendJsonString(out, instance.host.productName);
     out += ",\"version\":";
-    appendJsonString(out, instance.productVersion);
+    appendJsonString(out, instance.host.productVersion);
     out += ",\"sr\":";
     out += rate;
     out += ",\"preset\":";
-    appendJsonString(out, factoryPresetName(instance.currentProgram));
+    appendJsonString(out, factoryPresetName(instance.control.currentProgram));
     out += '}';
     return out;
 }

@@ -34,10 +34,10 @@ const TopBarButtonSpec kTopBarButtons[kTopBarButtonCount] = {
 
 HeaderState headerStateOf(const PluginInstance& instance) {
     HeaderState s;
-    s.currentProgram = instance.currentProgram.load(std::memory_order_relaxed);
+    s.currentProgram = instance.control.currentProgram.load(std::memory_order_relaxed);
     s.browserOpen = instance.editor.browserOpen;
-    s.slotBActive = instance.slotBActive;
-    s.vaultAvailable = instance.vaultAvailable;
+    s.slotBActive = instance.control.slotBActive;
+    s.vaultAvailable = instance.control.vaultAvailable;
     s.bypass = instance.currentParameters().Bypass;
     s.updateAvailable =
         instance.updateClient.status.load(std::memory_order_relaxed) == kUpdateStatusAvailable;

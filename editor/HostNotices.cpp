@@ -4,8 +4,8 @@ namespace {
 
 intptr_t callHost(PluginInstance& instance, int32_t opcode, int32_t index, float opt = 0.0f,
                   intptr_t value = 0) {
-    if (!instance.hostCallback || !instance.effect) return 0;
-    return instance.hostCallback(instance.effect, opcode, index, value, nullptr, opt);
+    if (!instance.host.hostCallback || !instance.host.effect) return 0;
+    return instance.host.hostCallback(instance.host.effect, opcode, index, value, nullptr, opt);
 }
 
 bool validIndex(int32_t index) {

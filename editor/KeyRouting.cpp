@@ -14,7 +14,11 @@ constexpr int32_t kVkZ = 0x5A;
 constexpr int32_t kVkY = 0x59;
 constexpr int32_t kSymbolUp = 0x10001;
 constexpr int32_t kSymbolDown = 0x10002;
-constexpr int32_t kSymbolOtherKey = 0x20000; // + the key code
+constexpr int32_t kSymbolOtherKey = 0x20000; // + the key code (0..255, else 0x1FF)
+
+int32_t otherKeySymbol(int32_t code, int32_t offset) {
+    return kSymbolOtherKey + offset + (code >= 0 && code < 0x100 ? code : 0xFF);
+}
 
 int32_t lowerLetter(int32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
@@ -74,14 +78,14 @@ int32_t windowKeySymbol(int32_t vk) {
     if (vk == kVkDown) return kSymbolDown;
     if (const int32_t c = entryCharOfWindowKey(vk)) return c;
     if (vk >= 'A' && vk <= 'Z') return lowerLetter(vk);
-    return kSymbolOtherKey + vk;
+    return otherKeySymbol(vk, 0);
 }
 
 int32_t hostKeySymbol(int32_t character, int32_t vkey) {
     if (vkey == VKEY_UP) return kSymbolUp;
     if (vkey == VKEY_DOWN) return kSymbolDown;
     if (const int32_t c = entryCharOfHostKey(character, vkey)) return lowerLetter(c);
-    return kSymbolOtherKey + 0x100 + vkey;
+    return otherKeySymbol(vkey, 0x100);
 }
 
 int32_t windowCharSymbol(int32_t character) {

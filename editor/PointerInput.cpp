@@ -74,7 +74,7 @@ uint32_t pressTopBar(PluginInstance& instance, const LogicalPoint& p) {
     default:
         break;
     }
-    switch (hitTopBarButton(p.x, p.y, instance.vaultAvailable)) {
+    switch (hitTopBarButton(p.x, p.y, instance.control.vaultAvailable)) {
     case kTopBarPrevious:
         stepProgramFromEditor(instance, -1);
         break;
@@ -195,7 +195,7 @@ struct HoverFields {
 HoverFields hoverAt(const PluginInstance& instance, const LogicalPoint& p) {
     HoverFields h;
     if (inTopBar(p)) {
-        h.topBar = hitTopBarButton(p.x, p.y, instance.vaultAvailable);
+        h.topBar = hitTopBarButton(p.x, p.y, instance.control.vaultAvailable);
     } else if (instance.editor.browserOpen) {
         if (hitBrowserClose(p.x, p.y))
             h.browserClose = true;

@@ -5,7 +5,7 @@ PresetBrowserState presetBrowserStateOf(const PluginInstance& instance) {
     PresetBrowserState state;
     const EditorState& e = instance.editor;
     state.category = e.browserCategory;
-    state.currentProgram = instance.currentProgram.load(std::memory_order_relaxed);
+    state.currentProgram = instance.control.currentProgram.load(std::memory_order_relaxed);
     state.count = instance.collectBrowserPresets(state.list);
     state.scroll = e.browserScroll;
     state.hoverCategory = e.hoverBrowserCategory;

@@ -9,12 +9,11 @@ const char* factoryPresetName(int32_t index) {
 
 void PluginInstance::selectProgram(int32_t index) {
     index = std::min(std::max(index, 0), kNumPrograms - 1);
-    currentProgram = index;
-    programName[0] = '\0';
-    // The engine resets at the start of its next block, so a program change made while a
-    // block renders never tears that block.
-    engine.requestReset();
-    applyParameterSet(parameterSetFromPreset(kFactoryPresets[index]));
+    control.currentProgram = index;
+    control.programName[0] = '\0';
+    // The engine resets at the start of the block that takes the new set, so a program
+    // change made while a block renders never tears that block.
+    params.writeSet(parameterSetFromPreset(kFactoryPresets[index]), true);
     editor.redrawPending = true;
 }
 
@@ -31,7 +30,7 @@ void PluginInstance::scrollBrowserToCurrentProgram() {
     const int32_t count = collectBrowserPresets(list);
     int32_t pos = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (list[i] == currentProgram) {
+        if (list[i] == control.currentProgram) {
             pos = i;
             break;
         }

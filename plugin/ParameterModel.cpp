@@ -92,42 +92,35 @@ void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text) 
     }
     copyTruncated(text, buffer, 24);
 }
-// ---- PluginInstance: the setter family ----
-
-ParameterSet PluginInstance::currentParameters() const {
-    paramGate.lock();
-    ParameterSet copy = params;
-    paramGate.unlock();
-    return copy;
+float plainFromNormalized(int32_t index, float x) {
+    const ParameterRow* row = parameterRow(index);
+    return row ? plainFromNormalized(*row, x) : 0.0f;
 }
 
-void PluginInstance::handParametersToEngine() {
-    paramGate.lock();
-    engine.setParameters(params);
-    paramGate.unlock();
+// ---- PluginInstance: the setter family ----
+// Every setter stores into the parameter store and returns; the audio thread takes the
+// whole set at its next block. None of them waits for anything.
+
+ParameterSet PluginInstance::currentParameters() const {
+    return params.current();
 }
 
 float PluginInstance::normalizedValue(int32_t index) const {
-    if (!parameterRow(index)) return 0.0f;
-    return normalized[index].load(std::memory_order_relaxed);
+    return params.normalized(index);
 }
 
 void PluginInstance::setParameterNormalized(int32_t index, float value) {
     if (!parameterRow(index)) return;
     value = std::isfinite(value) ? clamp01(value) : 0.0f;
-    paramGate.lock();
-    normalized[index].store(value, std::memory_order_relaxed);
-    storeNormalizedValue(params, index, value);
-    engine.setParameters(params);
-    paramGate.unlock();
+    params.write(index, plainFromNormalized(index, value), value);
 }
 
 intptr_t PluginInstance::editParameter(int32_t index, float value) {
     setParameterNormalized(index, value);
     intptr_t answer = 0;
-    if (hostCallback && effect)
-        answer =
-            hostCallback(effect, audioMasterAutomate, index, 0, nullptr, normalizedValue(index));
+    if (host.hostCallback && host.effect)
+        answer = host.hostCallback(host.effect, audioMasterAutomate, index, 0, nullptr,
+                                   normalizedValue(index));
     editor.redrawPending = true;
     editor.autosaveCountdown = kAutosaveTicks;
     return answer;
@@ -139,22 +132,14 @@ void PluginInstance::editParameterPlain(int32_t index, float plain) {
 }
 
 void PluginInstance::applyParameterSet(const ParameterSet& set) {
-    paramGate.lock();
-    params = set;
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        normalized[i].store(normalizedFromPlain(set, i), std::memory_order_relaxed);
-    engine.setParameters(params);
-    paramGate.unlock();
+    params.writeSet(set, false);
 }
 
 void PluginInstance::setTuneFromMidi(int32_t note) {
     const ParameterRow& tune = kParameterTable[kTuneMidi];
-    const float pitch = std::min(std::max(float(note), tune.low), tune.high);
-    paramGate.lock();
-    params.TuneMidi = pitch;
-    normalized[kTuneMidi].store(normalizedFromPlain(params, kTuneMidi), std::memory_order_relaxed);
-    engine.setParameters(params);
-    paramGate.unlock();
+    ParameterSet set;
+    set.TuneMidi = std::min(std::max(float(note), tune.low), tune.high);
+    params.write(kTuneMidi, set.TuneMidi, normalizedFromPlain(set, kTuneMidi));
 }
 
 void PluginInstance::getParameterDisplay(int32_t index, char* text) const {

@@ -9,6 +9,9 @@
 // What a normalized value x (already within 0..1) means as a plain value, written into
 // the matching field of `set`. An index outside the table changes nothing.
 void storeNormalizedValue(ParameterSet& set, int32_t index, float x);
+// The plain value of normalized x (within 0..1), choices and switches as 0, 1, ...; 0
+// outside the table.
+float plainFromNormalized(int32_t index, float x);
 // The normalized value of a plain field, limited to 0..1; 0 outside the table.
 float normalizedFromPlain(const ParameterSet& set, int32_t index);
 // The editor's typed values: percent for most parameters, units for a few.

@@ -11,6 +11,10 @@
 
 constexpr int32_t kNumParameters = 18;
 
+// The row order is the host's parameter index and the order of the values in the state
+// text that saved projects hold (plugin/StateChunk.cpp): new rows go at the end, and no row
+// moves.
+
 // The host's parameter index, in table order.
 enum ParameterIndex : int32_t {
     kShapeMode,
@@ -117,7 +121,7 @@ inline constexpr ParameterRow kParameterTable[kNumParameters] = {
     {"ShapeMode", "", ParameterKind::Choice, 0.0f, 3.0f, 0.0f, kNoReset, DisplayStyle::ChoiceName,
      "", 1.0f, false, kShapeModeNames, nullptr, &ParameterSet::ShapeMode, nullptr},
     //                        name         label  low    high   default reset    format   unit
-    parameter_rows::continuous("Sides",     "gon",  3.0f,  12.0f,  5.0f, 2.0f / 9.0f, "%.2f", 1.0f, &ParameterSet::Sides),
+    parameter_rows::continuous("Sides",     "gon",  float(kFewestSides), float(kMostSides),  5.0f, 2.0f / 9.0f, "%.2f", 1.0f, &ParameterSet::Sides),
     parameter_rows::continuous("StarTeeth", "%",    0.0f,   1.0f,  0.25f, 0.25f,  "%.0f", 100.0f, &ParameterSet::StarTeeth),
     parameter_rows::continuous("Rotation",  "deg",  0.0f, 360.0f,  0.0f,  0.0f,   "%.0f", 1.0f, &ParameterSet::Rotation, true),
     parameter_rows::continuous("SpinHz",    "Hz",   0.0f, kFastestSpinHz, 0.15f, 0.025f, "%.2f", 1.0f, &ParameterSet::SpinHz),

@@ -3,7 +3,7 @@
 #include <utility>
 
 namespace {
-const char* const kVaultProduct = "OrvaneVertexa";
+const char* const kVaultProduct = kProductName;
 }
 
 std::wstring crashVaultFolder() {
@@ -72,16 +72,16 @@ void PluginInstance::saveSessionVault() {
     // The same state again writes nothing: a click that changed nothing, or a release
     // right after the autosave.
     std::string text = writeStateChunk();
-    if (text == vaultLastWritten) return;
+    if (text == control.vaultLastWritten) return;
     if (!writeSessionVault(kVaultProduct, text)) return;
-    vaultLastWritten = std::move(text);
-    vaultAvailable = true;
+    control.vaultLastWritten = std::move(text);
+    control.vaultAvailable = true;
 }
 
 void PluginInstance::recoverSessionVault() {
     // What the vault held when this instance started; without it, what it holds now.
-    const std::string text = !vaultTextAtStart.empty()
-                                 ? vaultTextAtStart
+    const std::string text = !control.vaultTextAtStart.empty()
+                                 ? control.vaultTextAtStart
                                  : readSessionVault(kVaultProduct, kVaultReadLimit);
     if (text.empty()) return;
     pushUndoSnapshot();

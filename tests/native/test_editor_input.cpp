@@ -199,7 +199,7 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
         Plugin plugin;
         PluginInstance& p = *plugin;
         targetValueEntry(p.editor.valueEntry, c.param, editorTickNow());
-        const size_t undoBefore = p.undoStack.size();
+        const size_t undoBefore = p.control.undoStack.size();
         for (const char* k = c.typed; *k; ++k)
             ASSERT_TRUE(p.finishValueEntry(nullptr, p.entryPushChar(*k)));
         gHostCalls.clear();
@@ -210,7 +210,7 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
             {audioMasterAutomate, c.param, p.normalizedValue(c.param)},
             {audioMasterEndEdit, c.param, 0.0f}};
         EXPECT_EQ(gHostCalls, expected) << c.typed;
-        EXPECT_EQ(p.undoStack.size(), undoBefore + 1);
+        EXPECT_EQ(p.control.undoStack.size(), undoBefore + 1);
         EXPECT_TRUE(p.editor.valueEntry.text.empty()) << "the popup is gone";
     }
 }
@@ -347,11 +347,11 @@ TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     p.editor.browserOpen = true;
     uint64_t now = editorTickNow();
     EXPECT_TRUE(editorWindowKeyDown(p, kVkDown, false, now));
-    EXPECT_EQ(p.currentProgram, 1);
+    EXPECT_EQ(p.control.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
-    EXPECT_EQ(p.currentProgram, 1);
+    EXPECT_EQ(p.control.currentProgram, 1);
     EXPECT_EQ(editorHostKeyDown(p, 0, VKEY_UP, now + 1000), 1);
-    EXPECT_EQ(p.currentProgram, 0);
+    EXPECT_EQ(p.control.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
     p.editor.browserOpen = false;
@@ -456,9 +456,9 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
         p.editor.browserOpen = true;
         p.editor.browserCategory = 3;
         ASSERT_TRUE(browserStepProgram(p, direction));
-        EXPECT_EQ(p.currentProgram, direction > 0 ? category.front() : category.back())
+        EXPECT_EQ(p.control.currentProgram, direction > 0 ? category.front() : category.back())
             << "Down selects the first row, Up the last";
-        EXPECT_TRUE(p.undoStack.empty()) << "keyboard navigation takes no snapshot";
+        EXPECT_TRUE(p.control.undoStack.empty()) << "keyboard navigation takes no snapshot";
     }
 }
 
@@ -468,14 +468,14 @@ TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
     p.editor.browserOpen = true;
     p.selectProgram(95);
     ASSERT_TRUE(browserStepProgram(p, +1));
-    EXPECT_EQ(p.currentProgram, 0);
+    EXPECT_EQ(p.control.currentProgram, 0);
     EXPECT_EQ(p.editor.browserScroll, 0);
     ASSERT_TRUE(browserStepProgram(p, -1));
-    EXPECT_EQ(p.currentProgram, 95);
+    EXPECT_EQ(p.control.currentProgram, 95);
     EXPECT_EQ(p.editor.browserScroll, 86);
     p.selectProgram(49);
     ASSERT_TRUE(browserStepProgram(p, +1));
-    EXPECT_EQ(p.currentProgram, 50);
+    EXPECT_EQ(p.control.currentProgram, 50);
     EXPECT_EQ(p.editor.browserScroll, 48) << "the current program on the third row";
 }
 
@@ -506,8 +506,8 @@ TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
     const std::vector<int32_t> category = presetsOfCategory(1);
     gHostCalls.clear();
     ASSERT_TRUE(browserChooseRow(p, 3));
-    EXPECT_EQ(p.currentProgram, category[3]);
-    EXPECT_EQ(p.undoStack.size(), 1u);
+    EXPECT_EQ(p.control.currentProgram, category[3]);
+    EXPECT_EQ(p.control.undoStack.size(), 1u);
     EXPECT_EQ(gHostCalls, (std::vector<HostCall>{{audioMasterUpdateDisplay, 0, 0.0f}}));
     p.editor.browserScroll = 3;
     EXPECT_FALSE(browserChooseRow(p, 9)) << "the thirteenth of twelve is an empty row";
@@ -518,11 +518,11 @@ TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
     Plugin plugin;
     PluginInstance& p = *plugin;
     stepProgramFromEditor(p, -1);
-    EXPECT_EQ(p.currentProgram, 95);
+    EXPECT_EQ(p.control.currentProgram, 95);
     stepProgramFromEditor(p, +1);
-    EXPECT_EQ(p.currentProgram, 0);
+    EXPECT_EQ(p.control.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
-    EXPECT_TRUE(p.undoStack.empty());
+    EXPECT_TRUE(p.control.undoStack.empty());
 }
 
 // ---- whole-set actions ----
@@ -535,7 +535,7 @@ TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
     p.editParameter(kMix, 0.1f);
     gHostCalls.clear();
     EXPECT_EQ(editorSwitchSlot(p), 2);
-    EXPECT_TRUE(p.slotBActive);
+    EXPECT_TRUE(p.control.slotBActive);
     const std::vector<HostCall> automated = callsOf(audioMasterAutomate);
     ASSERT_EQ(automated.size(), 2u);
     EXPECT_EQ(automated[0].index, kDrive);
@@ -603,8 +603,8 @@ TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
 TEST(FeedbackForm, TheHeaderEscapesWhatJsonCannotHoldAndShowsTheRate) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    p.sampleRate = 44100.0;
-    p.productName = "Orvane\"Vertexa\\";
+    p.audio.sampleRate = 44100.0;
+    p.host.productName = "Orvane\"Vertexa\\";
     EXPECT_EQ(feedbackReportHeader(p), "{\"plugin\":\"Orvane\\\"Vertexa\\\\\",\"version\":"
                                        "\"1.1.1\",\"sr\":44100,\"preset\":\"Pentagon Glass "
                                        "Hall\"}");

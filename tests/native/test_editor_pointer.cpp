@@ -137,7 +137,7 @@ TEST(EditorPointer, APolygonDragMorphsSidesAndStarAsOneGestureOfTwoParameters) {
     EXPECT_EQ(countOf(audioMasterBeginEdit), 2);
     EXPECT_EQ(countOf(audioMasterEndEdit), 2);
     EXPECT_EQ(countOf(audioMasterAutomate), 2) << "each move sends both values";
-    EXPECT_EQ(p.undoStack.size(), 1u);
+    EXPECT_EQ(p.control.undoStack.size(), 1u);
 }
 
 TEST(EditorPointer, DoubleClickResetsAKnobAndElsewhereActsAsAPress) {
@@ -149,13 +149,13 @@ TEST(EditorPointer, DoubleClickResetsAKnobAndElsewhereActsAsAPress) {
     ed.doubleClick(knob);
     ed.release();
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), knobResetValue(kDriveKnob));
-    EXPECT_EQ(p.undoStack.size(), 2u) << "one entry for the press, one for the reset";
+    EXPECT_EQ(p.control.undoStack.size(), 2u) << "one entry for the press, one for the reset";
 
     // Every click of a quick pair on ">" steps.
-    const int32_t program = p.currentProgram;
+    const int32_t program = p.control.currentProgram;
     ed.click(ed.topBarButton(2));
     ed.doubleClick(ed.topBarButton(2));
-    EXPECT_EQ(p.currentProgram, program + 2);
+    EXPECT_EQ(p.control.currentProgram, program + 2);
 
     // With the browser open a double-click below the bar is a press there, not a reset.
     p.editor.browserOpen = true;
@@ -169,18 +169,18 @@ TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
     Editor ed;
     PluginInstance& p = ed.p();
     ed.click(ed.topBarButton(0));
-    EXPECT_EQ(p.currentProgram, 95) << "< from program 1 goes to 96";
+    EXPECT_EQ(p.control.currentProgram, 95) << "< from program 1 goes to 96";
     ed.click(ed.topBarButton(2));
-    EXPECT_EQ(p.currentProgram, 0);
+    EXPECT_EQ(p.control.currentProgram, 0);
     EXPECT_EQ(countOf(audioMasterUpdateDisplay), 2);
-    EXPECT_TRUE(p.undoStack.empty());
+    EXPECT_TRUE(p.control.undoStack.empty());
 
     p.editParameter(kDrive, 0.9f);
     ed.click(ed.topBarButton(4)); // A -> B
     p.editParameter(kDrive, 0.1f);
     gCalls.clear();
     ed.click(ed.topBarButton(3)); // to slot B, which holds the copy
-    EXPECT_TRUE(p.slotBActive);
+    EXPECT_TRUE(p.control.slotBActive);
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
     EXPECT_EQ(countOf(audioMasterAutomate), 1) << "the host hears the one changed value";
 
@@ -189,10 +189,10 @@ TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
     ed.click(ed.topBarButton(8));
     EXPECT_FALSE(p.currentParameters().Bypass);
 
-    p.vaultAvailable = false;
-    const size_t undo = p.undoStack.size();
+    p.control.vaultAvailable = false;
+    const size_t undo = p.control.undoStack.size();
     ed.click(ed.topBarButton(kRecoverButton));
-    EXPECT_EQ(p.undoStack.size(), undo) << "no RECOVER without a vault";
+    EXPECT_EQ(p.control.undoStack.size(), undo) << "no RECOVER without a vault";
 }
 
 TEST(EditorPointer, WindowDotsHideZoomAndOpenTheBrowser) {
@@ -231,7 +231,7 @@ TEST(EditorPointer, ChassisButtonsSetPitchModeAndSwitches) {
         p.setParameterNormalized(kTuneMidi, (c.tune - 24.0f) / 60.0f);
         ed.click(ed.centre(c.button->rect));
         EXPECT_NEAR(p.currentParameters().TuneMidi, c.expectedTune, 1e-3f) << c.tune;
-        EXPECT_EQ(p.undoStack.size(), 1u);
+        EXPECT_EQ(p.control.undoStack.size(), 1u);
     }
     Editor ed;
     PluginInstance& p = ed.p();
@@ -268,7 +268,7 @@ TEST(EditorPointer, TheWheelStepsKnobsTheWellAndTheBrowser) {
     EXPECT_NEAR(p.normalizedValue(kDrive), drive + 0.025f, 1e-6f) << "three small deltas";
     ed.wheel(knob, -120, true);
     EXPECT_NEAR(p.normalizedValue(kDrive), drive + 0.02f, 1e-6f) << "Shift steps finely";
-    EXPECT_TRUE(p.undoStack.empty());
+    EXPECT_TRUE(p.control.undoStack.empty());
 
     const float rotation = p.currentParameters().Rotation;
     ed.wheel(ed.at(kWellCentreX, kWellCentreY), 240);
@@ -307,14 +307,14 @@ TEST(EditorPointer, TheFeedbackFormTakesPressesUntilItCloses) {
     PluginInstance& p = ed.p();
     ed.click(ed.topBarButton(6));
     ASSERT_TRUE(p.editor.feedbackOpen);
-    const int32_t program = p.currentProgram;
+    const int32_t program = p.control.currentProgram;
     ed.click(ed.topBarButton(2));
-    EXPECT_EQ(p.currentProgram, program) << "the bar is under the form's rule";
+    EXPECT_EQ(p.control.currentProgram, program) << "the bar is under the form's rule";
     EXPECT_EQ(ed.press(ed.centre(kFeedbackForm.copyReport)), kPointerCopyReport);
     ed.click(ed.centre(kFeedbackForm.close));
     EXPECT_FALSE(p.editor.feedbackOpen);
     ed.click(ed.topBarButton(2));
-    EXPECT_EQ(p.currentProgram, program + 1) << "the editor answers presses again";
+    EXPECT_EQ(p.control.currentProgram, program + 1) << "the editor answers presses again";
 }
 
 TEST(EditorPointer, BrowserPressesCloseFilterAndLoad) {
@@ -325,8 +325,8 @@ TEST(EditorPointer, BrowserPressesCloseFilterAndLoad) {
     ed.click(ed.centre(browserCategoryRect(3)));
     EXPECT_EQ(p.editor.browserCategory, 2);
     ed.click(ed.centre(browserListRect(1)));
-    EXPECT_EQ(kFactoryPresets[p.currentProgram].category, 2);
-    EXPECT_EQ(p.undoStack.size(), 1u);
+    EXPECT_EQ(kFactoryPresets[p.control.currentProgram].category, 2);
+    EXPECT_EQ(p.control.undoStack.size(), 1u);
     EXPECT_TRUE(p.editor.browserOpen);
     ed.click(ed.at(300, 55)); // between the bar and the panel
     EXPECT_FALSE(p.editor.browserOpen);

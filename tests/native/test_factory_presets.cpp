@@ -72,8 +72,12 @@ std::vector<ExpectedPreset> loadExpectedPresets() {
             continue;
         }
         ExpectedPreset preset;
-        // Every preset: OutTrim 0, Match on, Bypass off; the columns give the rest.
+        // Every preset: OutTrim 0, Match on, Bypass off; the columns give the rest, and a
+        // parameter without a column keeps its default.
+        preset.values = kDefaultParameters;
+        preset.values.OutTrim = 0.0f;
         preset.values.Match = true;
+        preset.values.Bypass = false;
         for (size_t c = 0; c < cells.size() && c < header.size(); ++c) {
             if (header[c] == "name") preset.name = cells[c];
             if (header[c] == "category") preset.category = std::stoi(cells[c]);
@@ -107,7 +111,7 @@ TEST(FactoryPresets, EveryPresetHoldsTheDesignedValuesAndLoadsThemWhole) {
         EXPECT_EQ(kFactoryPresets[i].values, e.values);
 
         plugin->selectProgram(i);
-        EXPECT_EQ(plugin->currentProgram, i);
+        EXPECT_EQ(plugin->control.currentProgram, i);
         EXPECT_EQ(plugin->currentParameters(), e.values);
     }
 }
@@ -169,7 +173,7 @@ TEST(FactoryPresets, SelectionClampsTheProgramNumber) {
         SCOPED_TRACE(c.requested);
         plugin->selectProgram(c.selected == 0 ? 50 : 0);
         plugin->selectProgram(c.requested);
-        EXPECT_EQ(plugin->currentProgram, c.selected);
+        EXPECT_EQ(plugin->control.currentProgram, c.selected);
         EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[c.selected]));
         EXPECT_EQ(plugin->normalizedValue(kSides),
                   (kFactoryPresets[c.selected].values.Sides - 3.0f) / 9.0f);
@@ -195,22 +199,22 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     plugin.dispatch(effSetProgramName, 0, 0, name);
     ASSERT_EQ(plugin.programName(), "My Own Sound");
     plugin->editor.redrawPending = false;
-    const ParameterSet otherSlot = plugin->otherSlot;
+    const ParameterSet otherSlot = plugin->control.otherSlot;
     gAutomatedIndices.clear();
 
     plugin->selectProgram(35);
 
-    EXPECT_FALSE(plugin->params.Bypass);
+    EXPECT_FALSE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin->normalizedValue(kBypass), 0.0f);
-    EXPECT_EQ(plugin->programName[0], '\0');
+    EXPECT_EQ(plugin->control.programName[0], '\0');
     EXPECT_EQ(plugin.programName(), "Techno Rumble Box");
     EXPECT_TRUE(plugin->editor.redrawPending);
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
     EXPECT_TRUE(gAutomatedIndices.empty());
-    EXPECT_TRUE(plugin->undoStack.empty());
+    EXPECT_TRUE(plugin->control.undoStack.empty());
     EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->otherSlot, otherSlot);
+    EXPECT_EQ(plugin->control.otherSlot, otherSlot);
 }
 
 TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {

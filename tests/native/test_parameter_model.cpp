@@ -120,7 +120,7 @@ TEST(ParameterModel, TypedValuesConvertByTheirUnit) {
         p->editParameterPlain(c.index, c.typed);
         EXPECT_NEAR(p->normalizedValue(c.index), c.normalized, 1e-6f)
             << kParameterNames[c.index] << " typed " << c.typed;
-        EXPECT_EQ(p->undoStack.size(), 1u);
+        EXPECT_EQ(p->control.undoStack.size(), 1u);
     }
     auto p = makeInstance();
     p->editParameterPlain(kRotation, -90.0f);
@@ -157,10 +157,10 @@ TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
     gAutomateCalls.clear();
     p->editor.redrawPending = false;
     p->editor.autosaveCountdown = 0;
-    p->effect->setParameter(p->effect, kMix, 0.2f);
+    p->host.effect->setParameter(p->host.effect, kMix, 0.2f);
     EXPECT_TRUE(gAutomateCalls.empty());
     EXPECT_FALSE(p->editor.redrawPending);
     EXPECT_EQ(p->editor.autosaveCountdown, 0);
-    EXPECT_EQ(p->undoStack.size(), 0u);
-    EXPECT_FLOAT_EQ(p->effect->getParameter(p->effect, kMix), 0.2f);
+    EXPECT_EQ(p->control.undoStack.size(), 0u);
+    EXPECT_FLOAT_EQ(p->host.effect->getParameter(p->host.effect, kMix), 0.2f);
 }

@@ -144,7 +144,7 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
             auto instance = instanceWithProgram(program);
             while (!stop.load()) {
                 instance->saveSessionVault();
-                if (instance->vaultAvailable) anySaved.store(true);
+                if (instance->control.vaultAvailable) anySaved.store(true);
                 ++saves;
             }
         });

@@ -241,7 +241,7 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
     EXPECT_FALSE(invalid(w)) << "idle: no repaint";
 
     processPassesThrough(0.5f); // signal: the engine runs and the well animates
-    ASSERT_TRUE(instance().signalActive.load());
+    ASSERT_TRUE(instance().audio.signalActive.load());
     SendMessageW(w, WM_TIMER, 1092, 0);
     EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
     SendMessageW(w, WM_TIMER, 1091, 0);
@@ -250,9 +250,17 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
 
     for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
         processPassesThrough(0.0f);
-    ASSERT_FALSE(instance().signalActive.load());
+    ASSERT_FALSE(instance().audio.signalActive.load());
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
+
+    // Suspending the instance stops the repaints at once, whatever the last block held.
+    processPassesThrough(0.5f);
+    call(effMainsChanged, 0, 0);
+    EXPECT_FALSE(instance().audio.signalActive.load());
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_FALSE(invalid(w));
+    call(effMainsChanged, 0, 1);
 
     // A program change asks for one repaint.
     call(effSetProgram, 0, 3);
@@ -328,7 +336,7 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
 
     // The editor stopped: no timer repaint although audio flows, one record only however
     // often it is painted, and a plain picture.
-    EXPECT_FALSE(instance().signalActive.load());
+    EXPECT_FALSE(instance().audio.signalActive.load());
     UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));

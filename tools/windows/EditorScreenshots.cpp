@@ -40,6 +40,13 @@ void stateKnobEntry(EditorSession& s) {
     sendKey(s.editor, '2');
 }
 
+void stateFeedback(EditorSession& s) {
+    click(s.editor, 915, 25);  // FEEDBACK
+    click(s.editor, 548, 164); // the second category, DSP GLITCH
+    for (const char* c = "Soft crackle on program 12 at 44.1 kHz when Drive passes 80 %."; *c; ++c)
+        SendMessageW(s.editor, WM_CHAR, WPARAM(*c), 1);
+}
+
 void stateZoom(EditorSession& s) {
     click(s.editor, 39, 24); // the amber dot
 }
@@ -62,7 +69,7 @@ struct NamedState {
 const NamedState kStates[] = {
     {L"fresh", stateFresh},          {L"animated", stateAnimated}, {L"browser", stateBrowser},
     {L"knob-entry", stateKnobEntry}, {L"zoom-80", stateZoom},      {L"bypass", stateBypass},
-    {L"update", stateUpdate},
+    {L"update", stateUpdate},        {L"feedback", stateFeedback},
 };
 
 int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::wstring& only) {
