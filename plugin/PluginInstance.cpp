@@ -88,7 +88,7 @@ float getParameterCallback(AEffect* effect, int32_t index) {
 } // namespace
 
 PluginInstance::PluginInstance(audioMasterCallback callback) : hostCallback(callback) {
-    updateClient.initialise("OrvaneVertexa", "1.1.1", 20261227);
+    updateClient.initUpdateClient();
 
     effect = new AEffect;
     std::memset(effect, 0, sizeof(AEffect));
@@ -129,7 +129,7 @@ PluginInstance::~PluginInstance() {
 void PluginInstance::teardown() {
     closeEditor();
     editor.knobFaceCache.clear();
-    updateClient.shutdown();
+    updateClient.shutdownUpdateClient();
 }
 
 void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampleFrames) {
