@@ -62,10 +62,14 @@ intptr_t dispatcherCallback(AEffect* effect, int32_t opcode, int32_t index, intp
         // Outside the guard: the record must end up inert whatever happens.
         instance->teardown();
         instance->effect = nullptr; // the record outlives the instance
-        delete instance;
         effect->object = nullptr;
         effect->user = nullptr;
         gRetiredRecords.retire(effect);
+        // Closed from inside the update flow's panel loop, the instance is freed once the
+        // flow has unwound; otherwise at once.
+        OrvaneUpdateShield::releaseAfterUpdateFlow(
+            instance->updateClient, [](void* p) { delete static_cast<PluginInstance*>(p); },
+            instance);
         return 1;
     }
     return shieldedDispatch(instance, opcode, index, value, ptr, opt);
@@ -127,9 +131,9 @@ PluginInstance::~PluginInstance() {
 }
 
 void PluginInstance::teardown() {
+    updateClient.shutdownUpdateClient(); // closes an open update panel before the editor
     closeEditor();
     editor.knobFaceCache.clear();
-    updateClient.shutdownUpdateClient();
 }
 
 void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampleFrames) {
