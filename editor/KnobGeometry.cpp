@@ -1,0 +1,33 @@
+#include "editor/KnobGeometry.h"
+#include <cmath>
+
+float knobRingOffset(float r) {
+    return r <= 25.0f ? 10.5f : 13.5f;
+}
+
+float knobPlateWidth(float r) {
+    return r <= 25.0f ? 62.0f : 68.0f;
+}
+
+float clampKnobValue(float value) {
+    if (!(value > 0.0f)) return 0.0f; // NaN too
+    return value > 1.0f ? 1.0f : value;
+}
+
+KnobArc knobValueArc(float value, bool bipolar) {
+    const float v = clampKnobValue(value);
+    KnobArc arc;
+    arc.start = bipolar ? 270.0f : 135.0f;
+    arc.sweep = bipolar ? (v - 0.5f) * 270.0f : v * 270.0f;
+    arc.drawn = std::fabs(arc.sweep) > 1.0f;
+    return arc;
+}
+
+float knobPointerAngle(float value) {
+    return 135.0f + clampKnobValue(value) * 270.0f;
+}
+
+int32_t knobFaceKey(float r) {
+    const long key = std::lround(r);
+    return int32_t(key < 10 ? 10 : key > 72 ? 72 : key);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Knob geometry that needs no drawing library: ring sizes, value-arc and pointer angles,
+// the face cache key. Angles are degrees as the drawing library measures them, clockwise
+// from the positive x axis (y grows downwards): 135 is lower left, 270 straight up.
+#include <cstdint>
+
+struct KnobArc {
+    float start; // degrees
+    float sweep; // degrees; negative runs anticlockwise
+    bool drawn;  // a sweep of 1 degree or less draws no arc
+};
+
+// Space between the knob and the bezel's edge: 10.5 for small knobs, 13.5 otherwise.
+float knobRingOffset(float r);
+// Width of the value plate under the knob.
+float knobPlateWidth(float r);
+// The value arc: from the top for bipolar knobs, else from the lower left.
+KnobArc knobValueArc(float value, bool bipolar);
+// The pointer's angle: 135 at value 0 to 405 at value 1, bipolar knobs alike.
+float knobPointerAngle(float value);
+// Clamps a value to 0..1 (NaN becomes 0).
+float clampKnobValue(float value);
+// The face cache key of radius r: rounded, clamped to 10..72.
+int32_t knobFaceKey(float r);
+// The angle of scale tick i (0..10).
+inline float knobTickAngle(int32_t i) {
+    return 135.0f + 27.0f * float(i);
+}
