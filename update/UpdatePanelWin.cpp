@@ -1,6 +1,6 @@
 // The update panel window: a borderless, rounded, topmost popup with its own modal loop.
 // While it is open the host's top-level window is disabled, as under a dialog box.
-#include "editor/DrawingKit.h"
+#include "update/PanelDrawing.h"
 #include "update/UpdatePanel.h"
 
 namespace OrvaneUpdateShield {
@@ -108,15 +108,14 @@ void fillBox(GpGraphics* g, float x, float y, float w, float h, Argb fill, Argb 
     if (pen) Gdiplus::DllExports::GdipDrawRectangle(g, pen, x, y, w, h);
 }
 
-void drawPanelButton(GpGraphics* g, const PanelButton& button, const wchar_t* label,
-                     bool hovered) {
-    const Argb fill = button.primary ? (hovered ? 0xFF163E34 : 0xFF102C24)
-                                     : (hovered ? 0xFF1C2430 : 0xFF12171F);
-    const Argb border = button.primary ? (hovered ? 0xFF44DCA0 : 0xFF2DB987)
-                                       : (hovered ? 0xFF44C6F8 : 0xFF2A3444);
+void drawPanelButton(GpGraphics* g, const PanelButton& button, const wchar_t* label, bool hovered) {
+    const Argb fill =
+        button.primary ? (hovered ? 0xFF163E34 : 0xFF102C24) : (hovered ? 0xFF1C2430 : 0xFF12171F);
+    const Argb border =
+        button.primary ? (hovered ? 0xFF44DCA0 : 0xFF2DB987) : (hovered ? 0xFF44C6F8 : 0xFF2A3444);
     const PanelRect& r = button.rect;
     fillBox(g, r.x, r.y, r.w, r.h, fill, border, 1.2f);
-    drawTextCentred(g, label, {kUiFamily, 11.0f, true, 0xFFECF0F5}, r.x, r.y, r.w, r.h);
+    drawPanelTextCentred(g, label, {kUiFamily, 11.0f, true, 0xFFECF0F5}, r.x, r.y, r.w, r.h);
 }
 
 void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
@@ -130,30 +129,30 @@ void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
     fillRect(g, 1, 1, 498, 44, 0xFF10141B);
     drawLine(g, 1, 45, 499, 45, 0xFF202834, 1.0f);
     fillEllipse(g, 18, 17, 10, 10, t.statusColour);
-    drawTextIn(g, L"ORVANE AUDIO SUITE // UPDATE CONTROL", {kUiFamily, 12.5f, true, 0xFFECF0F5},
-               36, 10, 410, 26, leftMiddle);
+    drawPanelText(g, L"ORVANE AUDIO SUITE // UPDATE CONTROL", {kUiFamily, 12.5f, true, 0xFFECF0F5},
+                  36, 10, 410, 26, leftMiddle);
 
     const PanelRect& close = kCloseBoxFace;
     fillRect(g, close.x, close.y, close.w, close.h,
              state.hover == kCloseBox ? 0xFF3C191E : 0xFF161B24);
-    drawTextCentred(g, L"\u2715", {kUiFamily, 11.0f, true, 0xFFB0BCCA}, close.x, close.y, close.w,
-                    close.h);
+    drawPanelTextCentred(g, L"\u2715", {kUiFamily, 11.0f, true, 0xFFB0BCCA}, close.x, close.y,
+                         close.w, close.h);
 
-    drawTextIn(g, t.statusLine.c_str(), {kUiFamily, 15.0f, true, t.statusColour}, 20, 56, 460, 24,
-               leftMiddle);
+    drawPanelText(g, t.statusLine.c_str(), {kUiFamily, 15.0f, true, t.statusColour}, 20, 56, 460,
+                  24, leftMiddle);
     fillBox(g, 20, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
     fillBox(g, 256, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
     const TextStyle label{kUiFamily, 9.5f, true, 0xFF7E8A98};
-    drawTextIn(g, L"INSTALLED BUILD", label, 30, 94, 200, 14, leftMiddle);
-    drawTextIn(g, t.installedValue.c_str(), {kMonoFamily, 12.5f, true, 0xFFECF0F5}, 30, 110, 204,
-               20, leftMiddle);
-    drawTextIn(g, L"LIVE MANIFEST", label, 266, 94, 200, 14, leftMiddle);
-    drawTextIn(g, t.liveValue.c_str(), {kMonoFamily, 12.5f, true, t.statusColour}, 266, 110, 204,
-               20, leftMiddle);
+    drawPanelText(g, L"INSTALLED BUILD", label, 30, 94, 200, 14, leftMiddle);
+    drawPanelText(g, t.installedValue.c_str(), {kMonoFamily, 12.5f, true, 0xFFECF0F5}, 30, 110, 204,
+                  20, leftMiddle);
+    drawPanelText(g, L"LIVE MANIFEST", label, 266, 94, 200, 14, leftMiddle);
+    drawPanelText(g, t.liveValue.c_str(), {kMonoFamily, 12.5f, true, t.statusColour}, 266, 110, 204,
+                  20, leftMiddle);
 
     fillBox(g, 20, 148, 460, 108, 0xFF06080C, 0xFF222B3A, 1.0f);
-    drawTextIn(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
-               leftTop);
+    drawPanelText(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
+                  leftTop);
 
     const wchar_t* labels[3] = {t.firstButton.c_str(), L"RELEASE PORTAL", L"CLOSE"};
     for (int i = 0; i < 3; ++i)
@@ -174,7 +173,8 @@ void paintPanel(HWND window, UpdatePanelState& state) {
     if (Gdiplus::DllExports::GdipCreateFromHDC(memory, &raw) == Gdiplus::Ok) {
         OwnedGraphics g(raw);
         Gdiplus::DllExports::GdipSetSmoothingMode(g, Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::DllExports::GdipSetTextRenderingHint(g, Gdiplus::TextRenderingHintClearTypeGridFit);
+        Gdiplus::DllExports::GdipSetTextRenderingHint(g,
+                                                      Gdiplus::TextRenderingHintClearTypeGridFit);
         Gdiplus::DllExports::GdipScaleWorldTransform(g, state.scale, state.scale,
                                                      Gdiplus::MatrixOrderPrepend);
         drawPanel(g, state);
@@ -189,7 +189,8 @@ void paintPanel(HWND window, UpdatePanelState& state) {
 LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return TRUE;
     }
     UpdatePanelState* state = stateOf(window);
@@ -280,9 +281,9 @@ int32_t showUpdatePanel(void* ownerWindow, const UpdatePanelSnapshot& snapshot,
     const int x = reference.left + (reference.right - reference.left - width) / 2;
     const int y = reference.top + (reference.bottom - reference.top - height) / 2;
 
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, kPanelTitle,
-                                  WS_POPUP | WS_VISIBLE, x, y, width, height, owner, nullptr,
-                                  module, state);
+    HWND window =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, kPanelTitle,
+                        WS_POPUP | WS_VISIBLE, x, y, width, height, owner, nullptr, module, state);
     if (!window) {
         delete state;
         return -1;

@@ -84,17 +84,17 @@ bool folderUserWritable(const std::wstring& folder) {
     const std::wstring probe = folder + L"\\~orvane-write-probe-" +
                                std::to_wstring(GetCurrentProcessId()) + L"-" +
                                std::to_wstring(GetTickCount64());
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr);
+    HANDLE file = CreateFileW(
+        probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void removeFile(const std::wstring& path) {
@@ -124,8 +124,8 @@ struct TransferRules {
     DWORD chunk;
 };
 
-constexpr TransferRules kManifestRules{2000, 2000, 2000, 2000, WINHTTP_FLAG_REFRESH,
-                                       kManifestBodyLimit, 4096};
+constexpr TransferRules kManifestRules{
+    2000, 2000, 2000, 2000, WINHTTP_FLAG_REFRESH, kManifestBodyLimit, 4096};
 constexpr TransferRules kUpdaterRules{4000, 4000, 10000, 10000, 0, kUpdaterBodyLimit, 65536};
 
 // Where a response body goes; `begin` runs once the status is 200.
@@ -194,8 +194,8 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
     WinHttpSetOption(h.request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receiveMs,
                      sizeof receiveMs);
     WinHttpSetOption(h.request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof receiveMs);
-    if (!WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0) ||
+    if (!WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            0, 0) ||
         !WinHttpReceiveResponse(h.request, nullptr))
         return false;
     DWORD status = 0, size = sizeof status;
@@ -302,7 +302,8 @@ bool verifySigned(void* lockedFile, const std::wstring& path, const std::wstring
         CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(trust.hWVTStateData);
         CRYPT_PROVIDER_SGNR* signer =
             provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-        CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+        CRYPT_PROVIDER_CERT* certificate =
+            signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
         if (certificate && certificate->pCert) {
             wchar_t name[256] = {};
             CertGetNameStringW(certificate->pCert, CERT_NAME_ATTR_TYPE, 0,
@@ -354,12 +355,29 @@ void endWait(void* saved) {
 
 const UpdatePlatform& systemUpdatePlatform() {
     static const UpdatePlatform platform{
-        applicationDataFolder, moduleFilePath,     hostExecutablePath, pathExists,
-        readFile,              createFolder,       folderUserWritable, replaceFile,
-        removeFile,            fetchText,          fetchFile,          monotonicMs,
-        unixSeconds,           openLocked,         verifySigned,       closeLocked,
-        resolveOwner,          shellExecute,       showUpdatePanel,    closeUpdatePanelWindow,
-        messageBox,            beginWait,          endWait,
+        applicationDataFolder,
+        moduleFilePath,
+        hostExecutablePath,
+        pathExists,
+        readFile,
+        createFolder,
+        folderUserWritable,
+        replaceFile,
+        removeFile,
+        fetchText,
+        fetchFile,
+        monotonicMs,
+        unixSeconds,
+        openLocked,
+        verifySigned,
+        closeLocked,
+        resolveOwner,
+        shellExecute,
+        showUpdatePanel,
+        closeUpdatePanelWindow,
+        messageBox,
+        beginWait,
+        endWait,
     };
     return platform;
 }

@@ -3,6 +3,7 @@
 // whole flow against a recorded stand-in for the system.
 #include "update/OrvaneUpdateClient.h"
 #include "update/ReleaseManifest.h"
+#include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
 #include "update/UpdaterHandOver.h"
@@ -587,4 +588,84 @@ TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored)
         owner.client, [](void* o) { ++static_cast<Owner*>(o)->released; }, &owner);
     EXPECT_EQ(owner.released, 2);
     flowOwner = nullptr;
+}
+
+TEST(UpdatePanelLayout, HitTestsDivideByTheScaleAndIncludeEdges) {
+    const struct {
+        float scale;
+        float x, y; // logical
+        int32_t expected;
+    } cases[] = {
+        {1.0f, 20, 270, 0},   {1.0f, 232, 306, 0},  {1.0f, 233, 288, -1}, {1.0f, 244, 288, 1},
+        {1.0f, 380, 306, 1},  {1.0f, 392, 270, 2},  {1.0f, 480, 288, 2},  {1.0f, 481, 288, -1},
+        {1.0f, 300, 307, -1}, {1.0f, 462, 10, 3},   {1.0f, 490, 34, 3},   {1.0f, 476, 35, -1},
+        {1.15f, 232, 306, 0}, {1.15f, 300, 288, 1}, {2.25f, 476, 20, 3},  {1.15f, 100, 20, -1},
+    };
+    for (const auto& row : cases) {
+        const uint32_t px = uint32_t(row.x * row.scale), py = uint32_t(row.y * row.scale);
+        EXPECT_EQ(panelHitTest(row.scale, px, py), row.expected)
+            << row.scale << " " << row.x << "," << row.y;
+    }
+    EXPECT_EQ(panelResultFor(0), 6);
+    EXPECT_EQ(panelResultFor(1), 7);
+    EXPECT_EQ(panelResultFor(2), 2);
+    EXPECT_EQ(panelResultFor(3), 2);
+    EXPECT_EQ(panelResultFor(-1), 0);
+}
+
+TEST(UpdatePanelLayout, ScaleFollowsWorkAreaAndDpi) {
+    const struct {
+        int32_t w, h, dpi;
+        float scale;
+        int32_t width, height;
+    } cases[] = {
+        {1920, 1040, 96, 1.15f, 575, 375},   {1366, 728, 96, 1.0f, 500, 326},
+        {3840, 2100, 192, 2.0f, 1000, 652},  {800, 600, 144, 1.5f, 750, 489},
+        {300, 200, 96, 1.0f, 500, 326},      {1024, 700, 480, 1.925f, 963, 628},
+        {7680, 4320, 480, 2.25f, 1125, 734},
+    };
+    for (const auto& row : cases) {
+        const float scale = panelScaleFor(row.w, row.h, row.dpi);
+        EXPECT_NEAR(scale, row.scale, 1e-5) << row.w << "x" << row.h << "@" << row.dpi;
+        EXPECT_EQ(panelPixels(scale, kPanelWidth), row.width);
+        EXPECT_EQ(panelPixels(scale, kPanelHeight), row.height);
+    }
+}
+
+TEST(UpdatePanelLayout, EachStatusHasItsOwnWordsAndColour) {
+    UpdatePanelSnapshot s;
+    s.productName = "OrvaneVertexa";
+    s.installedVersion = "1.1.1";
+    s.installedBuild = 20261227;
+    s.latestVersion = "1.2.0";
+    s.latestBuild = 20270110;
+
+    s.status = UpdateAvailable;
+    PanelTexts t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFFEAB308u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  New Update Ready");
+    EXPECT_EQ(t.installedValue, L"v1.1.1  (20261227)");
+    EXPECT_EQ(t.liveValue, L"v1.2.0  (20270110)");
+    EXPECT_EQ(t.firstButton, L"SYNC & UPDATE ALL 15");
+    EXPECT_EQ(t.notes.find(L"matches"), std::wstring::npos);
+
+    s.status = CheckFailed;
+    t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFFC64C42u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  Check Failed");
+    EXPECT_EQ(t.liveValue, L"\u2014");
+    EXPECT_EQ(t.notes,
+              L"The release manifest could not be read. Check the connection and try again.");
+    EXPECT_EQ(t.firstButton, L"VERIFY ALL 15 PLUGINS");
+
+    s.status = UpToDate;
+    s.latestVersion.clear();
+    s.latestBuild = 0;
+    t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFF2DB987u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  Up to Date");
+    EXPECT_EQ(t.liveValue, L"v1.1.1  (20261227)");
+    EXPECT_EQ(t.notes.rfind(L"Your installed binary matches", 0), 0u);
+    s.releaseNotes = "a\\nb \xE9";
+    EXPECT_EQ(panelTexts(s).notes, L"a\\nb \u00E9"); // one byte, one character
 }
