@@ -159,9 +159,8 @@ void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
         drawPanelButton(g, kPanelButtons[i], labels[i], state.hover == kPanelButtons[i].control);
 }
 
-void paintPanel(HWND window, UpdatePanelState& state) {
-    PAINTSTRUCT paint;
-    HDC target = BeginPaint(window, &paint);
+// Draws the whole panel into `target` through an off-screen bitmap.
+void renderPanel(HWND window, HDC target, const UpdatePanelState& state) {
     RECT client{};
     GetClientRect(window, &client);
     const int width = std::max<int>(1, client.right - client.left);
@@ -183,6 +182,12 @@ void paintPanel(HWND window, UpdatePanelState& state) {
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);
+}
+
+void paintPanel(HWND window, const UpdatePanelState& state) {
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(window, &paint);
+    renderPanel(window, target, state);
     EndPaint(window, &paint);
 }
 
@@ -200,6 +205,9 @@ LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 1;
     case WM_PAINT:
         paintPanel(window, *state);
+        return 0;
+    case WM_PRINTCLIENT: // PrintWindow: screenshots of the panel
+        renderPanel(window, reinterpret_cast<HDC>(wParam), *state);
         return 0;
     case WM_CLOSE:
         closePanel(window, *state, kPanelClose);
@@ -281,21 +289,23 @@ int32_t showUpdatePanel(void* ownerWindow, const UpdatePanelSnapshot& snapshot,
     const int x = reference.left + (reference.right - reference.left - width) / 2;
     const int y = reference.top + (reference.bottom - reference.top - height) / 2;
 
+    // Modal over the whole host window, as a dialog box is; disabled before the panel
+    // exists, so that no input reaches the host in between.
+    HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+    if (root && IsWindowEnabled(root)) {
+        EnableWindow(root, FALSE);
+        state->disabledRoot = root;
+    }
     HWND window =
         CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, kPanelTitle,
                         WS_POPUP | WS_VISIBLE, x, y, width, height, owner, nullptr, module, state);
     if (!window) {
+        enableRoot(*state);
         delete state;
         return -1;
     }
     const int corner = int(state->scale * 12.0f);
     SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
-    // Modal over the whole host window, as a dialog box is.
-    HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-    if (root && root != window && IsWindowEnabled(root)) {
-        EnableWindow(root, FALSE);
-        state->disabledRoot = root;
-    }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetForegroundWindow(window);
