@@ -279,6 +279,7 @@ TEST(ReleaseManifestReader, EntriesNeedVersionUrlAndAPlainBuildInRange) {
         {"{\"version\": \"1\", \"url\": \"u\", \"build\": 0}", false, 0},
         {"{\"version\": \"1\", \"url\": \"u\", \"build\": \"20261228\"}", false, 0},
         {"{\"version\": \"1\", \"url\": \"u\", \"build\": 00000000001}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 05}", true, 5},
         {"{\"version\": \"1\", \"url\": \"u\", \"build\": -5}", false, 0},
         {"{\"version\": \"1\", \"url\": \"u\", \"build\": 1e5}", false, 0},
         {"{\"version\": \"1\", \"build\": 5}", false, 0},
