@@ -1,6 +1,7 @@
 // The update service under Wine: real WinHTTP against a loopback server started here,
 // the real signature check and panel window, with the shell calls recorded instead of made.
 #include "LoopbackServer.h"
+#include "TestPaths.h"
 #include "editor/DrawingKit.h"
 #include "plugin/PluginInstance.h"
 #include "update/OrvaneUpdateClient.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <wincrypt.h>
 
 using namespace OrvaneUpdateShield;
 
@@ -424,4 +426,59 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     EXPECT_EQ(server.requested().size(), 1u) << "the nested click ran no check";
     EXPECT_EQ(flowEffect->object, nullptr);
     DestroyWindow(host);
+}
+
+// ---- a signed updater ----
+
+TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNot) {
+    const std::wstring folder = windowsPath(ORVANE_SIGNED_DIR);
+    const std::wstring signedCopy = folder + L"\\signed.exe";
+    const std::wstring tampered = folder + L"\\tampered.exe";
+    if (!exists(signedCopy)) GTEST_SKIP() << "no signing tools on this machine";
+    const std::string root = readFile(folder + L"\\root.der");
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(root.data()), DWORD(root.size()),
+        CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(store, 0);
+
+    const UpdatePlatform& system = systemUpdatePlatform();
+    auto verify = [&](const std::wstring& path, const wchar_t* publisher) {
+        void* file = system.openLocked(path);
+        const bool ok = system.verifySigned(file, path, publisher);
+        system.closeLocked(file);
+        return ok;
+    };
+    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio"));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd"));
+    EXPECT_FALSE(verify(tampered, L"Orvane Audio"));
+
+    // While held for the start, nobody can rewrite, replace or delete the file.
+    void* held = system.openLocked(signedCopy);
+    ASSERT_TRUE(held);
+    HANDLE writer = CreateFileW(signedCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(signedCopy.c_str()));
+    EXPECT_FALSE(MoveFileExW(tampered.c_str(), signedCopy.c_str(), MOVEFILE_REPLACE_EXISTING));
+    system.closeLocked(held);
+
+    // End to end: the signed program beside the plug-in starts with the seed folder and
+    // the host's path; the folder is the user's own, so without elevation.
+    const std::wstring pluginFolder = pluginFolderOf(system.moduleFilePath());
+    const std::wstring beside = pluginFolder + L"\\OrvaneUpdater.exe";
+    ASSERT_TRUE(CopyFileW(signedCopy.c_str(), beside.c_str(), FALSE));
+    server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+    scriptedPanel = 6;
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_EQ(shellCalls, std::vector<std::wstring>{
+                              L"open|" + beside + L"|" +
+                              updaterParameters(pluginFolder, system.hostExecutablePath())});
+    EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
+    DeleteFileW(beside.c_str());
 }
