@@ -1,7 +1,9 @@
 // The update panel window: a borderless, rounded, topmost popup with its own modal loop.
 // While it is open the host's top-level window is disabled, as under a dialog box.
+#include "shield/HostShield.h"
 #include "update/PanelDrawing.h"
 #include "update/UpdatePanel.h"
+#include <atomic>
 
 namespace OrvaneUpdateShield {
 
@@ -19,8 +21,9 @@ struct UpdatePanelState {
     int32_t hover = kNoControl;
     int32_t result = kPanelClose;
     bool closing = false;
-    HWND owner = nullptr;        // the editor window the panel belongs to
-    HWND disabledRoot = nullptr; // the host's top-level window while we keep it disabled
+    std::atomic<bool> faulted{false}; // a fault in the panel's own code closes it
+    HWND owner = nullptr;             // the editor window the panel belongs to
+    HWND disabledRoot = nullptr;      // the host's top-level window while we keep it disabled
 };
 
 UpdatePanelState* stateOf(HWND window) {
@@ -191,7 +194,7 @@ void paintPanel(HWND window, const UpdatePanelState& state) {
     EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -257,6 +260,30 @@ LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct PanelCall {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result;
+};
+
+void panelCallBody(void* context) {
+    auto* call = static_cast<PanelCall*>(context);
+    call->result = panelMessage(call->window, call->message, call->wParam, call->lParam);
+}
+
+// The panel's messages run under the host shield's guard: a fault is logged, and the
+// panel goes (giving the host's window back) instead of leaving the host disabled.
+LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    UpdatePanelState* state = message == WM_NCCREATE ? nullptr : stateOf(window);
+    if (!state) return panelMessage(window, message, wParam, lParam);
+    PanelCall call{window, message, wParam, lParam, 0};
+    if (runGuarded(kShieldWindow, state->faulted, panelCallBody, &call)) return call.result;
+    if (IsWindow(window) && !state->closing) closePanel(window, *state, kPanelClose);
+    return 0;
 }
 
 } // namespace
