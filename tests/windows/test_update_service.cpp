@@ -12,6 +12,7 @@
 #include "update/UpdaterHandOver.h"
 #include <chrono>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <wincrypt.h>
 
@@ -481,4 +482,23 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
                               updaterParameters(pluginFolder, system.hostExecutablePath())});
     EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
     DeleteFileW(beside.c_str());
+}
+
+TEST(UpdaterCommandLine, TheSystemsSplittingGivesEachPathBack) {
+    const std::wstring folders[] = {L"C:\\Plugins",      L"D:\\With Space\\VST",
+                                    L"C:\\Odd\"Name",    L"C:\\Trailing\\",
+                                    L"C:\\a\\\\\"b\\\\", L"OrvaneVertexa.dll"};
+    const std::wstring host = L"C:\\Program Files\\Host \"X\"\\host.exe";
+    for (const std::wstring& folder : folders) {
+        const std::wstring line = L"OrvaneUpdater.exe" + updaterParameters(folder, host);
+        int count = 0;
+        LPWSTR* args = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_TRUE(args);
+        ASSERT_EQ(count, 5) << line;
+        EXPECT_STREQ(args[1], L"--seed-dir");
+        EXPECT_EQ(std::wstring(args[2]), folder) << line;
+        EXPECT_STREQ(args[3], L"--relaunch");
+        EXPECT_EQ(std::wstring(args[4]), host) << line;
+        LocalFree(args);
+    }
 }
