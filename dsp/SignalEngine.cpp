@@ -2,6 +2,7 @@
 
 #include "EngineStages.h"
 #include "FastMath.h"
+#include "SoundConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,27 @@ float timeConstantCoef(double rate, double seconds) {
     return 1.0f - std::exp(-1.0f / samples);
 }
 
+// The wet/dry and output-gain targets of a set: bypass glides to the dry signal at unity.
+void outputTargets(const ParameterSet& P, float& mixTarget, float& gainTarget) {
+    if (P.Bypass) {
+        mixTarget = 0.0f;
+        gainTarget = 1.0f;
+    } else {
+        mixTarget = clampf(P.Mix, 0.0f, 1.0f);
+        gainTarget = std::pow(10.0f, clampf(P.OutTrim, -kTrimRangeDb, kTrimRangeDb) / 20.0f);
+    }
+}
+
+float tuneTargetOf(const ParameterSet& P) {
+    return clampf(P.TuneMidi, kLowestTuneNote, kHighestTuneNote);
+}
+
 } // namespace
 
-SignalEngine::SignalEngine() {
+SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) {
+    liveSides.store(initial.Sides, std::memory_order_relaxed);
+    liveStarTeeth.store(initial.StarTeeth, std::memory_order_relaxed);
+    snapSmoothedValues(initial);
     chamber.sampleRate = 48000.0;
     chamber.reset();
     matcher.sampleRate = 48000.0;
@@ -84,6 +103,18 @@ void SignalEngine::reset() {
     snapSmoothing = true;
 }
 
+void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
+    float mixTarget, gainTarget;
+    outputTargets(P, mixTarget, gainTarget);
+    sidesSmooth = P.Sides;
+    starSmooth = P.StarTeeth;
+    driveSmooth = P.Drive;
+    chamberSmooth = P.Chamber;
+    mixSmooth = mixTarget;
+    gainSmooth = gainTarget;
+    tuneSmooth = tuneTargetOf(P);
+}
+
 void SignalEngine::beginBlock() {
     if (resetPending.exchange(false, std::memory_order_acq_rel)) reset();
     incomingParams.fetch(engineParams);
@@ -112,27 +143,15 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     }
 
     float mixTarget, gainTarget;
-    if (P.Bypass) {
-        mixTarget = 0.0f;
-        gainTarget = 1.0f;
-    } else {
-        mixTarget = clampf(P.Mix, 0.0f, 1.0f);
-        gainTarget = std::pow(10.0f, clampf(P.OutTrim, -12.0f, 12.0f) / 20.0f);
-    }
-    const float tuneTarget = clampf(P.TuneMidi, 24.0f, 84.0f);
+    outputTargets(P, mixTarget, gainTarget);
+    const float tuneTarget = tuneTargetOf(P);
     if (snapSmoothing) {
-        sidesSmooth = P.Sides;
-        starSmooth = P.StarTeeth;
-        driveSmooth = P.Drive;
-        chamberSmooth = P.Chamber;
-        mixSmooth = mixTarget;
-        gainSmooth = gainTarget;
-        tuneSmooth = tuneTarget;
+        snapSmoothedValues(P);
         snapSmoothing = false;
     }
 
     const float rotation = P.Rotation * 0.017453292f;
-    const float spinStep = clampf(P.SpinHz, 0.0f, 6.0f) * kTwoPi / float(sampleRate);
+    const float spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
     const float stereoAngle = P.Stereo * 1.5707964f;
     const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / 1800.0));
     const bool matchOn = P.Match && !P.Bypass;

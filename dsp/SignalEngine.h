@@ -19,8 +19,8 @@ struct SignalEngine {
     ParameterMailbox incomingParams;
 
     // Published for the editor; written by the audio thread, read without a lock.
-    std::atomic<float> liveSides{5.0f};
-    std::atomic<float> liveStarTeeth{0.25f};
+    std::atomic<float> liveSides{0.0f};
+    std::atomic<float> liveStarTeeth{0.0f};
     std::atomic<float> liveAngle{0.0f};
     std::atomic<float> liveEnvelope{0.0f};
     std::atomic<float> scope[kScopeSize] = {};
@@ -39,13 +39,14 @@ struct SignalEngine {
     float smoothCoef = 0.0f;
     float tuneCoef = 0.0f;
 
-    float sidesSmooth = 5.0f;
-    float starSmooth = 0.25f;
-    float driveSmooth = 0.38f;
-    float chamberSmooth = 0.42f;
-    float mixSmooth = 0.85f;
-    float gainSmooth = 1.0f;
-    float tuneSmooth = 48.0f;
+    // Smoothed values; the first block after a reset snaps them to their targets.
+    float sidesSmooth = 0.0f;
+    float starSmooth = 0.0f;
+    float driveSmooth = 0.0f;
+    float chamberSmooth = 0.0f;
+    float mixSmooth = 0.0f;
+    float gainSmooth = 0.0f;
+    float tuneSmooth = 0.0f;
     float spinPhase = 0.0f;
     float envelope = 0.0f;
     int32_t scopeWrite = 0;
@@ -59,7 +60,9 @@ struct SignalEngine {
 
     static_assert(std::atomic<float>::is_always_lock_free, "published values must be lock-free");
 
-    SignalEngine();
+    // Starts from `initial`: the parameters, the smoothed values and the published polygon
+    // are those of that set until the first block (the neutral set when none is given).
+    explicit SignalEngine(const ParameterSet& initial = ParameterSet{});
     void prepare(double rate); // control thread, while the host is not processing
     void reset();              // audio thread, or while the host is not processing
     void requestReset() { resetPending.store(true, std::memory_order_release); }
@@ -77,4 +80,5 @@ struct SignalEngine {
 
   private:
     void beginBlock();
+    void snapSmoothedValues(const ParameterSet& P);
 };

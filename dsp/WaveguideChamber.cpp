@@ -1,4 +1,5 @@
 #include "WaveguideChamber.h"
+#include "SoundConstants.h"
 
 #include "PolygonContour.h"
 
@@ -76,7 +77,7 @@ float chamberFeedbackGain(float decay) {
 }
 
 float chamberPeriod(double sampleRate, float tune) {
-    const float note = std::clamp(tune, 24.0f, 84.0f);
+    const float note = std::clamp(tune, kLowestTuneNote, kHighestTuneNote);
     const float freq = 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
     return static_cast<float>(sampleRate) / std::max(freq, 30.0f);
 }

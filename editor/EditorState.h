@@ -17,6 +17,36 @@ struct EditorBackBuffer {
     int32_t height = 0;
 };
 
+// Frees one cached knob face (the editor's drawing code; nothing to free without it).
+void releaseKnobFace(void* face);
+
+// Knob faces by radius key, owned here: freed by clear() and when the instance goes.
+class KnobFaceCache {
+  public:
+    KnobFaceCache() = default;
+    KnobFaceCache(const KnobFaceCache&) = delete;
+    KnobFaceCache& operator=(const KnobFaceCache&) = delete;
+    ~KnobFaceCache() { clear(); }
+
+    void* find(int32_t key) const {
+        auto found = faces_.find(key);
+        return found == faces_.end() ? nullptr : found->second;
+    }
+    void store(int32_t key, void* face) {
+        if (void* old = find(key)) releaseKnobFace(old);
+        faces_[key] = face;
+    }
+    size_t size() const { return faces_.size(); }
+    void clear() {
+        for (auto& entry : faces_)
+            releaseKnobFace(entry.second);
+        faces_.clear();
+    }
+
+  private:
+    std::unordered_map<int32_t, void*> faces_;
+};
+
 struct ValueEntry {
     int32_t paramIndex = -1; // -1: no target
     std::string text;
@@ -29,7 +59,10 @@ struct EditorState {
     ERect editorRect = {0, 0, 760, 1240};
     float zoom = 1.0f;
     EditorBackBuffer backBuffer;
-    std::unordered_map<int32_t, void*> knobFaceCache; // knob radius -> owned face bitmap
+    KnobFaceCache knobFaceCache; // lives across editor open and close
+    // Set once a fault inside the window procedure was caught: from then on the editor
+    // draws one plain line of text and nothing with GDI+.
+    bool windowStopped = false;
 
     // Set by any thread that changes what the editor shows; cleared by the paint.
     std::atomic<bool> redrawPending{true};

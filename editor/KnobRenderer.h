@@ -4,26 +4,20 @@
 // kept in the instance's face cache; a paint then blits it and adds a few strokes.
 // Windows only: included by the *Win.cpp drawing units.
 #include "editor/DrawingKit.h"
+#include "editor/EditorState.h"
 #include "editor/KnobGeometry.h"
 #include <cstdint>
-#include <unordered_map>
-
-// Radius key -> face bitmap (GpBitmap*), owned by the cache. The editor state holds one
-// per instance; it lives across editor open and close.
-using KnobFaceMap = std::unordered_map<int32_t, void*>;
 
 // Draws one knob centred on (cx, cy) with knob radius r (36, 28 or 24 in this editor):
 // `value` is normalized and clamped to 0..1 before drawing; `label` goes above the knob
 // and `valueText` into the plate below (either may be empty); a bipolar knob's value arc
 // grows from the top; `entryTarget` means typed values go to this knob's parameter.
-// Looks the face up in `faces` and renders it there on a miss.
-void drawKnob(GpGraphics* g, KnobFaceMap& faces, float cx, float cy, float r, float value,
+// Looks the face up in `faces` (the instance's editor.knobFaceCache) and renders
+// it there on a miss.
+void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, float value,
               const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
               bool entryTarget, bool dragging, Argb accent);
 
 // The face for radius `key` (a 32-bit premultiplied ARGB bitmap of 2 key + 12 pixels
 // square), or null when it could not be made. The caller owns it.
 GpBitmap* renderKnobFace(int32_t key);
-
-// Frees every face in the cache and empties it.
-void releaseKnobFaces(KnobFaceMap& faces);

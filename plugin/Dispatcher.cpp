@@ -27,14 +27,13 @@ bool canDo(const char* text) {
 }
 
 const char* parameterLabel(int32_t index) {
-    // Only the knob parameters 1..14 carry a unit.
-    if (index < 1 || index > 14) return "";
-    return kParameterLabels[index];
+    const ParameterRow* row = parameterRow(index);
+    return row ? row->label : "";
 }
 
 const char* parameterName(int32_t index) {
-    if (uint32_t(index) >= 18u) return "";
-    return kParameterNames[index];
+    const ParameterRow* row = parameterRow(index);
+    return row ? row->name : "";
 }
 
 // Hosts allocate numEvents entries, of which the record declares only two: the entries

@@ -2,29 +2,6 @@
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 
-ParameterSet parameterSetFromPreset(const FactoryPreset& p) {
-    ParameterSet s;
-    s.ShapeMode = p.ShapeMode;
-    s.Sides = p.Sides;
-    s.StarTeeth = p.StarTeeth;
-    s.Rotation = p.Rotation;
-    s.SpinHz = p.SpinHz;
-    s.Drive = p.Drive;
-    s.Chamber = p.Chamber;
-    s.TuneMidi = p.TuneMidi;
-    s.Decay = p.Decay;
-    s.Damp = p.Damp;
-    s.EnvMorph = p.EnvMorph;
-    s.Stereo = p.Stereo;
-    s.Tone = p.Tone;
-    s.Mix = p.Mix;
-    s.OutTrim = p.OutTrim;
-    s.SubLock = p.SubLock;
-    s.Match = p.Match;
-    s.Bypass = false;
-    return s;
-}
-
 const char* factoryPresetName(int32_t index) {
     if (uint32_t(index) >= uint32_t(kNumPrograms)) return "";
     return kFactoryPresets[index].name;

@@ -2,6 +2,7 @@
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
 #include "editor/EditorState.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/VstInterface.h"
 #include "update/OrvaneUpdateClient.h"
 #include <atomic>
@@ -10,33 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-constexpr int32_t kNumParameters = 18;
 constexpr int32_t kNumPrograms = 96;
 constexpr int32_t kUniqueId = fourCharCode('O', 'v', 'V', 'x');
 constexpr int32_t kPluginVersion = 1110;
 constexpr int32_t kUndoLimit = 40;
 constexpr int32_t kAutosaveTicks = 30;
-
-enum ParameterIndex : int32_t {
-    kShapeMode,
-    kSides,
-    kStarTeeth,
-    kRotation,
-    kSpinHz,
-    kDrive,
-    kChamber,
-    kTuneMidi,
-    kDecay,
-    kDamp,
-    kEnvMorph,
-    kStereo,
-    kTone,
-    kMix,
-    kOutTrim,
-    kSubLock,
-    kMatch,
-    kBypass,
-};
 
 // A tiny spin gate that serialises the control threads (host automation, editor) while
 // they change the parameter set. The audio thread never takes it.
@@ -62,7 +41,7 @@ struct PluginInstance {
     int32_t blockSize = 512;
     std::atomic<int32_t> currentProgram{0};
     char programName[24] = {};
-    SignalEngine engine;
+    SignalEngine engine{kDefaultParameters};
     ParameterSet params;
     ParameterSet otherSlot;
     bool slotBActive = false;

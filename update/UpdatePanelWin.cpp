@@ -1,7 +1,8 @@
 // The update panel window: a borderless, rounded, topmost popup with its own modal loop.
 // While it is open the host's top-level window is disabled, as under a dialog box.
+#include "editor/DrawingKit.h"
+#include "editor/EditorWindow.h"
 #include "shield/HostShield.h"
-#include "update/PanelDrawing.h"
 #include "update/UpdatePanel.h"
 #include <atomic>
 
@@ -118,7 +119,7 @@ void drawPanelButton(GpGraphics* g, const PanelButton& button, const wchar_t* la
         button.primary ? (hovered ? 0xFF44DCA0 : 0xFF2DB987) : (hovered ? 0xFF44C6F8 : 0xFF2A3444);
     const PanelRect& r = button.rect;
     fillBox(g, r.x, r.y, r.w, r.h, fill, border, 1.2f);
-    drawPanelTextCentred(g, label, {kUiFamily, 11.0f, true, 0xFFECF0F5}, r.x, r.y, r.w, r.h);
+    drawTextCentred(g, label, {kUiFamily, 11.0f, true, 0xFFECF0F5}, r.x, r.y, r.w, r.h);
 }
 
 void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
@@ -132,30 +133,30 @@ void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
     fillRect(g, 1, 1, 498, 44, 0xFF10141B);
     drawLine(g, 1, 45, 499, 45, 0xFF202834, 1.0f);
     fillEllipse(g, 18, 17, 10, 10, t.statusColour);
-    drawPanelText(g, L"ORVANE AUDIO SUITE // UPDATE CONTROL", {kUiFamily, 12.5f, true, 0xFFECF0F5},
-                  36, 10, 410, 26, leftMiddle);
+    drawTextIn(g, L"ORVANE AUDIO SUITE // UPDATE CONTROL", {kUiFamily, 12.5f, true, 0xFFECF0F5}, 36,
+               10, 410, 26, leftMiddle);
 
     const PanelRect& close = kCloseBoxFace;
     fillRect(g, close.x, close.y, close.w, close.h,
              state.hover == kCloseBox ? 0xFF3C191E : 0xFF161B24);
-    drawPanelTextCentred(g, L"\u2715", {kUiFamily, 11.0f, true, 0xFFB0BCCA}, close.x, close.y,
-                         close.w, close.h);
+    drawTextCentred(g, L"\u2715", {kUiFamily, 11.0f, true, 0xFFB0BCCA}, close.x, close.y, close.w,
+                    close.h);
 
-    drawPanelText(g, t.statusLine.c_str(), {kUiFamily, 15.0f, true, t.statusColour}, 20, 56, 460,
-                  24, leftMiddle);
+    drawTextIn(g, t.statusLine.c_str(), {kUiFamily, 15.0f, true, t.statusColour}, 20, 56, 460, 24,
+               leftMiddle);
     fillBox(g, 20, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
     fillBox(g, 256, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
     const TextStyle label{kUiFamily, 9.5f, true, 0xFF7E8A98};
-    drawPanelText(g, L"INSTALLED BUILD", label, 30, 94, 200, 14, leftMiddle);
-    drawPanelText(g, t.installedValue.c_str(), {kMonoFamily, 12.5f, true, 0xFFECF0F5}, 30, 110, 204,
-                  20, leftMiddle);
-    drawPanelText(g, L"LIVE MANIFEST", label, 266, 94, 200, 14, leftMiddle);
-    drawPanelText(g, t.liveValue.c_str(), {kMonoFamily, 12.5f, true, t.statusColour}, 266, 110, 204,
-                  20, leftMiddle);
+    drawTextIn(g, L"INSTALLED BUILD", label, 30, 94, 200, 14, leftMiddle);
+    drawTextIn(g, t.installedValue.c_str(), {kMonoFamily, 12.5f, true, 0xFFECF0F5}, 30, 110, 204,
+               20, leftMiddle);
+    drawTextIn(g, L"LIVE MANIFEST", label, 266, 94, 200, 14, leftMiddle);
+    drawTextIn(g, t.liveValue.c_str(), {kMonoFamily, 12.5f, true, t.statusColour}, 266, 110, 204,
+               20, leftMiddle);
 
     fillBox(g, 20, 148, 460, 108, 0xFF06080C, 0xFF222B3A, 1.0f);
-    drawPanelText(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
-                  leftTop);
+    drawTextIn(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
+               leftTop);
 
     const wchar_t* labels[3] = {t.firstButton.c_str(), L"RELEASE PORTAL", L"CLOSE"};
     for (int i = 0; i < 3; ++i)
@@ -292,7 +293,7 @@ int32_t showUpdatePanel(void* ownerWindow, const UpdatePanelSnapshot& snapshot,
                         UpdateFlowState& flow) {
     HWND owner = static_cast<HWND>(ownerWindow);
     if (owner && !IsWindow(owner)) owner = nullptr;
-    ensureGdiplus();
+    startGdiplusOnce(); // without GDI+ the panel still opens, undrawn
     auto* state = new UpdatePanelState;
     state->snapshot = snapshot;
     state->texts = panelTexts(snapshot);

@@ -74,27 +74,6 @@ struct RenderOptions {
     bool showHelp = false;
 };
 
-enum class ValueKind { Mode, Continuous, Switch };
-
-struct PlainRange {
-    ValueKind kind;
-    float low;
-    float high;
-};
-
-// The plain range of each parameter, by host index.
-constexpr PlainRange kPlainRanges[kNumParameters] = {
-    {ValueKind::Mode, 0.0f, 3.0f},          {ValueKind::Continuous, 3.0f, 12.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 0.0f, 360.0f},
-    {ValueKind::Continuous, 0.0f, 6.0f},    {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 24.0f, 84.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -1.0f, 1.0f},   {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -1.0f, 1.0f},   {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -12.0f, 12.0f}, {ValueKind::Switch, 0.0f, 1.0f},
-    {ValueKind::Switch, 0.0f, 1.0f},        {ValueKind::Switch, 0.0f, 1.0f},
-};
-
 bool sameText(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
@@ -125,82 +104,20 @@ int32_t integerOption(const std::string& option, const std::string& text, long l
 
 int32_t parameterIndex(const std::string& name) {
     for (int32_t i = 0; i < kNumParameters; ++i)
-        if (sameText(name, kParameterNames[i])) return i;
+        if (sameText(name, kParameterTable[i].name)) return i;
     throw UsageError("unknown parameter '" + name + "'");
-}
-
-// Writes a plain value into the field of `index`, for normalizedFromPlain to convert.
-void storePlainValue(ParameterSet& set, int32_t index, float plain) {
-    switch (index) {
-    case kShapeMode:
-        set.ShapeMode = int32_t(plain);
-        break;
-    case kSides:
-        set.Sides = plain;
-        break;
-    case kStarTeeth:
-        set.StarTeeth = plain;
-        break;
-    case kRotation:
-        set.Rotation = plain;
-        break;
-    case kSpinHz:
-        set.SpinHz = plain;
-        break;
-    case kDrive:
-        set.Drive = plain;
-        break;
-    case kChamber:
-        set.Chamber = plain;
-        break;
-    case kTuneMidi:
-        set.TuneMidi = plain;
-        break;
-    case kDecay:
-        set.Decay = plain;
-        break;
-    case kDamp:
-        set.Damp = plain;
-        break;
-    case kEnvMorph:
-        set.EnvMorph = plain;
-        break;
-    case kStereo:
-        set.Stereo = plain;
-        break;
-    case kTone:
-        set.Tone = plain;
-        break;
-    case kMix:
-        set.Mix = plain;
-        break;
-    case kOutTrim:
-        set.OutTrim = plain;
-        break;
-    case kSubLock:
-        set.SubLock = plain >= 0.5f;
-        break;
-    case kMatch:
-        set.Match = plain >= 0.5f;
-        break;
-    case kBypass:
-        set.Bypass = plain >= 0.5f;
-        break;
-    default:
-        break;
-    }
 }
 
 float normalizedFromPlainValue(int32_t index, float plain) {
     ParameterSet set;
-    storePlainValue(set, index, plain);
+    setPlainValue(set, kParameterTable[index], plain);
     return normalizedFromPlain(set, index);
 }
 
-bool parseModeName(const std::string& text, double& value) {
-    for (int32_t mode = 0; mode < 4; ++mode)
-        if (sameText(text, kShapeModeNames[mode])) {
-            value = mode;
+bool parseChoiceName(const ParameterRow& row, const std::string& text, double& value) {
+    for (int32_t choice = 0; choice <= int32_t(row.high - row.low); ++choice)
+        if (sameText(text, row.choiceNames[choice])) {
+            value = row.low + choice;
             return true;
         }
     long number = 0;
@@ -219,12 +136,17 @@ bool parseSwitch(const std::string& text, double& value) {
     return true;
 }
 
-std::string rangeText(const PlainRange& range) {
-    if (range.kind == ValueKind::Switch) return "on, off, 1 or 0";
-    if (range.kind == ValueKind::Mode) return "0..3 or Smooth, StarFold, Prism, Wood";
+std::string rangeText(const ParameterRow& row) {
+    if (row.kind == ParameterKind::Switch) return "on, off, 1 or 0";
     char text[64];
-    std::snprintf(text, sizeof text, "%g..%g", double(range.low), double(range.high));
-    return text;
+    std::snprintf(text, sizeof text, "%g..%g", double(row.low), double(row.high));
+    std::string range = text;
+    if (row.kind == ParameterKind::Choice) {
+        range += " or ";
+        for (int32_t choice = 0; choice <= int32_t(row.high - row.low); ++choice)
+            range += std::string(choice ? ", " : "") + row.choiceNames[choice];
+    }
+    return range;
 }
 
 ParameterSetting parseSetting(const std::string& text) {
@@ -232,24 +154,24 @@ ParameterSetting parseSetting(const std::string& text) {
     if (equals == std::string::npos) throw UsageError("--set wants NAME=VALUE, not '" + text + "'");
     const int32_t index = parameterIndex(text.substr(0, equals));
     const std::string valueText = text.substr(equals + 1);
-    const PlainRange& range = kPlainRanges[index];
+    const ParameterRow& row = kParameterTable[index];
 
     double plain = 0.0;
     bool parsed = false;
-    switch (range.kind) {
-    case ValueKind::Mode:
-        parsed = parseModeName(valueText, plain);
+    switch (row.kind) {
+    case ParameterKind::Choice:
+        parsed = parseChoiceName(row, valueText, plain);
         break;
-    case ValueKind::Switch:
+    case ParameterKind::Switch:
         parsed = parseSwitch(valueText, plain);
         break;
-    case ValueKind::Continuous:
+    case ParameterKind::Continuous:
         parsed = parseNumber(valueText, plain);
         break;
     }
-    if (!parsed || plain < range.low || plain > range.high)
-        throw UsageError(std::string(kParameterNames[index]) + " wants " + rangeText(range) +
-                         ", not '" + valueText + "'");
+    if (!parsed || plain < row.low || plain > row.high)
+        throw UsageError(std::string(row.name) + " wants " + rangeText(row) + ", not '" +
+                         valueText + "'");
     return {index, normalizedFromPlainValue(index, float(plain))};
 }
 

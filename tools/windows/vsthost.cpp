@@ -3,6 +3,7 @@
 #include "plugin/VstInterface.h"
 #include "tools/common/TestSignal.h"
 #include "tools/common/WavFile.h"
+#include "tools/windows/EditorTools.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -39,6 +40,8 @@ const char kUsage[] =
     "  --block FRAMES         frames per process call (default 512)\n"
     "  --bench [SECONDS]      time the processing of a generated signal (default 20 s)\n"
     "                         and report the real-time factor\n"
+    "  --screenshots DIR      PNGs of the editor in named states (--state NAME for one)\n"
+    "  --paint-bench [PAINTS] time the editor's paints at zoom 1.0 and 0.8\n"
     "  --help                 this text\n";
 
 // Host requests answered here; everything else gets 0.
@@ -633,6 +636,7 @@ int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the tool's output is mostly read by scripts under Wine.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    if (const int status = runEditorToolsIfAsked(argc, argv); status >= 0) return status;
     const Options o = parseOptions(argc, argv);
     const bool render = !o.inPath.empty() || o.generateSeconds > 0.0;
     const bool benching = o.benchSeconds > 0.0;

@@ -8,3 +8,4 @@ void PluginInstance::closeEditor() {
     editor.editorWindow = nullptr;
 }
 void PluginInstance::requestRepaint() {}
+void releaseKnobFace(void*) {} // no faces are ever made

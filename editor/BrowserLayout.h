@@ -1,0 +1,65 @@
+#pragma once
+#include "editor/EditorGeometry.h"
+#include <cstdint>
+
+struct FactoryPreset;
+
+// The preset browser overlay ("POLYGON VAULT"): a category column of nine rows (all
+// presets, then the eight categories) and a list of ten visible rows over the filtered
+// presets. Drawing, hit testing and scrolling read these constants. Logical pixels.
+
+constexpr float kBrowserTop = 50.0f; // the overlay takes input below the top bar
+constexpr LayoutRect kBrowserPanel = {110, 62, 1020, 462};
+constexpr LayoutRect kBrowserHeader = {111, 63, 1018, 38};
+constexpr LayoutRect kBrowserClose = {1054, 69, 64, 24};
+constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
+
+constexpr int32_t kBrowserCategoryRows = 9; // row 0 is "ALL PRESETS", row r is category r - 1
+constexpr float kBrowserCategoryX = 120.0f, kBrowserCategoryW = 214.0f;
+constexpr float kBrowserCategoryTop = 106.0f, kBrowserCategoryPitch = 35.0f;
+constexpr float kBrowserCategoryH = 30.0f;
+
+constexpr int32_t kBrowserVisibleRows = 10;
+constexpr float kBrowserListX = 356.0f, kBrowserListW = 762.0f;
+constexpr float kBrowserListTop = 106.0f, kBrowserListPitch = 34.0f;
+constexpr float kBrowserListH = 31.0f;
+
+constexpr int32_t kBrowserScrollStep = 2; // rows per wheel notch
+
+LayoutRect browserCategoryRect(int32_t row); // row 0..8
+LayoutRect browserListRect(int32_t row);     // visible row 0..9
+
+// Hit tests at a logical point. A category row answers -1 for "ALL PRESETS", 0..7 for a
+// category and -2 for none; a list row answers its visible row 0..9 or -1 (an empty row
+// beyond the list still answers its number; the caller checks it against the count).
+bool hitBrowserClose(float x, float y);
+int32_t hitBrowserCategory(float x, float y);
+int32_t hitBrowserRow(float x, float y);
+// A press below the top bar outside the panel closes the browser.
+bool browserPressClosesPanel(float x, float y);
+
+// Scrolling: the first visible row stays within 0..max(count - 10, 0).
+int32_t browserMaxScroll(int32_t count);
+int32_t clampBrowserScroll(int32_t scroll, int32_t count);
+int32_t browserScrollAfterWheel(int32_t scroll, int32_t count, bool up);
+
+// The preset the engineer's note describes: the hovered row's preset when that row holds
+// one, else the current program; always 0..95.
+int32_t browserNotePreset(const int32_t* list, int32_t count, int32_t scroll, int32_t hoverRow,
+                          int32_t currentProgram);
+
+// The browser's texts, formatted into the buffer sizes given.
+constexpr int32_t kBrowserCountTextSize = 64;
+constexpr int32_t kBrowserCategoryTextSize = 48;
+constexpr int32_t kBrowserNumberTextSize = 12;
+constexpr int32_t kBrowserDetailTextSize = 64;
+constexpr int32_t kBrowserAmountTextSize = 32;
+void formatBrowserCount(int32_t count, wchar_t* text);
+void formatBrowserCategory(int32_t category, wchar_t* text); // -1: "ALL PRESETS (96)"
+void formatBrowserNumber(int32_t preset, wchar_t* text);     // "07" for index 6
+void formatBrowserDetails(const FactoryPreset& preset, wchar_t* text);
+void formatBrowserAmounts(const FactoryPreset& preset, wchar_t* text);
+// "ENGINEER'S NOTE:  " and the description, widened, cut to fit `size` characters.
+void formatBrowserNote(const FactoryPreset& preset, wchar_t* text, int32_t size);
+// A narrow factory text widened character by character, cut to fit `size` characters.
+void widenText(const char* source, wchar_t* text, int32_t size);

@@ -1,0 +1,35 @@
+#pragma once
+// The chassis panel's contents (shape modes, root pitch, the three small knobs, the
+// output toggles) and the bottom row of ten knobs. The panels themselves are drawn by the
+// paint frame; the layout is editor/ChassisLayout.h and editor/KnobTable.h.
+#include "dsp/ParameterSet.h"
+#include "editor/EditorState.h"
+#include "plugin/ParameterTable.h"
+#include <cstdint>
+
+namespace Gdiplus {
+class GpGraphics;
+}
+struct PluginInstance;
+
+// Everything the control panels draw from.
+struct ControlPanelState {
+    ParameterSet params;
+    float normalized[kNumParameters] = {};
+    int32_t hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1, hoverToggle = -1;
+    int32_t hoverKnob = -1;
+    int32_t dragKnob = -1;
+    ValueEntry entry; // its paramIndex names the knob typed values go to
+};
+ControlPanelState controlPanelStateOf(const PluginInstance& instance);
+
+void drawChassisPanel(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
+// The typed value over the small knob that is the entry target, when there is text.
+void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const ControlPanelState& state);
+// The ten large knobs, left to right, each followed by its typed-value popup.
+void drawKnobRow(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
+
+// The same from an instance; the knob faces are the instance's cache.
+void drawChassisPanel(Gdiplus::GpGraphics* g, PluginInstance& instance);
+void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const PluginInstance& instance);
+void drawKnobRow(Gdiplus::GpGraphics* g, PluginInstance& instance);

@@ -1,0 +1,101 @@
+#include "editor/ChassisLayout.h"
+#include "editor/ControlPanels.h"
+#include "editor/DrawingKit.h"
+#include "editor/KnobRenderer.h"
+#include "editor/KnobTable.h"
+#include "plugin/PluginInstance.h"
+
+namespace {
+constexpr Argb kLabelGrey = 0xFF90949A;
+
+bool isEntryTarget(const ControlPanelState& state, const KnobLayout& knob) {
+    return state.entry.paramIndex == knob.parameter;
+}
+
+void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state,
+                       int32_t k) {
+    const KnobLayout& knob = kKnobs[k];
+    wchar_t valueText[kKnobValueTextSize];
+    const float value = state.normalized[knob.parameter];
+    formatKnobValue(state.params, value, knob.parameter, valueText);
+    drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText, knob.bipolar,
+             state.hoverKnob == k, isEntryTarget(state, knob), state.dragKnob == k, knob.accent);
+}
+
+void drawEntryPopupOf(GpGraphics* g, const ControlPanelState& state, int32_t k) {
+    const KnobLayout& knob = kKnobs[k];
+    if (isEntryTarget(state, knob) && !state.entry.text.empty())
+        drawValueEntryPopup(g, knob.x, knob.y, knob.radius, state.entry);
+}
+
+bool toggleIsOn(const ParameterSet& params, const OutputToggle& toggle) {
+    const ParameterRow* row = parameterRow(toggle.parameter);
+    return row && plainValue(params, *row) >= 0.5f;
+}
+
+void drawButtonOf(GpGraphics* g, const ChassisButton& b, bool active, bool hover, Argb accent,
+                  float fontPx) {
+    drawButton(g, b.rect.x, b.rect.y, b.rect.w, b.rect.h, b.label, active, hover, accent, fontPx);
+}
+} // namespace
+
+void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
+    if (!g) return;
+    const ParameterSet& p = state.params;
+    for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
+        drawButtonOf(g, kShapeModeButtons[i], p.ShapeMode == i, state.hoverShapeMode == i,
+                     kShapeModeButtons[i].accent, kShapeModeFontPx);
+
+    const RootPitch root = rootPitchFromTune(p.TuneMidi);
+    const TextStyle label = {kUiFamily, 8.6f, true, kLabelGrey};
+    drawTextAt(g, L"CHAMBER ROOT PITCH", label, 762, 166);
+    wchar_t readout[kRootReadoutSize];
+    formatRootReadout(root, readout);
+    drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, 762, 165, 446, 16,
+               {TextAlign::Far, TextAlign::Near, false});
+    for (int32_t k = 0; k < kNoteButtonCount; ++k)
+        drawButtonOf(g, kNoteButtons[k], root.pitchClass == k, state.hoverNote == k,
+                     kNoteButtons[k].accent, kNoteFontPx);
+    for (int32_t i = 0; i < kOctaveButtonCount; ++i)
+        drawButtonOf(g, kOctaveButtons[i], root.octaveButton == i + 1, state.hoverOctave == i,
+                     kOctaveButtons[i].accent, kOctaveFontPx);
+
+    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
+    drawLine(g, 762, 298, 1208, 298, 0x5F3A3C42, 1.0f);
+
+    for (int32_t k = kKnobRowCount; k < kKnobCount; ++k)
+        drawKnobFromTable(g, faces, state, k);
+
+    for (int32_t i = 0; i < kOutputToggleCount; ++i) {
+        const OutputToggle& t = kOutputToggles[i];
+        const bool on = toggleIsOn(p, t);
+        drawButton(g, t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel, on,
+                   state.hoverToggle == i, t.accent, t.fontPx);
+    }
+}
+
+void drawChassisEntryPopup(GpGraphics* g, const ControlPanelState& state) {
+    if (!g) return;
+    for (int32_t k = kKnobRowCount; k < kKnobCount; ++k)
+        drawEntryPopupOf(g, state, k);
+}
+
+void drawKnobRow(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
+    if (!g) return;
+    for (int32_t k = 0; k < kKnobRowCount; ++k) {
+        drawKnobFromTable(g, faces, state, k);
+        drawEntryPopupOf(g, state, k);
+    }
+}
+
+void drawChassisPanel(GpGraphics* g, PluginInstance& instance) {
+    drawChassisPanel(g, instance.editor.knobFaceCache, controlPanelStateOf(instance));
+}
+
+void drawChassisEntryPopup(GpGraphics* g, const PluginInstance& instance) {
+    drawChassisEntryPopup(g, controlPanelStateOf(instance));
+}
+
+void drawKnobRow(GpGraphics* g, PluginInstance& instance) {
+    drawKnobRow(g, instance.editor.knobFaceCache, controlPanelStateOf(instance));
+}

@@ -1,0 +1,214 @@
+// The drawing kit on the flat GDI+ interface. A failed GDI+ call leaves a null object or
+// a failure status that is not looked at: the paint goes on with the next call.
+#include "editor/DrawingKit.h"
+#include "editor/EditorState.h"
+#include <cwchar>
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+// The generic sans-serif family, asked for once per process and kept: the fallback of
+// every font whose family is missing.
+GpFontFamily* genericSansSerif() {
+    static GpFontFamily* family = [] {
+        GpFontFamily* f = nullptr;
+        GdipGetGenericFontFamilySansSerif(&f);
+        return f;
+    }();
+    return family;
+}
+
+StringAlignment alignmentOf(TextAlign a) {
+    switch (a) {
+    case TextAlign::Centre:
+        return StringAlignmentCenter;
+    case TextAlign::Far:
+        return StringAlignmentFar;
+    default:
+        return StringAlignmentNear;
+    }
+}
+
+} // namespace
+
+OwnedFont makeFont(const wchar_t* family, float sizePx, bool bold) {
+    const INT style = bold ? FontStyleBold : FontStyleRegular;
+    GpFontFamily* named = nullptr;
+    if (GdipCreateFontFamilyFromName(family, nullptr, &named) != Ok) named = nullptr;
+    GpFontFamily* use = named ? named : genericSansSerif();
+    GpFont* font = nullptr;
+    if (!use || GdipCreateFont(use, sizePx, style, UnitPixel, &font) != Ok) font = nullptr;
+    if (!font && genericSansSerif() &&
+        GdipCreateFont(genericSansSerif(), sizePx, style, UnitPixel, &font) != Ok)
+        font = nullptr;
+    if (named) GdipDeleteFontFamily(named);
+    return OwnedFont(font);
+}
+
+OwnedBrush makeSolidBrush(Argb colour) {
+    GpSolidFill* brush = nullptr;
+    if (GdipCreateSolidFill(colour, &brush) != Ok) brush = nullptr;
+    return OwnedBrush(brush);
+}
+
+OwnedBrush makeLinearBrush(float x1, float y1, float x2, float y2, Argb from, Argb to) {
+    const GpPointF a{x1, y1}, b{x2, y2};
+    GpLineGradient* brush = nullptr;
+    if (GdipCreateLineBrush(&a, &b, from, to, WrapModeTile, &brush) != Ok) brush = nullptr;
+    return OwnedBrush(brush);
+}
+
+OwnedPen makePen(Argb colour, float width, bool roundCaps) {
+    GpPen* pen = nullptr;
+    if (GdipCreatePen1(colour, width, UnitWorld, &pen) != Ok) return OwnedPen();
+    if (roundCaps) {
+        GdipSetPenStartCap(pen, LineCapRound);
+        GdipSetPenEndCap(pen, LineCapRound);
+    }
+    return OwnedPen(pen);
+}
+
+OwnedPen makeBrushPen(GpBrush* brush, float width) {
+    GpPen* pen = nullptr;
+    if (!brush || GdipCreatePen2(brush, width, UnitWorld, &pen) != Ok) pen = nullptr;
+    return OwnedPen(pen);
+}
+
+void fillRect(GpGraphics* g, float x, float y, float w, float h, Argb colour) {
+    if (OwnedBrush b = makeSolidBrush(colour)) GdipFillRectangle(g, b, x, y, w, h);
+}
+
+void fillEllipse(GpGraphics* g, float x, float y, float w, float h, Argb colour) {
+    if (OwnedBrush b = makeSolidBrush(colour)) GdipFillEllipse(g, b, x, y, w, h);
+}
+
+void strokeEllipse(GpGraphics* g, float x, float y, float w, float h, Argb colour, float width) {
+    if (OwnedPen p = makePen(colour, width)) GdipDrawEllipse(g, p, x, y, w, h);
+}
+
+void drawLine(GpGraphics* g, float x1, float y1, float x2, float y2, Argb colour, float width) {
+    if (OwnedPen p = makePen(colour, width)) GdipDrawLine(g, p, x1, y1, x2, y2);
+}
+
+void fillCircle(GpGraphics* g, float cx, float cy, float r, GpBrush* brush) {
+    if (brush) GdipFillEllipse(g, brush, cx - r, cy - r, 2 * r, 2 * r);
+}
+
+void drawTextAt(GpGraphics* g, const wchar_t* text, const TextStyle& style, float x, float y) {
+    if (!text || !*text) return;
+    OwnedFont font = makeFont(style.family, style.sizePx, style.bold);
+    OwnedBrush brush = makeSolidBrush(style.colour);
+    if (!font || !brush) return;
+    // A layout box of no size: the text starts at the point and is never wrapped.
+    const RectF at{x, y, 0.0f, 0.0f};
+    GdipDrawString(g, text, -1, font, &at, nullptr, brush);
+}
+
+void drawTextIn(GpGraphics* g, const wchar_t* text, const TextStyle& style, float x, float y,
+                float w, float h, TextBox box) {
+    if (!text || !*text) return;
+    OwnedFont font = makeFont(style.family, style.sizePx, style.bold);
+    OwnedBrush brush = makeSolidBrush(style.colour);
+    GpStringFormat* raw = nullptr;
+    if (GdipCreateStringFormat(0, LANG_NEUTRAL, &raw) != Ok) raw = nullptr;
+    OwnedFormat format(raw);
+    if (!font || !brush || !format) return;
+    GdipSetStringFormatAlign(format, alignmentOf(box.horizontal));
+    GdipSetStringFormatLineAlign(format, alignmentOf(box.vertical));
+    if (box.oneLine) {
+        GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap);
+        GdipSetStringFormatTrimming(format, StringTrimmingEllipsisCharacter);
+    }
+    const RectF layout{x, y, w, h};
+    GdipDrawString(g, text, -1, font, &layout, format, brush);
+}
+
+void drawRoundedRect(GpGraphics* g, float x, float y, float w, float h, float radius, GpBrush* fill,
+                     GpPen* outline) {
+    GpPath* raw = nullptr;
+    if (GdipCreatePath(FillModeAlternate, &raw) != Ok) return;
+    OwnedPath path(raw);
+    const float d = std::min(std::min(2.0f * radius, w), h);
+    if (d <= 0.5f) {
+        GdipAddPathRectangle(path, x, y, w, h);
+    } else {
+        GdipAddPathArc(path, x, y, d, d, 180, 90);
+        GdipAddPathArc(path, x + w - d, y, d, d, 270, 90);
+        GdipAddPathArc(path, x + w - d, y + h - d, d, d, 0, 90);
+        GdipAddPathArc(path, x, y + h - d, d, d, 90, 90);
+        GdipClosePathFigure(path);
+    }
+    if (fill) GdipFillPath(g, fill, path);
+    if (outline) GdipDrawPath(g, outline, path);
+}
+
+void drawButton(GpGraphics* g, float x, float y, float w, float h, const wchar_t* label,
+                bool active, bool hover, Argb accent, float fontSizePx) {
+    const Argb faceTop = active ? 0xFF27292Eu : hover ? 0xFF24262Au : 0xFF18191Du;
+    const Argb faceBottom = active ? 0xFF1A1C20u : hover ? 0xFF1B1D21u : 0xFF111215u;
+    OwnedBrush face = makeLinearBrush(x, y, x, y + h, faceTop, faceBottom);
+    OwnedPen outline = active  ? makePen(withAlpha(accent, 0xE1), 1.2f)
+                       : hover ? makePen(0xB9767A82u, 1.0f)
+                               : makePen(0xC8383B40u, 1.0f);
+    drawRoundedRect(g, x, y, w, h, 3.8f, face, outline);
+
+    if (active)
+        fillRect(g, x + 4, y + 1.5f, std::max(w - 8, 4.0f), 1.8f, accent);
+    else
+        drawLine(g, x + 3, y + 1, x + w - 3, y + 1, 0x20E8EBF0u, 1.0f);
+
+    if (label && *label) {
+        const Argb colour = active ? accent : hover ? 0xFFE8EAEEu : 0xFF989CA4u;
+        // The label sinks by one pixel while the button is pressed.
+        drawTextIn(g, label, {kUiFamily, fontSizePx, active, colour}, x + 2, y + (active ? 1 : 0),
+                   w - 4, h, {TextAlign::Centre, TextAlign::Centre, true});
+    }
+}
+
+void drawScrew(GpGraphics* g, float cx, float cy) {
+    fillEllipse(g, cx - 4.2f, cy - 4.2f, 8.4f, 8.4f, 0xEB040506u);
+    if (OwnedBrush head = makeLinearBrush(cx - 3, cy - 3, cx + 3, cy + 3, 0xFF484B52u, 0xFF18191Cu))
+        GdipFillEllipse(g, head, cx - 3, cy - 3, 6, 6);
+    strokeEllipse(g, cx - 3, cy - 3, 6, 6, 0xA55C6068u, 0.7f);
+    drawLine(g, cx - 1.8f, cy - 1.2f, cx + 1.8f, cy + 1.2f, 0xD70A0B0Du, 1.0f);
+}
+
+void drawSectionPanel(GpGraphics* g, float x, float y, float w, float h, const wchar_t* title) {
+    OwnedBrush shadow = makeSolidBrush(0xEB050607u);
+    drawRoundedRect(g, x - 1.5f, y - 1.5f, w + 3, h + 3, 8.5f, shadow, nullptr);
+    OwnedBrush body = makeLinearBrush(x, y, x, y + h, 0xFF1B1C1Fu, 0xFF131417u);
+    OwnedPen rim = makePen(0xD234363Bu, 1.0f);
+    drawRoundedRect(g, x, y, w, h, 7.0f, body, rim);
+    drawLine(g, x + 9, y + 1, x + w - 9, y + 1, 0x34E2E4E8u, 1.0f);
+    drawLine(g, x + 9, y + h - 1, x + w - 9, y + h - 1, 0xA5040506u, 1.0f);
+    // The top-left corner has no screw: the title sits there.
+    drawScrew(g, x + w - 10, y + 11);
+    drawScrew(g, x + 10, y + h - 10);
+    drawScrew(g, x + w - 10, y + h - 10);
+    if (title && *title) {
+        fillRect(g, x + 12, y + 11, 2.5f, 10, 0xFFDA8E3Au);
+        drawTextAt(g, title, {kUiFamily, 9.5f, true, 0xFFD4D8DEu}, x + 20, y + 9);
+    }
+}
+
+void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const ValueEntry& entry) {
+    if (entry.paramIndex < 0 || entry.text.empty()) return;
+    // "KEY: " + the typed characters (each one UTF-16 unit) + a cursor.
+    wchar_t shown[32] = L"KEY: ";
+    size_t n = wcslen(shown);
+    for (char c : entry.text) {
+        if (n + 2 >= sizeof shown / sizeof shown[0]) break;
+        shown[n++] = wchar_t(static_cast<unsigned char>(c));
+    }
+    shown[n++] = L'_';
+    shown[n] = L'\0';
+
+    float top = cy - r - 30;
+    if (top < 4) top = cy + r + 22; // no room above: below the knob
+    OwnedBrush fill = makeSolidBrush(0xF60C0D0Fu);
+    OwnedPen rim = makePen(0xFFEEAE5Cu, 1.35f);
+    drawRoundedRect(g, cx - 44, top, 88, 21, 4, fill, rim);
+    drawTextCentred(g, shown, {kUiFamily, 10.0f, true, 0xFFEEAE5Cu}, cx - 44, top, 88, 21);
+}

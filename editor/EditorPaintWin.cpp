@@ -1,0 +1,178 @@
+// The paint frame: the back buffer that follows the client size, every section drawn in
+// its fixed order, one block transfer out. The whole window is drawn on every paint.
+#include "editor/ControlPanels.h"
+#include "editor/EditorStandIns.h"
+#include "editor/EditorWindow.h"
+#include "editor/LiveSnapshot.h"
+#include "editor/PolygonWell.h"
+#include "editor/PresetBrowser.h"
+#include "plugin/PluginInstance.h"
+#include <cmath>
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+// Without GDI+ the editor still shows its window, in the background colour.
+void paintWithoutGdiplus(HDC dc, int32_t width, int32_t height) {
+    const RECT all = {0, 0, width, height};
+    if (HBRUSH fill = CreateSolidBrush(RGB(0x13, 0x14, 0x16))) {
+        FillRect(dc, &all, fill);
+        DeleteObject(fill);
+    }
+}
+
+bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32_t height) {
+    EditorBackBuffer& bb = instance.editor.backBuffer;
+    if (bb.memoryDc && bb.bitmap && bb.width == width && bb.height == height) return true;
+    releaseBackBuffer(instance);
+    bb.memoryDc = CreateCompatibleDC(target);
+    if (!bb.memoryDc) return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return false; // the next paint tries again
+    bb.bitmap = bitmap;
+    bb.previousObject = SelectObject(static_cast<HDC>(bb.memoryDc), bitmap);
+    bb.width = width;
+    bb.height = height;
+    return true;
+}
+
+void paintFrame(PluginInstance& instance, HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (dc) paintEditor(instance, dc);
+    EndPaint(window, &ps);
+    instance.editor.redrawPending = false;
+}
+
+} // namespace
+
+void releaseBackBuffer(PluginInstance& instance) {
+    EditorBackBuffer& bb = instance.editor.backBuffer;
+    if (bb.memoryDc) {
+        HDC dc = static_cast<HDC>(bb.memoryDc);
+        if (bb.previousObject) SelectObject(dc, static_cast<HGDIOBJ>(bb.previousObject));
+        if (bb.bitmap) DeleteObject(static_cast<HGDIOBJ>(bb.bitmap));
+        DeleteDC(dc);
+    }
+    bb = EditorBackBuffer();
+}
+
+void paintEditor(PluginInstance& instance, HDC target) {
+    if (!target) return;
+    RECT client = {};
+    GetClientRect(static_cast<HWND>(instance.editor.editorWindow), &client);
+    const int32_t width = std::max<int32_t>(1, client.right - client.left);
+    const int32_t height = std::max<int32_t>(1, client.bottom - client.top);
+    if (!ensureBackBuffer(instance, target, width, height)) return;
+    HDC dc = static_cast<HDC>(instance.editor.backBuffer.memoryDc);
+
+    if (!startGdiplusOnce()) {
+        paintWithoutGdiplus(dc, width, height);
+    } else {
+        GpGraphics* raw = nullptr;
+        if (GdipCreateFromHDC(dc, &raw) != Ok) raw = nullptr;
+        OwnedGraphics g(raw);
+        if (g) {
+            GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+            GdipSetTextRenderingHint(g, TextRenderingHintClearTypeGridFit);
+            const float zoom = instance.editor.zoom;
+            if (std::fabs(zoom - 1.0f) > 0.01f)
+                GdipScaleWorldTransform(g, zoom, zoom, MatrixOrderPrepend);
+            drawEditorFrame(g, instance);
+        }
+    }
+    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+}
+
+void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
+    EditorState& e = instance.editor;
+    const ParameterSet params = instance.currentParameters();
+
+    drawBackground(g);
+    drawWindowDots(g);
+    drawHeader(g, 80, 11);
+    drawTopBarButtons(g, headerStateOf(instance));
+
+    const LiveSnapshot snapshot = takeLiveSnapshot(instance.engine, instance.signalActive, params);
+
+    drawSectionPanel(g, 16, 58, 718, 466,
+                     L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)");
+    drawPolygonWell(g, params, snapshot, e.polygonDrag);
+
+    drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
+    drawChassisPanel(g, instance);
+    drawChassisEntryPopup(g, instance);
+
+    drawSectionPanel(g, 16, 534, 1208, 212,
+                     L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
+    drawKnobRow(g, instance); // each knob followed by its value-entry popup
+
+    if (e.browserOpen) drawPresetBrowser(g, instance);
+    if (e.feedbackOpen) standInDrawFeedbackForm(g, instance);
+}
+
+LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
+                            LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paintFrame(instance, window);
+        return 0;
+    case WM_PRINTCLIENT:
+        // A capture (PrintWindow) paints into the device context it hands over.
+        paintEditor(instance, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
+    case WM_TIMER:
+        if (wParam == kEditorTimerId) {
+            if (standInInputTick(instance)) instance.editor.redrawPending = true;
+            onEditorTimer(instance, window);
+        }
+        return 0;
+    case WM_DESTROY:
+        forgetEditorWindow(instance, window);
+        return 0;
+    default:
+        return standInWindowInput(instance, window, message, wParam, lParam);
+    }
+}
+
+void drawBackground(GpGraphics* g) {
+    if (OwnedBrush fill = makeLinearBrush(0, 0, 0, 760, 0xFF131416u, 0xFF0B0C0Eu))
+        GdipFillRectangle(g, fill, 0, 0, 1240, 760);
+    // Faint scan lines on every third row.
+    if (OwnedPen scan = makePen(0x06FFFFFFu, 1.0f))
+        for (int32_t y = 2; y < 760; y += 3)
+            GdipDrawLine(g, scan, 0, float(y), 1240, float(y));
+    // A soft glow from above the top bar.
+    GpPath* rawPath = nullptr;
+    if (GdipCreatePath(FillModeAlternate, &rawPath) == Ok) {
+        OwnedPath glow(rawPath);
+        GdipAddPathEllipse(glow, 99.2f, -190.0f, 1041.6f, 471.2f);
+        GpPathGradient* rawBrush = nullptr;
+        if (GdipCreatePathGradientFromPath(glow, &rawBrush) == Ok) {
+            OwnedBrush brush(rawBrush);
+            GdipSetPathGradientCenterColor(rawBrush, 0x0ED6DAE0u);
+            ARGB surround = 0x00000000u;
+            INT count = 1;
+            GdipSetPathGradientSurroundColorsWithCount(rawBrush, &surround, &count);
+            GdipFillPath(g, brush, glow);
+        }
+    }
+    if (OwnedBrush bar = makeLinearBrush(0, 0, 0, 50, 0xFF1E1F23u, 0xFF141518u))
+        GdipFillRectangle(g, bar, 0, 0, 1240, 50);
+    drawLine(g, 1, 1, 1238, 1, 0x2AE8EBF0u, 1.0f);
+    drawLine(g, 0, 50, 1240, 50, 0xD2383A3Fu, 1.0f);
+    if (OwnedPen border = makePen(0xAF3E4148u, 1.0f))
+        GdipDrawRectangle(g, border, 0.5f, 0.5f, 1239, 759);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The editor window's Windows side, shared by its units (window life, guard, paint) and
+// by the tests that draw into bitmaps. Windows only.
+#include "editor/DrawingKit.h"
+#include "editor/HeaderLayout.h"
+
+struct PluginInstance;
+
+constexpr UINT_PTR kEditorTimerId = 1091;
+constexpr UINT kEditorTimerMs = 16;
+inline constexpr const wchar_t* kEditorWindowClass = L"OrvaneVertexaEditorWndClass";
+inline constexpr const wchar_t* kEditorWindowTitle = L"OrvaneVertexa";
+// Asks the window's own thread to destroy it (a close that arrived on another thread).
+constexpr UINT kEditorCloseMessage = WM_APP + 0x4F56;
+// The one line a stopped editor shows.
+inline constexpr const wchar_t* kEditorStoppedText =
+    L"Editor stopped after a fault; audio passes through";
+
+// Starts GDI+ for this process on the first call (pinning the module, so GDI+ never
+// outlives the code it was started from); true while GDI+ is usable.
+bool startGdiplusOnce();
+
+// The window procedure Windows calls: the shield's guard around the editor's messages.
+LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The editor's own handling of one message (paint, timer, window life), inside the guard;
+// everything else goes on to the input handling.
+LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
+                            LPARAM lParam);
+
+// Ends what a fault left behind (timer, capture, drags, the back buffer) and switches the
+// instance's editor to the plain stopped picture.
+void stopEditorAfterFault(PluginInstance& instance, HWND window);
+void paintStoppedEditor(HWND window, HDC target);
+
+// Window life steps shared by the dispatcher and the window procedure.
+void forgetEditorWindow(PluginInstance& instance, HWND window); // WM_DESTROY
+void onEditorTimer(PluginInstance& instance, HWND window);
+void noteEditorWindowCreated();
+void noteEditorWindowGone();
+void unregisterEditorClassIfUnused(); // once no editor window is left
+
+// The back buffer and the paint frame.
+void releaseBackBuffer(PluginInstance& instance);
+void paintEditor(PluginInstance& instance, HDC target);
+// Everything the paint draws, in its fixed order, on a graphics already in logical pixels.
+void drawEditorFrame(GpGraphics* g, PluginInstance& instance);
+
+// Sections drawn by the paint frame.
+void drawBackground(GpGraphics* g);
+void drawWindowDots(GpGraphics* g);
+void drawHeader(GpGraphics* g, float x, float y); // the title block; (80, 11) in the editor
+void drawTopBarButtons(GpGraphics* g, const HeaderState& state);

@@ -1,0 +1,156 @@
+// The editor window's life: GDI+ start-up, the window class, open and close, the timer.
+// Runs on the host's user-interface thread, which owns the window.
+#include "editor/EditorWindow.h"
+#include "plugin/PluginInstance.h"
+#include <atomic>
+
+namespace {
+
+// Process-wide: GDI+ is started once, by whichever instance opens an editor first, and
+// never shut down; the count of live editor windows decides when the class goes.
+std::atomic<uint8_t> gGdiplusStarted{0};
+std::atomic<bool> gGdiplusReady{false};
+ULONG_PTR gGdiplusToken = 0;
+std::atomic<int32_t> gEditorWindows{0};
+
+HMODULE thisModule(DWORD extraFlags = 0) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           (extraFlags ? extraFlags : GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT),
+                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
+    return module ? module : GetModuleHandleW(nullptr);
+}
+
+int32_t deviceSize(float zoom, float logical) {
+    return int32_t(zoom * logical + 0.5f);
+}
+
+void registerEditorClass() {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS; // double-clicks reset knobs
+    wc.lpfnWndProc = editorWindowGuard;
+    wc.hInstance = thisModule();
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kEditorWindowClass;
+    RegisterClassExW(&wc); // fails harmlessly when the class is already there
+}
+
+bool ownsWindow(const PluginInstance& instance, HWND window) {
+    return IsWindow(window) &&
+           reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == &instance;
+}
+
+} // namespace
+
+bool startGdiplusOnce() {
+    uint8_t expected = 0;
+    if (gGdiplusStarted.compare_exchange_strong(expected, 1)) {
+        // GDI+ keeps a thread and hooks of its own once started and is never shut down
+        // here: the module stays loaded for the rest of the process, so nothing GDI+ holds
+        // can point into an unloaded copy.
+        thisModule(GET_MODULE_HANDLE_EX_FLAG_PIN);
+        Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
+        const Gdiplus::Status status = Gdiplus::GdiplusStartup(&gGdiplusToken, &input, nullptr);
+        gGdiplusReady.store(status == Gdiplus::Ok);
+    }
+    return gGdiplusReady.load();
+}
+
+// A host that scans plug-ins loads and unloads the module again and again: once no editor
+// window is left, the class goes, so no later window is made from a stale registration.
+void unregisterEditorClassIfUnused() {
+    if (gEditorWindows.load() == 0) UnregisterClassW(kEditorWindowClass, thisModule());
+}
+
+void noteEditorWindowCreated() {
+    gEditorWindows.fetch_add(1);
+}
+
+void noteEditorWindowGone() {
+    gEditorWindows.fetch_sub(1);
+}
+
+bool PluginInstance::openEditor(void* parent) {
+    startGdiplusOnce(); // without GDI+ the window still opens and draws a plain picture
+    closeEditor();
+    registerEditorClass();
+
+    HWND parentWindow = static_cast<HWND>(parent);
+    const DWORD style =
+        parentWindow ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const int32_t width = deviceSize(editor.zoom, 1240.0f);
+    const int32_t height = deviceSize(editor.zoom, 760.0f);
+    int32_t outerWidth = width, outerHeight = height;
+    if (!parentWindow) {
+        // A free-standing window gets a frame: its client area is the editor's size.
+        RECT frame = {0, 0, width, height};
+        AdjustWindowRectEx(&frame, style, FALSE, 0);
+        outerWidth = frame.right - frame.left;
+        outerHeight = frame.bottom - frame.top;
+    }
+    HWND window =
+        CreateWindowExW(0, kEditorWindowClass, kEditorWindowTitle, style, 0, 0, outerWidth,
+                        outerHeight, parentWindow, nullptr, thisModule(), this);
+    editor.editorWindow = window;
+    if (!window) {
+        unregisterEditorClassIfUnused();
+        return false;
+    }
+    SetTimer(window, kEditorTimerId, kEditorTimerMs, nullptr);
+    editor.redrawPending = true;
+    InvalidateRect(window, nullptr, FALSE);
+    return true;
+}
+
+void PluginInstance::closeEditor() {
+    HWND window = static_cast<HWND>(editor.editorWindow);
+    // Only a window that still names this instance is ours to destroy: a host that
+    // destroyed its frame first may have let the handle be reused.
+    if (window && ownsWindow(*this, window)) {
+        DWORD unusedProcess = 0;
+        if (GetWindowThreadProcessId(window, &unusedProcess) == GetCurrentThreadId()) {
+            KillTimer(window, kEditorTimerId);
+            DestroyWindow(window);
+        } else {
+            // A window can be destroyed only by its own thread: detach it from this
+            // instance (its messages then go to the default procedure) and ask that
+            // thread to destroy it.
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            PostMessageW(window, kEditorCloseMessage, 0, 0);
+        }
+    }
+    editor.editorWindow = nullptr;
+    releaseBackBuffer(*this);
+    unregisterEditorClassIfUnused();
+}
+
+void PluginInstance::requestRepaint() {
+    editor.redrawPending = true;
+    if (HWND window = static_cast<HWND>(editor.editorWindow))
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+void forgetEditorWindow(PluginInstance& instance, HWND window) {
+    KillTimer(window, kEditorTimerId);
+    if (GetCapture() == window) ReleaseCapture();
+    instance.editor.dragKnob = -1;
+    instance.editor.polygonDrag = false;
+    releaseBackBuffer(instance);
+    if (instance.editor.editorWindow == window) instance.editor.editorWindow = nullptr;
+}
+
+void onEditorTimer(PluginInstance& instance, HWND window) {
+    instance.tickAutosave();
+    // A latched instance passes audio through without measuring it: the flag would stay
+    // as it was and keep the window repainting.
+    if (instance.faultLatch.load(std::memory_order_relaxed))
+        instance.signalActive.store(false, std::memory_order_relaxed);
+
+    const EditorState& e = instance.editor;
+    const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
+    if (e.redrawPending.load(std::memory_order_relaxed) ||
+        instance.signalActive.load(std::memory_order_relaxed) || e.dragKnob >= 0 || e.polygonDrag ||
+        entryShown)
+        InvalidateRect(window, nullptr, FALSE);
+}

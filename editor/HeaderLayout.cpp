@@ -1,0 +1,106 @@
+#include "editor/HeaderLayout.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginInstance.h"
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+constexpr uint32_t kNeutralAccent = 0xFFD4D8DE;
+constexpr uint32_t kAmberAccent = 0xFFDA8E3A;
+constexpr uint32_t kRedAccent = 0xFFC64C42;
+
+void copyWide(wchar_t* out, size_t capacity, const wchar_t* text) {
+    std::swprintf(out, capacity, L"%ls", text);
+}
+} // namespace
+
+const WindowDotSpec kWindowDots[3] = {
+    {16, 19, 0xFFC44E44},
+    {34, 19, 0xFFD6963E},
+    {52, 19, 0xFF6CA678},
+};
+
+const TopBarButtonSpec kTopBarButtons[kTopBarButtonCount] = {
+    {320, 26, 10.0f, kNeutralAccent}, // previous program
+    {350, 258, 9.4f, kAmberAccent},   // program label
+    {612, 26, 10.0f, kNeutralAccent}, // next program
+    {656, 54, 8.6f, kAmberAccent},    // A/B slot
+    {716, 56, 8.4f, kNeutralAccent},  // copy slot
+    {788, 76, 8.5f, kAmberAccent},    // recover the session
+    {872, 86, 8.5f, kNeutralAccent},  // feedback
+    {966, 80, 8.5f, kAmberAccent},    // version / update
+    {1160, 64, 8.5f, kRedAccent},     // bypass
+};
+
+HeaderState headerStateOf(const PluginInstance& instance) {
+    HeaderState s;
+    s.currentProgram = instance.currentProgram.load(std::memory_order_relaxed);
+    s.browserOpen = instance.editor.browserOpen;
+    s.slotBActive = instance.slotBActive;
+    s.vaultAvailable = instance.vaultAvailable;
+    s.bypass = instance.currentParameters().Bypass;
+    s.updateAvailable =
+        instance.updateClient.status.load(std::memory_order_relaxed) == kUpdateStatusAvailable;
+    s.shielded = instance.faultLatch.load(std::memory_order_relaxed);
+    s.hoverTopBar = instance.editor.hoverTopBar;
+    return s;
+}
+
+void formatProgramLabel(int32_t program, bool browserOpen, wchar_t* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    if (program < 0) program = 0;
+    if (program >= kNumPrograms) program = kNumPrograms - 1;
+    // The preset names are plain ASCII: each byte widens to one UTF-16 unit.
+    wchar_t name[48] = {};
+    const char* narrow = factoryPresetName(program);
+    size_t n = 0;
+    for (; narrow[n] && n + 1 < sizeof name / sizeof name[0]; ++n)
+        name[n] = wchar_t(static_cast<unsigned char>(narrow[n]));
+    std::swprintf(out, capacity, L"%02d  %ls  %ls", program + 1, name, browserOpen ? L"^" : L"v");
+}
+
+void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCount]) {
+    for (int32_t i = 0; i < kTopBarButtonCount; ++i) {
+        TopBarButtonView& v = out[i];
+        v = TopBarButtonView();
+        v.shown = i != kRecoverButton || state.vaultAvailable;
+        v.x = kTopBarButtons[i].x;
+        v.width = kTopBarButtons[i].width;
+        v.fontPx = kTopBarButtons[i].fontPx;
+        v.accent = kTopBarButtons[i].accent;
+        v.hovered = state.hoverTopBar == i;
+    }
+    copyWide(out[0].label, 64, L"<");
+    formatProgramLabel(state.currentProgram, state.browserOpen, out[1].label, 64);
+    out[1].active = state.browserOpen;
+    copyWide(out[2].label, 64, L">");
+    copyWide(out[3].label, 64, state.slotBActive ? L"SLOT B" : L"SLOT A");
+    out[3].active = state.slotBActive;
+    copyWide(out[4].label, 64, L"A -> B");
+    copyWide(out[5].label, 64, L"RECOVER");
+    copyWide(out[6].label, 64, L"FEEDBACK");
+    copyWide(out[7].label, 64, state.updateAvailable ? L"UPD!" : L"v1.1.1");
+    out[7].active = state.updateAvailable;
+    // A latched instance passes audio through whatever Bypass says: the button says so.
+    copyWide(out[8].label, 64, state.shielded ? L"SHIELDED" : state.bypass ? L"BYPASS" : L"ACTIVE");
+    out[8].active = state.shielded || state.bypass;
+}
+
+int32_t hitWindowDot(float x, float y) {
+    if (y < 16 || y > 33) return -1;
+    for (int32_t i = 0; i < 3; ++i) {
+        const float left = kWindowDots[i].x - 2;
+        if (x >= left && x <= left + 15) return i;
+    }
+    return -1;
+}
+
+int32_t hitTopBarButton(float x, float y, bool vaultAvailable) {
+    if (y < kTopBarButtonY || y > kTopBarButtonY + kTopBarButtonHeight) return -1;
+    for (int32_t i = 0; i < kTopBarButtonCount; ++i) {
+        if (i == kRecoverButton && !vaultAvailable) continue;
+        const TopBarButtonSpec& b = kTopBarButtons[i];
+        if (x >= b.x && x <= b.x + b.width) return i;
+    }
+    return -1;
+}

@@ -1,0 +1,37 @@
+// The top bar: window dots, the title block with its pentagon logo, the button row.
+#include "editor/EditorWindow.h"
+#include <cmath>
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+void drawWindowDots(GpGraphics* g) {
+    for (const WindowDotSpec& dot : kWindowDots)
+        fillEllipse(g, dot.x, dot.y, kWindowDotSize, kWindowDotSize, dot.colour);
+}
+
+void drawHeader(GpGraphics* g, float x, float y) {
+    // Pentagon logo, vertex 0 straight up, with an amber dot in its centre.
+    const float cx = x + 10, cy = y + 12;
+    GpPointF vertices[5];
+    for (int i = 0; i < 5; ++i) {
+        const float a = (72.0f * float(i) - 90.0f) * 3.1415927f / 180.0f;
+        vertices[i] = {cx + 9.5f * std::cos(a), cy + 9.5f * std::sin(a)};
+    }
+    if (OwnedPen outline = makePen(0xFFC8CCD2u, 1.5f)) GdipDrawPolygon(g, outline, vertices, 5);
+    fillEllipse(g, cx - 2.2f, cy - 2.2f, 4.4f, 4.4f, 0xFFDA8E3Au);
+
+    drawTextAt(g, L"ORVANE", {kUiFamily, 14.5f, true, 0xFFE8EBF0u}, x + 26, y + 2);
+    drawTextAt(g, L"VERTEXA", {kUiFamily, 14.5f, false, 0xFFDA8E3Au}, x + 98, y + 2);
+    drawTextAt(g, L"MORPHING GEOMETRIC RESONATOR", {kMonoFamily, 8.5f, false, 0xFF888C94u}, x + 27,
+               y + 19);
+}
+
+void drawTopBarButtons(GpGraphics* g, const HeaderState& state) {
+    TopBarButtonView buttons[kTopBarButtonCount];
+    layoutTopBar(state, buttons);
+    for (const TopBarButtonView& b : buttons)
+        if (b.shown)
+            drawButton(g, b.x, kTopBarButtonY, b.width, kTopBarButtonHeight, b.label, b.active,
+                       b.hovered, b.accent, b.fontPx);
+}

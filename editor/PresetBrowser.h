@@ -1,0 +1,25 @@
+#pragma once
+// Drawing the preset browser overlay ("POLYGON VAULT"); its layout, hit tests and texts
+// are editor/BrowserLayout.h.
+#include <cstdint>
+
+namespace Gdiplus {
+class GpGraphics;
+}
+struct PluginInstance;
+
+// Everything the overlay draws from; `list` holds the filtered presets in ascending order.
+struct PresetBrowserState {
+    int32_t category = -1; // -1: all presets
+    int32_t currentProgram = 0;
+    int32_t list[96] = {};
+    int32_t count = 0;
+    int32_t scroll = 0;
+    int32_t hoverCategory = -2; // -2 none, -1 "ALL PRESETS", 0..7
+    int32_t hoverRow = -1;      // visible row 0..9
+    bool hoverClose = false;
+};
+PresetBrowserState presetBrowserStateOf(const PluginInstance& instance);
+
+void drawPresetBrowser(Gdiplus::GpGraphics* g, const PresetBrowserState& state);
+void drawPresetBrowser(Gdiplus::GpGraphics* g, const PluginInstance& instance);

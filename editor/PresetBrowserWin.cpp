@@ -1,0 +1,118 @@
+#include "editor/BrowserLayout.h"
+#include "editor/DrawingKit.h"
+#include "editor/PresetBrowser.h"
+#include "plugin/FactoryPresets.h"
+
+namespace {
+constexpr Argb kAmber = 0xFFDA8E3A;
+constexpr Argb kBright = 0xFFE8EBF0;
+constexpr Argb kSecondary = 0xFF94989E;
+constexpr Argb kRule = 0xB434363C;
+constexpr Argb kSelectedFill = 0xFF26221C;
+constexpr Argb kHoverFill = 0xFF1F2125;
+constexpr Argb kHoverOutline = 0x914E5258;
+constexpr TextBox kLeftMiddle = {TextAlign::Near, TextAlign::Centre, false};
+constexpr TextBox kRightMiddle = {TextAlign::Far, TextAlign::Centre, false};
+
+void drawRowShape(GpGraphics* g, const LayoutRect& r, Argb fill, Argb outline) {
+    OwnedBrush brush = makeSolidBrush(fill);
+    OwnedPen pen = makePen(outline, 1.0f);
+    drawRoundedRect(g, r.x, r.y, r.w, r.h, 4.0f, brush, pen);
+}
+
+void drawFrame(GpGraphics* g, const PresetBrowserState& state) {
+    fillRect(g, 0, kBrowserTop, 1240, 760 - kBrowserTop, 0xC3050607);
+
+    const LayoutRect& p = kBrowserPanel;
+    OwnedBrush body = makeLinearBrush(p.x, p.y, p.x, p.y + p.h, 0xFF18191C, 0xFF0E0F11);
+    OwnedPen border = makePen(0xEBDA8E3A, 1.4f);
+    drawRoundedRect(g, p.x, p.y, p.w, p.h, 7.0f, body, border);
+    const LayoutRect& h = kBrowserHeader;
+    OwnedBrush header = makeSolidBrush(0xFF1E1F23);
+    drawRoundedRect(g, h.x, h.y, h.w, h.h, 6.0f, header, nullptr);
+
+    drawLine(g, p.x, 101, p.x + p.w, 101, kRule, 1.0f);
+    drawLine(g, 344, 101, 344, 482, kRule, 1.0f);
+
+    drawTextAt(g, L"POLYGON VAULT", {kUiFamily, 12.0f, true, kAmber}, 128, 73);
+    wchar_t count[kBrowserCountTextSize];
+    formatBrowserCount(state.count, count);
+    drawTextAt(g, count, {kMonoFamily, 9.5f, false, 0xFF94989E}, 260, 76);
+    const LayoutRect& c = kBrowserClose;
+    drawButton(g, c.x, c.y, c.w, c.h, L"CLOSE", false, state.hoverClose, 0xFFC64C42, 8.8f);
+}
+
+void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
+    for (int32_t r = 0; r < kBrowserCategoryRows; ++r) {
+        const int32_t category = r - 1;
+        const LayoutRect row = browserCategoryRect(r);
+        const bool selected = category == state.category;
+        const bool hovered = !selected && category == state.hoverCategory;
+        if (selected) {
+            drawRowShape(g, row, kSelectedFill, 0xE6DA8E3A);
+        } else if (hovered) {
+            drawRowShape(g, row, kHoverFill, kHoverOutline);
+        }
+        wchar_t label[kBrowserCategoryTextSize];
+        formatBrowserCategory(category, label);
+        const Argb colour = selected ? 0xFFEEAE5C : hovered ? kBright : 0xFFA2A6AE;
+        drawTextIn(g, label, {kUiFamily, 9.4f, true, colour}, 130, row.y, 200, row.h, kLeftMiddle);
+    }
+}
+
+void drawList(GpGraphics* g, const PresetBrowserState& state) {
+    const TextStyle number = {kMonoFamily, 8.8f, false, kSecondary};
+    const TextStyle details = {kMonoFamily, 8.8f, false, kSecondary};
+    const TextStyle amounts = {kMonoFamily, 8.8f, false, kAmber};
+    for (int32_t l = 0; l < kBrowserVisibleRows; ++l) {
+        const int32_t k = state.scroll + l;
+        if (k < 0 || k >= state.count) break;
+        const int32_t preset = state.list[k];
+        if (preset < 0 || preset >= 96) break;
+        const FactoryPreset& entry = kFactoryPresets[preset];
+        const LayoutRect row = browserListRect(l);
+        const bool current = preset == state.currentProgram;
+        if (current) {
+            drawRowShape(g, row, kSelectedFill, 0xEBDA8E3A);
+        } else if (l == state.hoverRow) {
+            drawRowShape(g, row, kHoverFill, kHoverOutline);
+        } else if (l % 2 == 1) {
+            fillRect(g, row.x, row.y, row.w, row.h, 0x4B1C1E22); // zebra stripes
+        }
+
+        wchar_t text[kBrowserDetailTextSize];
+        formatBrowserNumber(preset, text);
+        drawTextIn(g, text, number, 366, row.y, 28, row.h, kLeftMiddle);
+        widenText(entry.name, text, kBrowserDetailTextSize);
+        drawTextIn(g, text, {kUiFamily, 10.4f, true, current ? kAmber : kBright}, 398, row.y, 260,
+                   row.h, kLeftMiddle);
+        formatBrowserDetails(entry, text);
+        drawTextIn(g, text, details, 666, row.y, 270, row.h, kLeftMiddle);
+        formatBrowserAmounts(entry, text);
+        drawTextIn(g, text, amounts, 936, row.y, 170, row.h, kRightMiddle);
+    }
+}
+
+void drawEngineersNote(GpGraphics* g, const PresetBrowserState& state) {
+    const LayoutRect& p = kBrowserPanel;
+    drawLine(g, p.x, 484, p.x + p.w, 484, kRule, 1.0f);
+    const int32_t m = browserNotePreset(state.list, state.count, state.scroll, state.hoverRow,
+                                        state.currentProgram);
+    wchar_t note[512];
+    formatBrowserNote(kFactoryPresets[m], note, 512);
+    const LayoutRect& r = kBrowserNote;
+    drawTextIn(g, note, {kMonoFamily, 9.5f, false, kBright}, r.x, r.y, r.w, r.h, kLeftMiddle);
+}
+} // namespace
+
+void drawPresetBrowser(GpGraphics* g, const PresetBrowserState& state) {
+    if (!g) return;
+    drawFrame(g, state);
+    drawCategories(g, state);
+    drawList(g, state);
+    drawEngineersNote(g, state);
+}
+
+void drawPresetBrowser(GpGraphics* g, const PluginInstance& instance) {
+    drawPresetBrowser(g, presetBrowserStateOf(instance));
+}

@@ -1,0 +1,102 @@
+#include "editor/WellGeometry.h"
+#include "dsp/PolygonContour.h"
+#include "dsp/SoundConstants.h"
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+namespace {
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kContourStep = 0.049087387f; // 2 pi / 128
+constexpr float kChamberStep = 0.7853982f;   // 2 pi / 8
+
+// The engine's published values are read without a lock; a torn or unset value must not
+// turn the whole picture into NaN.
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+WellPoint pointAt(float radius, float angle) {
+    return {kWellCentreX + radius * std::cos(angle), kWellCentreY + radius * std::sin(angle)};
+}
+} // namespace
+
+const wchar_t* const kWellHint =
+    L"DRAG HORIZONTAL: MORPH SIDES   \u00B7   DRAG VERTICAL: STAR DEPTH   \u00B7   WHEEL: "
+    L"ROTATE GEOMETRY";
+
+bool hitPolygonWell(float x, float y) {
+    const float dx = x - kWellCentreX, dy = y - kWellCentreY;
+    return dx * dx + dy * dy <= kWellDiscRadius * kWellDiscRadius;
+}
+
+WellColours wellColoursForShapeMode(int32_t shapeMode) {
+    static const WellColours kColours[4] = {
+        {0xFFD8DCE2, 0xFFD88A38}, // smooth
+        {0xFFE08A38, 0xFFE6B870}, // star fold
+        {0xFFA6B6C6, 0xFFDEE2E6}, // glass prism
+        {0xFFCC844A, 0xFFB2AA9C}, // wood body
+    };
+    return kColours[shapeMode >= 0 && shapeMode < 4 ? shapeMode : 0];
+}
+
+void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapshot,
+                         WellGeometry& out) {
+    out.colours = wellColoursForShapeMode(params.ShapeMode);
+    const float envelope = std::min(std::max(finiteOr(snapshot.envelope, 0.0f), 0.0f), 1.0f);
+    const float w = (envelope * 0.06f + 0.94f) * kWellContourRadius;
+    out.baseRadius = w;
+
+    const float rawSides = finiteOr(snapshot.sides, 3.0f);
+    const float s = std::min(std::max(rawSides, 3.0f), 12.0f);
+    const float t = finiteOr(snapshot.star, 0.0f);
+    const float rho = finiteOr(snapshot.angle, 0.0f);
+    const float sigma = finiteOr(params.Stereo, 0.0f) * kHalfPi + rho;
+
+    for (int32_t j = 0; j < kWellContourPoints; ++j) {
+        const float a = float(j) * kContourStep - kHalfPi;
+        const float r1 = morphedPolygonRadius(a - rho, s, t) * w;
+        const float r3 = morphedPolygonRadius(a - sigma, s, t) * w;
+        const float scope = finiteOr(snapshot.scope[j / 2], 0.0f);
+        const float r2 = std::min(std::max(scope * 28.0f + r1, 34.0f), 180.0f);
+        out.main[j] = pointAt(r1, a);
+        out.ghost[j] = pointAt(r3, a);
+        out.scope[j] = pointAt(r2, a);
+    }
+
+    out.showGhost = params.Stereo > 0.02f;
+    out.showChamber = params.Chamber > 0.02f;
+    const float alpha = std::min(std::max(params.Chamber * 115.0f + 30.0f, 20.0f), 150.0f);
+    out.chamberAlpha = std::isfinite(alpha) ? int32_t(alpha) : 20;
+    for (int32_t k = 0; k < kWellChamberPoints; ++k) {
+        const float reference = float(k) * kChamberStep - kHalfPi;
+        out.chamber[k] = pointAt(morphedPolygonRadius(reference, s, t) * w, reference + rho);
+    }
+
+    // The markers sit on the base circle, spaced by the unrounded side count, so a
+    // fractional count leaves a gap where the ring does not close. They start at the
+    // contour's reference vertex (the angle rho), so for a whole count each marks a vertex.
+    out.markerCount = std::min(std::max(roundHalfAway(rawSides), 3), kWellMaxMarkers);
+    const float step = kTwoPi / (rawSides > 0.0f ? rawSides : s);
+    for (int32_t i = 0; i < out.markerCount; ++i)
+        out.markers[i] = pointAt(w, float(i) * step + rho);
+}
+
+void formatWellSides(const LiveSnapshot& snapshot, wchar_t* text) {
+    if (!text) return;
+    std::swprintf(text, kWellNumberTextSize, L"%.2f", double(snapshot.sides));
+}
+
+void formatWellNote(const ParameterSet& params, wchar_t* text) {
+    if (!text) return;
+    const int32_t n = std::min(std::max(roundHalfAway(params.TuneMidi), int32_t(kLowestTuneNote)),
+                               int32_t(kHighestTuneNote));
+    std::swprintf(text, kWellNumberTextSize, L"%ls%d", kNoteNamesWide[n % 12], n / 12 - 1);
+}
+
+void formatWellReadout(const ParameterSet& params, const LiveSnapshot& snapshot, wchar_t* text) {
+    if (!text) return;
+    std::swprintf(text, kWellReadoutTextSize, L"STAR %d%% \u00B7 SPIN %.2f Hz",
+                  roundHalfAway(snapshot.star * 100.0f), double(params.SpinHz));
+}

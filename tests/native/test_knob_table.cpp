@@ -1,0 +1,81 @@
+#include "editor/KnobTable.h"
+#include "plugin/ParameterModel.h"
+#include "plugin/PluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+std::wstring knobText(const ParameterSet& p, int32_t index, float normalizedValue = 0.0f) {
+    wchar_t text[kKnobValueTextSize];
+    formatKnobValue(p, normalizedValue, index, text);
+    return text;
+}
+} // namespace
+
+TEST(KnobTable, EachKnobShowsItsOwnParameterAndNoParameterTwice) {
+    bool seen[kNumParameters] = {};
+    for (const KnobLayout& k : kKnobs) {
+        ASSERT_GE(k.parameter, 0);
+        ASSERT_LT(k.parameter, kNumParameters);
+        EXPECT_FALSE(seen[k.parameter]) << k.parameter;
+        seen[k.parameter] = true;
+    }
+    // The switches and the root pitch have buttons instead of knobs.
+    for (int32_t p : {kShapeMode, kTuneMidi, kSubLock, kMatch, kBypass})
+        EXPECT_EQ(knobForParameter(p), -1) << p;
+    EXPECT_EQ(knobForParameter(kMix), 9);
+}
+
+TEST(KnobTable, DoubleClickSendsTheParameterResetValue) {
+    EXPECT_NEAR(knobResetValue(0), 2.0f / 9.0f, 1e-6f); // five sides
+    EXPECT_EQ(knobResetValue(8), 0.5f);                 // ENV MORPH returns to its centre
+    EXPECT_EQ(knobResetValue(13), 0.0f);
+    for (int32_t k = 0; k < kKnobCount; ++k)
+        EXPECT_TRUE(parameterRow(kKnobs[k].parameter)->hasKnob());
+}
+
+TEST(KnobTable, HitCirclesReachFifteenPixelsForPressesAndSixteenForTheWheel) {
+    for (int32_t i = 0; i < kKnobCount; ++i) {
+        const KnobLayout& k = kKnobs[i];
+        EXPECT_EQ(hitKnobPress(k.x, k.y), i);
+        EXPECT_EQ(hitKnobPress(k.x, k.y - k.radius - 15.0f), i);
+        EXPECT_EQ(hitKnobPress(k.x + k.radius + 15.5f, k.y), -1) << i;
+        EXPECT_EQ(hitKnobWheel(k.x + k.radius + 15.5f, k.y), i);
+        EXPECT_EQ(hitKnobWheel(k.x, k.y + k.radius + 16.5f), -1) << i;
+    }
+    // The row's circles never overlap, so the first-hit rule never hides a knob.
+    for (int32_t i = 0; i < kKnobCount; ++i)
+        for (int32_t j = i + 1; j < kKnobCount; ++j) {
+            const float d = std::hypot(kKnobs[i].x - kKnobs[j].x, kKnobs[i].y - kKnobs[j].y);
+            EXPECT_GT(d, kKnobs[i].radius + kKnobs[j].radius + 2 * kKnobWheelReach) << i << j;
+        }
+    EXPECT_EQ(hitKnobPress(143.5f, 644.0f), -1); // between SIDES and STAR
+}
+
+TEST(KnobTable, ValueTextsRoundHalfAwayAndCarryTheirUnits) {
+    ParameterSet p;
+    p.Sides = 5.0f;
+    p.Rotation = 359.6f;
+    p.OutTrim = 0.0f;
+    p.Tone = -0.004f;
+    p.StarTeeth = 0.125f;
+    p.SpinHz = 0.15f;
+    p.EnvMorph = -0.5f;
+    p.Mix = 0.855f;
+    EXPECT_EQ(knobText(p, kSides), L"5.00");
+    EXPECT_EQ(knobText(p, kRotation), L"360\u00B0");
+    EXPECT_EQ(knobText(p, kOutTrim), L"+0.0 dB");
+    EXPECT_EQ(knobText(p, kTone), L"+0%");
+    EXPECT_EQ(knobText(p, kStarTeeth), L"13%");
+    EXPECT_EQ(knobText(p, kSpinHz), L"0.15 Hz");
+    EXPECT_EQ(knobText(p, kEnvMorph), L"-50%");
+    EXPECT_EQ(knobText(p, kMix), L"86%");
+    p.OutTrim = -7.25f;
+    EXPECT_EQ(knobText(p, kOutTrim), L"-7.2 dB");
+    // Parameters without a knob format show their normalized value.
+    EXPECT_EQ(knobText(p, kTuneMidi, 0.4f), L"40%");
+    EXPECT_EQ(knobText(p, 18, 0.4f), L"0%");
+}

@@ -1,0 +1,186 @@
+#include "dsp/PolygonContour.h"
+#include "editor/WellGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+constexpr float kPi = 3.14159265f;
+
+float radiusOf(WellPoint p) {
+    return std::hypot(p.x - kWellCentreX, p.y - kWellCentreY);
+}
+float angleOf(WellPoint p) {
+    return std::atan2(p.y - kWellCentreY, p.x - kWellCentreX);
+}
+
+struct Well {
+    ParameterSet params;
+    LiveSnapshot snapshot;
+    WellGeometry geometry{};
+    Well(float sides, float star, float angle = 0.0f) {
+        snapshot.sides = sides;
+        snapshot.star = star;
+        snapshot.angle = angle;
+    }
+    const WellGeometry& compute() {
+        computeWellGeometry(params, snapshot, geometry);
+        return geometry;
+    }
+};
+} // namespace
+
+TEST(WellGeometry, UnknownShapeModeTakesTheSmoothColours) {
+    EXPECT_EQ(wellColoursForShapeMode(7).line, wellColoursForShapeMode(0).line);
+    EXPECT_EQ(wellColoursForShapeMode(-1).second, wellColoursForShapeMode(0).second);
+    EXPECT_NE(wellColoursForShapeMode(3).line, wellColoursForShapeMode(0).line);
+}
+
+TEST(WellGeometry, PressAreaIsTheDisc) {
+    EXPECT_TRUE(hitPolygonWell(375, 292));
+    EXPECT_TRUE(hitPolygonWell(375 + 186, 292));
+    EXPECT_TRUE(hitPolygonWell(375, 292 - 186));
+    EXPECT_FALSE(hitPolygonWell(375 + 186.1f, 292));
+    EXPECT_FALSE(hitPolygonWell(375 + 132, 292 + 132)); // the disc's bounding-box corner
+}
+
+TEST(WellGeometry, ContourHasAVertexAtTheAngleAndFollowsTheSideCount) {
+    // Point 32 points right, along the polygon's reference vertex; point 96 points left,
+    // which is the middle of an edge for a triangle (radius 1/2) but a vertex again for
+    // twelve sides.
+    struct Case {
+        float sides, leftRadius;
+    };
+    for (const Case& c : {Case{3.0f, 0.5f}, Case{12.0f, 1.0f}, Case{4.0f, 1.0f}}) {
+        Well well(c.sides, 0.0f);
+        const WellGeometry& g = well.compute();
+        EXPECT_NEAR(g.baseRadius, 146.64f, 1e-3f);
+        EXPECT_NEAR(g.main[32].x, 375.0f + 146.64f, 1e-3f);
+        EXPECT_NEAR(g.main[32].y, 292.0f, 1e-3f);
+        EXPECT_NEAR(g.main[96].x, 375.0f - 146.64f * c.leftRadius, 1e-2f) << c.sides;
+        EXPECT_NEAR(g.main[96].y, 292.0f, 1e-3f);
+        for (int32_t j = 0; j < kWellContourPoints; ++j) {
+            const float a = float(j) * 2.0f * kPi / 128.0f - kPi / 2.0f; // from straight up
+            EXPECT_NEAR(std::remainder(angleOf(g.main[j]) - a, 2 * kPi), 0.0f, 1e-4f);
+            // Without signal the scope contour lies on the main one.
+            EXPECT_NEAR(g.scope[j].x, g.main[j].x, 1e-3f);
+            EXPECT_NEAR(g.scope[j].y, g.main[j].y, 1e-3f);
+        }
+    }
+}
+
+TEST(WellGeometry, EnvelopeSwellsAndScopePushesOutWithinItsLimits) {
+    Well well(6.0f, 0.0f);
+    well.snapshot.envelope = 1.0f;
+    well.snapshot.scope[0] = 10.0f;  // points 0 and 1 pushed far out
+    well.snapshot.scope[1] = -10.0f; // points 2 and 3 pulled far in
+    well.snapshot.scope[2] = 0.5f;
+    const WellGeometry& g = well.compute();
+    EXPECT_NEAR(g.baseRadius, 156.0f, 1e-3f);
+    EXPECT_NEAR(radiusOf(g.scope[0]), 180.0f, 1e-3f);
+    EXPECT_NEAR(radiusOf(g.scope[1]), 180.0f, 1e-3f);
+    EXPECT_NEAR(radiusOf(g.scope[2]), 34.0f, 1e-3f);
+    EXPECT_NEAR(radiusOf(g.scope[4]), radiusOf(g.main[4]) + 14.0f, 1e-3f);
+}
+
+TEST(WellGeometry, GhostTurnsByTheStereoWidthAndChamberTipsSitOnTheContour) {
+    Well turned(5.0f, 0.4f, 0.3f);
+    turned.params.Stereo = 1.0f; // a quarter turn: the ghost at a is the main contour at a - pi/2
+    const WellGeometry& g = turned.compute();
+    EXPECT_TRUE(g.showGhost);
+    for (int32_t j = 32; j < kWellContourPoints; ++j)
+        EXPECT_NEAR(radiusOf(g.ghost[j]), radiusOf(g.main[j - 32]), 1e-2f) << j;
+
+    Well upright(5.0f, 0.4f);
+    upright.params.Chamber = 1.0f;
+    const WellGeometry& u = upright.compute();
+    EXPECT_TRUE(u.showChamber);
+    for (int32_t k = 0; k < kWellChamberPoints; ++k) {
+        EXPECT_NEAR(u.chamber[k].x, u.main[16 * k].x, 1e-2f) << k;
+        EXPECT_NEAR(u.chamber[k].y, u.main[16 * k].y, 1e-2f) << k;
+    }
+}
+
+TEST(WellGeometry, GhostAndChamberStarShowAboveTwoPercentWithTheirAlpha) {
+    struct Case {
+        float amount;
+        bool shown;
+        int32_t alpha;
+    };
+    for (const Case& c : {Case{0.02f, false, 32}, Case{0.03f, true, 33}, Case{1.0f, true, 145},
+                          Case{0.0f, false, 30}}) {
+        Well well(5.0f, 0.25f);
+        well.params.Stereo = c.amount;
+        well.params.Chamber = c.amount;
+        const WellGeometry& g = well.compute();
+        EXPECT_EQ(g.showGhost, c.shown) << c.amount;
+        EXPECT_EQ(g.showChamber, c.shown) << c.amount;
+        EXPECT_EQ(g.chamberAlpha, c.alpha) << c.amount;
+    }
+}
+
+TEST(WellGeometry, MarkersFollowTheUnroundedSideCount) {
+    Well well(4.5f, 0.0f, 0.2f);
+    const WellGeometry& g = well.compute();
+    ASSERT_EQ(g.markerCount, 5);
+    for (int32_t i = 0; i < g.markerCount; ++i) {
+        EXPECT_NEAR(radiusOf(g.markers[i]), 146.64f, 1e-3f);
+        const float a = float(i) * 80.0f * kPi / 180.0f + 0.2f;
+        EXPECT_NEAR(std::remainder(angleOf(g.markers[i]) - a, 2 * kPi), 0.0f, 1e-4f) << i;
+    }
+    Well many(12.4f, 0.0f);
+    EXPECT_EQ(many.compute().markerCount, 12);
+}
+
+TEST(WellGeometry, MarkersOfAWholeSideCountSitOnTheContourVertices) {
+    for (int32_t n = 3; n <= 12; ++n) {
+        Well well(float(n), 0.6f, 0.7f);
+        const WellGeometry& g = well.compute();
+        ASSERT_EQ(g.markerCount, n);
+        for (int32_t i = 0; i < n; ++i) {
+            const float relative = angleOf(g.markers[i]) - 0.7f;
+            EXPECT_NEAR(morphedPolygonRadius(relative, float(n), 0.6f), 1.0f, 1e-4f)
+                << n << " sides, marker " << i;
+        }
+    }
+}
+
+TEST(WellGeometry, TornOrMissingLiveValuesStillGiveAFinitePicture) {
+    Well well(NAN, INFINITY, NAN);
+    well.snapshot.envelope = NAN;
+    well.snapshot.scope[5] = NAN;
+    const WellGeometry& g = well.compute();
+    for (int32_t j = 0; j < kWellContourPoints; ++j) {
+        EXPECT_TRUE(std::isfinite(g.main[j].x) && std::isfinite(g.main[j].y)) << j;
+        EXPECT_TRUE(std::isfinite(g.scope[j].x) && std::isfinite(g.ghost[j].y)) << j;
+    }
+    for (int32_t i = 0; i < g.markerCount; ++i)
+        EXPECT_TRUE(std::isfinite(g.markers[i].x));
+}
+
+TEST(WellGeometry, TextsNameTheNoteAndReadTheLiveStar) {
+    struct Case {
+        float tune;
+        const wchar_t* note;
+    };
+    for (const Case& c : {Case{60.0f, L"C4"}, Case{24.0f, L"C1"}, Case{84.0f, L"C6"},
+                          Case{100.0f, L"C6"}, Case{61.5f, L"D4"}, Case{10.0f, L"C1"}}) {
+        ParameterSet p;
+        p.TuneMidi = c.tune;
+        wchar_t text[kWellNumberTextSize];
+        formatWellNote(p, text);
+        EXPECT_EQ(std::wstring(text), c.note) << c.tune;
+    }
+    ParameterSet p;
+    p.SpinHz = 0.15f;
+    LiveSnapshot s;
+    s.sides = 4.567f;
+    s.star = 0.255f;
+    wchar_t readout[kWellReadoutTextSize], sides[kWellNumberTextSize];
+    formatWellReadout(p, s, readout);
+    formatWellSides(s, sides);
+    EXPECT_EQ(std::wstring(readout), L"STAR 26% \u00B7 SPIN 0.15 Hz");
+    EXPECT_EQ(std::wstring(sides), L"4.57");
+}

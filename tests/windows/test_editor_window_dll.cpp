@@ -1,0 +1,308 @@
+// The editor window's life through the DLL's dispatcher, as a host drives it: open and
+// close, the free-standing window, the zoomed size, the timer's repaint rule, and a fault
+// inside the window procedure. A few checks look at the instance itself (the test is
+// built from the same tree as the DLL) where no host could see the effect.
+#include "ShieldLog.h"
+#include "TestPlugin.h"
+#include "plugin/PluginInstance.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const wchar_t kClass[] = L"OrvaneVertexaEditorWndClass";
+
+LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// The host's frame for the editor.
+HWND makeFrame() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = frameProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"EditorTestFrame";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExW(0, L"EditorTestFrame", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                           1300, 820, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+std::vector<HWND> editorChildren(HWND frame) {
+    std::vector<HWND> found;
+    for (HWND w = FindWindowExW(frame, nullptr, kClass, nullptr); w;
+         w = FindWindowExW(frame, w, kClass, nullptr))
+        found.push_back(w);
+    return found;
+}
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Waits (pumping) until `done` holds or some seconds have passed.
+template <class Done> bool pumpUntil(Done done) {
+    const ULONGLONG until = GetTickCount64() + 20000;
+    while (!done() && GetTickCount64() < until) {
+        pump();
+        Sleep(5);
+    }
+    return done();
+}
+
+class EditorWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        effect = newPluginInstance();
+        ASSERT_NE(effect, nullptr);
+        call(effOpen);
+        call(effMainsChanged, 0, 1);
+    }
+    void TearDown() override {
+        if (effect && effect->object) call(effClose);
+        for (HWND f : frames)
+            if (IsWindow(f)) DestroyWindow(f);
+        pump();
+    }
+    intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                  float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    PluginInstance& instance() { return *static_cast<PluginInstance*>(effect->object); }
+    HWND frame() {
+        frames.push_back(makeFrame());
+        return frames.back();
+    }
+    HWND editorWindow() { return static_cast<HWND>(instance().editor.editorWindow); }
+    // One block of audio; answers whether the output is a plain copy of the input.
+    bool processPassesThrough(float level) {
+        std::vector<float> inL(256), inR(256), outL(256), outR(256);
+        for (size_t i = 0; i < inL.size(); ++i)
+            inL[i] = inR[i] = level * float((i * 37) % 17) / 17.0f;
+        float* ins[2] = {inL.data(), inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        effect->processReplacing(effect, ins, outs, 256);
+        return outL == inL && outR == inR;
+    }
+    bool invalid(HWND w) { return GetUpdateRect(w, nullptr, FALSE) != 0; }
+
+    AEffect* effect = nullptr;
+    std::vector<HWND> frames;
+};
+
+} // namespace
+
+TEST_F(EditorWindow, TheRecordAnnouncesTheEditor) {
+    EXPECT_EQ(effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
+}
+
+TEST_F(EditorWindow, OpeningTwiceLeavesOneWindowAndCloseDestroysIt) {
+    HWND host = frame();
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND first = editorWindow();
+    ASSERT_TRUE(IsWindow(first));
+    UpdateWindow(first); // the first paint makes the back buffer
+    EXPECT_NE(instance().editor.backBuffer.memoryDc, nullptr);
+
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND second = editorWindow();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(editorChildren(host), std::vector<HWND>{second});
+    EXPECT_EQ(instance().editor.backBuffer.memoryDc, nullptr); // released with the first
+
+    RECT client = {};
+    GetClientRect(second, &client);
+    EXPECT_EQ(client.right, 1240);
+    EXPECT_EQ(client.bottom, 760);
+    EXPECT_EQ(GetParent(second), host);
+    EXPECT_TRUE(IsWindowVisible(second));
+
+    UpdateWindow(second);
+    EXPECT_EQ(call(effEditClose), 1);
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(editorWindow(), nullptr);
+    const EditorBackBuffer& bb = instance().editor.backBuffer;
+    EXPECT_EQ(bb.memoryDc, nullptr);
+    EXPECT_EQ(bb.bitmap, nullptr);
+    EXPECT_EQ(bb.width, 0);
+    // The last editor window gone, the class goes too.
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    EXPECT_FALSE(GetClassInfoExW(pluginModule(), kClass, &wc));
+}
+
+TEST_F(EditorWindow, WithoutAParentItIsATopLevelWindow) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, nullptr), 1);
+    HWND w = editorWindow();
+    EXPECT_EQ(FindWindowW(kClass, L"OrvaneVertexa"), w);
+    EXPECT_EQ(GetAncestor(w, GA_PARENT), GetDesktopWindow());
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(GetWindowLongPtrW(w, GWL_STYLE) & WS_CAPTION);
+    RECT client = {};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 1240); // the frame is added around the editor's size
+    EXPECT_EQ(client.bottom, 760);
+    call(effEditClose);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(EditorWindow, ZoomedEditorIsSmallerAndSaysSo) {
+    instance().editor.zoom = 0.8f; // what the amber dot sets
+    ERect* rect = nullptr;
+    ASSERT_EQ(call(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 608);
+    EXPECT_EQ(rect->right, 992);
+    EXPECT_EQ(call(effEditGetRect, 0, 0, nullptr), 0);
+
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    RECT client = {};
+    GetClientRect(editorWindow(), &client);
+    EXPECT_EQ(client.right, 992);
+    EXPECT_EQ(client.bottom, 608);
+    UpdateWindow(editorWindow());
+    EXPECT_EQ(instance().editor.backBuffer.width, 992);
+    EXPECT_EQ(instance().editor.backBuffer.height, 608);
+}
+
+TEST_F(EditorWindow, BackBufferFollowsTheClientSize) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    HWND w = editorWindow();
+    SetWindowPos(w, nullptr, 0, 0, 700, 0, SWP_NOMOVE | SWP_NOZORDER);
+    // An empty window gets no WM_PAINT; a capture still paints it.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    SendMessageW(w, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    DeleteDC(dc);
+    EXPECT_EQ(instance().editor.backBuffer.width, 700);
+    EXPECT_EQ(instance().editor.backBuffer.height, 1); // an empty client gets one row
+}
+
+TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    HWND w = editorWindow();
+    EXPECT_TRUE(invalid(w)); // the opening asks for the first paint
+    UpdateWindow(w);
+    ASSERT_FALSE(invalid(w));
+    EXPECT_FALSE(instance().editor.redrawPending.load());
+
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_FALSE(invalid(w)) << "idle: no repaint";
+
+    processPassesThrough(0.5f); // signal: the engine runs and the well animates
+    ASSERT_TRUE(instance().signalActive.load());
+    SendMessageW(w, WM_TIMER, 1092, 0);
+    EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w)) << "audio flowing: repaint on every tick";
+    UpdateWindow(w);
+
+    for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
+        processPassesThrough(0.0f);
+    ASSERT_FALSE(instance().signalActive.load());
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_FALSE(invalid(w));
+
+    // A program change asks for one repaint.
+    call(effSetProgram, 0, 3);
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w));
+}
+
+TEST_F(EditorWindow, AutosaveIsWrittenOnceWhenTheCountdownEnds) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    wchar_t appData[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+    const std::wstring vault =
+        std::wstring(appData) + L"\\OrvaneAudio\\CrashVault\\OrvaneVertexa_session.chnk";
+    DeleteFileW(vault.c_str());
+    instance().editor.autosaveCountdown = 2;
+    SendMessageW(editorWindow(), WM_TIMER, 1091, 0);
+    EXPECT_EQ(GetFileAttributesW(vault.c_str()), INVALID_FILE_ATTRIBUTES);
+    SendMessageW(editorWindow(), WM_TIMER, 1091, 0);
+    EXPECT_NE(GetFileAttributesW(vault.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(vault.c_str());
+    SendMessageW(editorWindow(), WM_TIMER, 1091, 0);
+    EXPECT_EQ(GetFileAttributesW(vault.c_str()), INVALID_FILE_ATTRIBUTES) << "written once";
+}
+
+TEST_F(EditorWindow, AHostThatDestroysItsFrameFirstLeavesNoStaleHandle) {
+    HWND host = frame();
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND w = editorWindow();
+    DestroyWindow(host);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(editorWindow(), nullptr);
+    EXPECT_EQ(call(effEditClose), 1);
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1); // and it opens again
+    EXPECT_TRUE(IsWindow(editorWindow()));
+}
+
+TEST_F(EditorWindow, ACloseFromAnotherThreadIsCarriedOutByTheWindowsThread) {
+    HWND host = frame();
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND w = editorWindow();
+    HANDLE closer = CreateThread(
+        nullptr, 0,
+        [](void* e) -> DWORD {
+            auto* fx = static_cast<AEffect*>(e);
+            fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
+            return 0;
+        },
+        effect, 0, nullptr);
+    ASSERT_NE(closer, nullptr);
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
+    EXPECT_EQ(editorWindow(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(w); })) << "the window's thread destroys it";
+}
+
+TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor) {
+    DeleteFileW(shieldLogPath().c_str());
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    HWND w = editorWindow();
+    UpdateWindow(w);
+    ASSERT_FALSE(processPassesThrough(0.5f));
+
+    // A message whose pointer is bad faults inside the window procedure.
+    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    const std::string log = readShieldLog();
+    EXPECT_EQ(countOf(log, "[ORVANE HOST SHIELD ACTIVE]"), 1u) << log;
+    EXPECT_EQ(countOf(log, "  Component: WndProc\r\n"), 1u) << log;
+    EXPECT_TRUE(instance().faultLatch.load());
+    EXPECT_TRUE(processPassesThrough(0.5f)) << "latched: audio passes through";
+
+    // The editor stopped: no timer repaint although audio flows, one record only however
+    // often the host repeats itself, and a plain picture.
+    EXPECT_FALSE(instance().signalActive.load());
+    UpdateWindow(w);
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_FALSE(invalid(w));
+    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    EXPECT_EQ(countOf(readShieldLog(), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1240, 760);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    SendMessageW(w, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0x13, 0x14, 0x16));
+    EXPECT_EQ(GetPixel(dc, 1230, 750), RGB(0x13, 0x14, 0x16));
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    EXPECT_EQ(call(effEditClose), 1);
+    EXPECT_FALSE(IsWindow(w));
+}

@@ -1,0 +1,102 @@
+// Paint times of the editor: whole paints (every section, the knob faces blitted, the
+// block transfer out) into a memory device context, as WM_PRINTCLIENT asks for them.
+// "Warm" paints reuse the instance's knob faces; a "cold" paint is the first paint of a
+// fresh instance, which renders them.
+#include "plugin/PluginInstance.h"
+#include "tools/windows/EditorHarness.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double nowMs() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+float gZoom = 1.0f;
+
+// The zoom a user would pick with the amber dot, set before the window opens.
+void setZoom(AEffect* effect) {
+    static_cast<PluginInstance*>(effect->object)->editor.zoom = gZoom;
+}
+
+struct Target {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    explicit Target(HWND editor) {
+        RECT r = {};
+        GetClientRect(editor, &r);
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap =
+            CreateCompatibleBitmap(screen, std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
+        ReleaseDC(nullptr, screen);
+        previous = SelectObject(dc, bitmap);
+    }
+    ~Target() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+double timePaint(HWND editor, HDC dc) {
+    const double start = nowMs();
+    SendMessageW(editor, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    GdiFlush();
+    return nowMs() - start;
+}
+
+void report(const char* what, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::printf("  %-34s median %6.2f ms   worst %6.2f ms   (%zu paints)\n", what, median,
+                times.back(), times.size());
+}
+
+bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
+    gZoom = zoom;
+    std::string error;
+    std::vector<double> warm, cold;
+    // Cold: the first paint of fresh instances.
+    const int32_t coldRuns = std::max<int32_t>(5, paints / 20);
+    for (int32_t i = 0; i < coldRuns; ++i) {
+        EditorSession s;
+        if (!openEditorSession(dll, s, error, setZoom)) {
+            std::fprintf(stderr, "paint-bench: %s\n", error.c_str());
+            return false;
+        }
+        Target t(s.editor);
+        cold.push_back(timePaint(s.editor, t.dc));
+        closeEditorSession(s);
+    }
+    // Warm: one instance with audio flowing, so the well shows live values.
+    EditorSession s;
+    if (!openEditorSession(dll, s, error, setZoom)) return false;
+    feedAudio(s.effect, 0.5);
+    Target t(s.editor);
+    RECT r = {};
+    GetClientRect(s.editor, &r);
+    timePaint(s.editor, t.dc); // renders the faces
+    for (int32_t i = 0; i < paints; ++i)
+        warm.push_back(timePaint(s.editor, t.dc));
+    closeEditorSession(s);
+
+    std::printf("zoom %.1f (%ldx%ld):\n", zoom, r.right, r.bottom);
+    report("warm knob cache", warm);
+    report("cold knob cache (first paint)", cold);
+    return true;
+}
+
+} // namespace
+
+int runPaintBench(const std::wstring& dll, int32_t paints) {
+    if (!benchZoom(dll, 1.0f, paints) || !benchZoom(dll, 0.8f, paints)) return 1;
+    return 0;
+}

@@ -1,0 +1,128 @@
+// Screenshots of the editor in named states, for looking at and for the README. Each
+// state gets a fresh instance, is reached the way a user or host would reach it (clicks,
+// drags and keys sent to the window, audio through the audio callback, parameters
+// through the host record), and is captured with PrintWindow.
+#include "plugin/PluginInstance.h"
+#include "tools/windows/EditorHarness.h"
+#include "tools/windows/EditorTools.h"
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+int runPaintBench(const std::wstring& dll, int32_t paints); // EditorPaintBench.cpp
+
+namespace {
+
+void click(HWND editor, int32_t x, int32_t y) {
+    sendMouse(editor, WM_MOUSEMOVE, x, y);
+    sendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    sendMouse(editor, WM_LBUTTONUP, x, y);
+}
+
+void stateFresh(EditorSession&) {}
+
+void stateAnimated(EditorSession& s) {
+    feedAudio(s.effect, 1.5);
+}
+
+void stateBrowser(EditorSession& s) {
+    click(s.editor, 479, 25);                    // the program label opens the browser
+    click(s.editor, 220, 261);                   // the fourth category row
+    sendMouse(s.editor, WM_MOUSEMOVE, 700, 225); // hover the fourth list row
+}
+
+void stateKnobEntry(EditorSession& s) {
+    // Drag DRIVE up by 40 px and type 62 while the button is still down.
+    sendMouse(s.editor, WM_MOUSEMOVE, 560, 644);
+    sendMouse(s.editor, WM_LBUTTONDOWN, 560, 644, MK_LBUTTON);
+    sendMouse(s.editor, WM_MOUSEMOVE, 560, 604, MK_LBUTTON);
+    sendKey(s.editor, '6');
+    sendKey(s.editor, '2');
+}
+
+void stateZoom(EditorSession& s) {
+    click(s.editor, 39, 24); // the amber dot
+}
+
+void stateBypass(EditorSession& s) {
+    s.effect->setParameter(s.effect, kBypass, 1.0f);
+}
+
+void stateUpdate(EditorSession& s) {
+    // No host can make a release check succeed offline: the tool is built from the same
+    // tree as the DLL and sets the update client's result directly.
+    static_cast<PluginInstance*>(s.effect->object)->updateClient.status.store(3);
+}
+
+struct NamedState {
+    const wchar_t* name;
+    void (*reach)(EditorSession&);
+};
+
+const NamedState kStates[] = {
+    {L"fresh", stateFresh},          {L"animated", stateAnimated}, {L"browser", stateBrowser},
+    {L"knob-entry", stateKnobEntry}, {L"zoom-80", stateZoom},      {L"bypass", stateBypass},
+    {L"update", stateUpdate},
+};
+
+int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::wstring& only) {
+    CreateDirectoryW(dir.c_str(), nullptr);
+    int written = 0;
+    for (const NamedState& state : kStates) {
+        if (!only.empty() && only != state.name) continue;
+        EditorSession session;
+        std::string error;
+        if (!openEditorSession(dll, session, error)) {
+            std::fprintf(stderr, "screenshots: %s\n", error.c_str());
+            return 1;
+        }
+        state.reach(session);
+        pumpMessages(120);
+        CapturedImage image;
+        const std::wstring path = dir + L"\\editor-" + state.name + L".png";
+        const bool ok = captureEditor(session.editor, image) && savePng(image, path);
+        closeEditorSession(session);
+        if (!ok) {
+            std::fprintf(stderr, "screenshots: cannot capture the state %ls\n", state.name);
+            return 1;
+        }
+        std::printf("%ls: %dx%d -> %ls\n", state.name, image.width, image.height, path.c_str());
+        ++written;
+    }
+    if (written == 0) {
+        std::fprintf(stderr, "screenshots: no state named %ls\n", only.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runEditorToolsIfAsked(int argc, wchar_t** argv) {
+    std::wstring dll, shots, only;
+    int32_t benchPaints = 0;
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if (a == L"--screenshots" && i + 1 < argc) {
+            shots = argv[++i];
+            asked = true;
+        } else if (a == L"--state" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (a == L"--paint-bench") {
+            asked = true;
+            benchPaints = 200;
+            if (i + 1 < argc && std::wcstol(argv[i + 1], nullptr, 10) > 0)
+                benchPaints = int32_t(std::wcstol(argv[++i], nullptr, 10));
+        } else if (dll.empty() && a.rfind(L"--", 0) != 0) {
+            dll = a;
+        }
+    }
+    if (!asked) return -1;
+    if (dll.empty()) {
+        std::fprintf(stderr, "missing the plug-in path (try --help)\n");
+        return 2;
+    }
+    if (!shots.empty()) return runScreenshots(dll, shots, only);
+    return runPaintBench(dll, benchPaints);
+}
