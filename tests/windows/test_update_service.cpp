@@ -482,6 +482,24 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
                               updaterParameters(pluginFolder, system.hostExecutablePath())});
     EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
     DeleteFileW(beside.c_str());
+
+    // Downloaded: a tampered copy never replaces the signed one fetched earlier, and the
+    // signed copy is what starts.
+    const std::wstring downloaded = downloadedUpdaterPath(appData());
+    DeleteFileW(downloaded.c_str());
+    for (const std::wstring* served : {&signedCopy, &tampered}) {
+        shellCalls.clear();
+        server.clear();
+        server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+        server.route("/default/precompiled/OrvaneUpdater.exe", 200, readFile(*served));
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(server.requested().size(), 3u);
+        EXPECT_EQ(readFile(downloaded), readFile(signedCopy));
+        EXPECT_EQ(shellCalls, std::vector<std::wstring>{
+                                  L"open|" + downloaded + L"|" +
+                                  updaterParameters(pluginFolder, system.hostExecutablePath())});
+    }
+    DeleteFileW(downloaded.c_str());
 }
 
 TEST(UpdaterCommandLine, TheSystemsSplittingGivesEachPathBack) {
