@@ -92,7 +92,7 @@ float getParameterCallback(AEffect* effect, int32_t index) {
 } // namespace
 
 PluginInstance::PluginInstance(audioMasterCallback callback) : hostCallback(callback) {
-    updateClient.initUpdateClient();
+    updateClient.initialise("OrvaneVertexa", "1.1.1", 20261227);
 
     effect = new AEffect;
     std::memset(effect, 0, sizeof(AEffect));
@@ -131,9 +131,9 @@ PluginInstance::~PluginInstance() {
 }
 
 void PluginInstance::teardown() {
-    updateClient.shutdownUpdateClient(); // closes an open update panel before the editor
     closeEditor();
     editor.knobFaceCache.clear();
+    updateClient.shutdown();
 }
 
 void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampleFrames) {

@@ -9,11 +9,16 @@ void OrvaneUpdateClient::loadAutoCheck() {
 }
 
 void OrvaneUpdateClient::initUpdateClient() {
+    initialise(kProductName, kInstalledVersion, kInstalledBuild);
+}
+
+void OrvaneUpdateClient::initialise(const std::string& name, const std::string& version,
+                                    int32_t build) {
     const UpdatePlatform& platform = updatePlatform();
     std::lock_guard<std::mutex> fields(fieldLock);
-    productName = kProductName;
-    installedVersion = kInstalledVersion;
-    installedBuild = kInstalledBuild;
+    productName = name;
+    installedVersion = version;
+    installedBuild = build;
     installedPath = platform.moduleFilePath();
     if (!installedPath.empty()) return;
     // The module's own path is unknown: assume the usual plug-in folder, or the one the

@@ -55,8 +55,12 @@ struct OrvaneUpdateClient {
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
     void loadAutoCheck();
+    // Product identity and the module's own path (the instance's constructor).
     void initUpdateClient();
-    void shutdownUpdateClient(); // also closes an open update panel
+    void initialise(const std::string& name, const std::string& version, int32_t build);
+    // The client ends for good: checks write nothing more, an open update panel closes.
+    void shutdownUpdateClient();
+    void shutdown() { shutdownUpdateClient(); }
     bool isAlive() const;
 };
 
