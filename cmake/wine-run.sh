@@ -2,6 +2,7 @@
 # Runs one Windows program under Wine, headless, in a private prefix made anew for this run.
 #
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   ORVANE_WINE_DPI=192 wine-run.sh PROGRAM.exe ...   (a display scaled to 200 %)
 #
 # The prefix is $ORVANE_WINE_PREFIX, or wine-prefixes/<program> beside the program; it is
 # made anew on every run, so runs never see each other's files (APPDATA lives in the
@@ -53,6 +54,13 @@ for entry in "Segoe UI=DejaVu Sans" "Consolas=DejaVu Sans Mono" \
     "Arial=Liberation Sans" "Tahoma=Liberation Sans"; do
     wine reg add "$replacements" /v "${entry%%=*}" /t REG_SZ /d "${entry#*=}" /f >/dev/null 2>&1
 done
+
+# ORVANE_WINE_DPI=144 (or 192) runs the program on a display scaled to that many dots per
+# inch, as DPI-aware programs see it.
+if [ -n "${ORVANE_WINE_DPI:-}" ]; then
+    wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$ORVANE_WINE_DPI" \
+        /f >/dev/null 2>&1
+fi
 
 set +e
 wine "$program" "$@"

@@ -1,7 +1,7 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
 // its fixed order, one block transfer out. The whole window is drawn on every paint.
 #include "editor/ControlPanels.h"
-#include "editor/EditorStandIns.h"
+#include "editor/EditorInput.h"
 #include "editor/EditorWindow.h"
 #include "editor/LiveSnapshot.h"
 #include "editor/PolygonWell.h"
@@ -23,10 +23,7 @@ void paintWithoutGdiplus(HDC dc, int32_t width, int32_t height) {
     }
 }
 
-bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32_t height) {
-    EditorBackBuffer& bb = instance.editor.backBuffer;
-    if (bb.memoryDc && bb.bitmap && bb.width == width && bb.height == height) return true;
-    releaseBackBuffer(instance);
+bool createSurface(EditorBackBuffer& bb, HDC target, int32_t width, int32_t height) {
     bb.memoryDc = CreateCompatibleDC(target);
     if (!bb.memoryDc) return false;
     BITMAPINFO info = {};
@@ -46,6 +43,58 @@ bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32
     return true;
 }
 
+bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32_t height) {
+    EditorBackBuffer& bb = instance.editor.backBuffer;
+    if (bb.memoryDc && bb.bitmap && bb.width == width && bb.height == height) return true;
+    releaseBackBuffer(instance);
+    return createSurface(bb, target, width, height);
+}
+
+// A graphics in logical pixels over a DIB section's own pixels (`surface` holds the GDI+
+// bitmap that wraps them while the graphics lives).
+OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float zoom,
+                         OwnedImage& surface) {
+    DIBSECTION section = {};
+    if (!dib || !GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits)
+        return OwnedGraphics();
+    GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB,
+                                  static_cast<BYTE*>(section.dsBm.bmBits), &bitmap) != Ok)
+        return OwnedGraphics();
+    surface.reset(bitmap);
+    GpGraphics* raw = nullptr;
+    if (GdipGetImageGraphicsContext(bitmap, &raw) != Ok) return OwnedGraphics();
+    OwnedGraphics g(raw);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipSetTextRenderingHint(g, TextRenderingHintClearTypeGridFit);
+    if (std::fabs(zoom - 1.0f) > 0.01f) GdipScaleWorldTransform(g, zoom, zoom, MatrixOrderPrepend);
+    return g;
+}
+
+// The parts of the picture that no state changes (background, title block, the three
+// panels) are drawn once per size and zoom into their own layer and copied in on every
+// paint. None of them overlaps what the paint draws before them (the top-bar buttons),
+// so the picture is the same as drawing everything in order.
+bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int32_t height,
+                       float zoom) {
+    EditorState& e = instance.editor;
+    EditorBackBuffer& layer = e.staticLayer;
+    if (layer.memoryDc && layer.bitmap && layer.width == width && layer.height == height &&
+        e.staticLayerZoom == zoom)
+        return true;
+    releaseSurface(layer);
+    if (!createSurface(layer, target, width, height)) return false;
+    OwnedImage surface;
+    OwnedGraphics g = graphicsOn(static_cast<HBITMAP>(layer.bitmap), width, height, zoom, surface);
+    if (!g) {
+        releaseSurface(layer);
+        return false;
+    }
+    drawStaticLayer(g);
+    e.staticLayerZoom = zoom;
+    return true;
+}
+
 void paintFrame(PluginInstance& instance, HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
@@ -56,8 +105,7 @@ void paintFrame(PluginInstance& instance, HWND window) {
 
 } // namespace
 
-void releaseBackBuffer(PluginInstance& instance) {
-    EditorBackBuffer& bb = instance.editor.backBuffer;
+void releaseSurface(EditorBackBuffer& bb) {
     if (bb.memoryDc) {
         HDC dc = static_cast<HDC>(bb.memoryDc);
         if (bb.previousObject) SelectObject(dc, static_cast<HGDIOBJ>(bb.previousObject));
@@ -67,6 +115,11 @@ void releaseBackBuffer(PluginInstance& instance) {
     bb = EditorBackBuffer();
 }
 
+void releaseBackBuffer(PluginInstance& instance) {
+    releaseSurface(instance.editor.backBuffer);
+    releaseSurface(instance.editor.staticLayer);
+}
+
 void paintEditor(PluginInstance& instance, HDC target) {
     if (!target) return;
     RECT client = {};
@@ -74,51 +127,55 @@ void paintEditor(PluginInstance& instance, HDC target) {
     const int32_t width = std::max<int32_t>(1, client.right - client.left);
     const int32_t height = std::max<int32_t>(1, client.bottom - client.top);
     if (!ensureBackBuffer(instance, target, width, height)) return;
-    HDC dc = static_cast<HDC>(instance.editor.backBuffer.memoryDc);
+    EditorBackBuffer& bb = instance.editor.backBuffer;
+    HDC dc = static_cast<HDC>(bb.memoryDc);
 
     if (!startGdiplusOnce()) {
         paintWithoutGdiplus(dc, width, height);
     } else {
-        GpGraphics* raw = nullptr;
-        if (GdipCreateFromHDC(dc, &raw) != Ok) raw = nullptr;
-        OwnedGraphics g(raw);
+        const float zoom = instance.editor.deviceScale();
+        const bool layered = ensureStaticLayer(instance, target, width, height, zoom);
+        if (layered)
+            BitBlt(dc, 0, 0, width, height, static_cast<HDC>(instance.editor.staticLayer.memoryDc),
+                   0, 0, SRCCOPY);
+        OwnedImage surface;
+        OwnedGraphics g = graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, zoom, surface);
         if (g) {
-            GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
-            GdipSetTextRenderingHint(g, TextRenderingHintClearTypeGridFit);
-            const float zoom = instance.editor.zoom;
-            if (std::fabs(zoom - 1.0f) > 0.01f)
-                GdipScaleWorldTransform(g, zoom, zoom, MatrixOrderPrepend);
-            drawEditorFrame(g, instance);
+            if (!layered) drawStaticLayer(g);
+            drawLiveLayer(g, instance);
         }
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
 }
 
-void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
-    EditorState& e = instance.editor;
-    const ParameterSet params = instance.currentParameters();
-
+void drawStaticLayer(GpGraphics* g) {
     drawBackground(g);
     drawWindowDots(g);
     drawHeader(g, 80, 11);
-    drawTopBarButtons(g, headerStateOf(instance));
-
-    const LiveSnapshot snapshot = takeLiveSnapshot(instance.engine, instance.signalActive, params);
-
     drawSectionPanel(g, 16, 58, 718, 466,
                      L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)");
-    drawPolygonWell(g, params, snapshot, e.polygonDrag);
-
     drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
-    drawChassisPanel(g, instance);
-    drawChassisEntryPopup(g, instance);
-
     drawSectionPanel(g, 16, 534, 1208, 212,
                      L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
-    drawKnobRow(g, instance); // each knob followed by its value-entry popup
+}
 
+void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
+    EditorState& e = instance.editor;
+    const ParameterSet params = instance.currentParameters();
+
+    drawTopBarButtons(g, headerStateOf(instance));
+    const LiveSnapshot snapshot = takeLiveSnapshot(instance.engine, instance.signalActive, params);
+    drawPolygonWell(g, params, snapshot, e.polygonDrag);
+    drawChassisPanel(g, instance);
+    drawChassisEntryPopup(g, instance);
+    drawKnobRow(g, instance); // each knob followed by its value-entry popup
     if (e.browserOpen) drawPresetBrowser(g, instance);
-    if (e.feedbackOpen) standInDrawFeedbackForm(g, instance);
+    if (e.feedbackOpen) drawFeedbackForm(g, instance);
+}
+
+void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
+    drawStaticLayer(g);
+    drawLiveLayer(g, instance);
 }
 
 LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
@@ -135,7 +192,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         return 1; // the paint covers every pixel
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            if (standInInputTick(instance)) instance.editor.redrawPending = true;
+            if (editorInputTick(instance)) instance.editor.redrawPending = true;
             onEditorTimer(instance, window);
         }
         return 0;
@@ -143,7 +200,7 @@ LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message,
         forgetEditorWindow(instance, window);
         return 0;
     default:
-        return standInWindowInput(instance, window, message, wParam, lParam);
+        return editorWindowProc(instance, window, message, wParam, lParam);
     }
 }
 

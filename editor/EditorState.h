@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/EditorInputState.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
@@ -51,6 +52,7 @@ struct ValueEntry {
     int32_t paramIndex = -1; // -1: no target
     std::string text;
     uint64_t lastKeyTick = 0;
+    uint64_t targetTick = 0; // tick of the knob press that made paramIndex the target; 0 none
 };
 
 struct EditorState {
@@ -58,7 +60,15 @@ struct EditorState {
     void* editorWindow = nullptr;
     ERect editorRect = {0, 0, 760, 1240};
     float zoom = 1.0f;
+    // The host window's display scale (its DPI / 96), read when the editor opens; hosts
+    // that are not DPI-aware see 96 and so 1.
+    float displayScale = 1.0f;
+    // Device pixels per logical pixel: the window size, the back buffer, the drawing and
+    // the hit tests all follow it.
+    float deviceScale() const { return zoom * displayScale; }
     EditorBackBuffer backBuffer;
+    EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerZoom
+    float staticLayerZoom = 0.0f;
     KnobFaceCache knobFaceCache; // lives across editor open and close
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.
@@ -84,6 +94,7 @@ struct EditorState {
     bool hoverBrowserClose = false;
 
     ValueEntry valueEntry;
+    EditorInputState input;
 
     // Feedback form.
     bool feedbackOpen = false;

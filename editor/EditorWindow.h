@@ -2,6 +2,7 @@
 // The editor window's Windows side, shared by its units (window life, guard, paint) and
 // by the tests that draw into bitmaps. Windows only.
 #include "editor/DrawingKit.h"
+#include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
 
 struct PluginInstance;
@@ -40,11 +41,15 @@ void noteEditorWindowCreated();
 void noteEditorWindowGone();
 void unregisterEditorClassIfUnused(); // once no editor window is left
 
-// The back buffer and the paint frame.
+// The back buffer (and the static layer beside it) and the paint frame.
+void releaseSurface(EditorBackBuffer& surface);
 void releaseBackBuffer(PluginInstance& instance);
 void paintEditor(PluginInstance& instance, HDC target);
 // Everything the paint draws, in its fixed order, on a graphics already in logical pixels.
 void drawEditorFrame(GpGraphics* g, PluginInstance& instance);
+// The frame in two layers: what no state changes, and everything else.
+void drawStaticLayer(GpGraphics* g);
+void drawLiveLayer(GpGraphics* g, PluginInstance& instance);
 
 // Sections drawn by the paint frame.
 void drawBackground(GpGraphics* g);

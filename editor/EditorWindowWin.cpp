@@ -36,6 +36,30 @@ void registerEditorClass() {
     RegisterClassExW(&wc); // fails harmlessly when the class is already there
 }
 
+// The display scale of the window the editor opens in (the system's without one), from
+// its dots per inch; 1 where the system does not say.
+float readDisplayScale(HWND parent) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    using DpiForSystem = UINT(WINAPI*)();
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    auto forWindow = user ? reinterpret_cast<DpiForWindow>(
+                                reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")))
+                          : nullptr;
+    auto forSystem = user ? reinterpret_cast<DpiForSystem>(
+                                reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForSystem")))
+                          : nullptr;
+    UINT dpi = 0;
+    if (parent && forWindow) dpi = forWindow(parent);
+    if (!dpi && forSystem) dpi = forSystem();
+    if (!dpi) {
+        HDC screen = GetDC(nullptr);
+        dpi = screen ? UINT(GetDeviceCaps(screen, LOGPIXELSX)) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+    }
+    const float scale = float(dpi) / 96.0f;
+    return scale >= 1.0f && scale <= 4.0f ? scale : 1.0f;
+}
+
 bool ownsWindow(const PluginInstance& instance, HWND window) {
     return IsWindow(window) &&
            reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == &instance;
@@ -79,8 +103,9 @@ bool PluginInstance::openEditor(void* parent) {
     HWND parentWindow = static_cast<HWND>(parent);
     const DWORD style =
         parentWindow ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    const int32_t width = deviceSize(editor.zoom, 1240.0f);
-    const int32_t height = deviceSize(editor.zoom, 760.0f);
+    editor.displayScale = readDisplayScale(parentWindow);
+    const int32_t width = deviceSize(editor.deviceScale(), 1240.0f);
+    const int32_t height = deviceSize(editor.deviceScale(), 760.0f);
     int32_t outerWidth = width, outerHeight = height;
     if (!parentWindow) {
         // A free-standing window gets a frame: its client area is the editor's size.
@@ -105,6 +130,7 @@ bool PluginInstance::openEditor(void* parent) {
 
 void PluginInstance::closeEditor() {
     HWND window = static_cast<HWND>(editor.editorWindow);
+    if (window) flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
     if (window && ownsWindow(*this, window)) {

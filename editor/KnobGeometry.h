@@ -2,6 +2,7 @@
 // Knob geometry that needs no drawing library: ring sizes, value-arc and pointer angles,
 // the face cache key. Angles are degrees as the drawing library measures them, clockwise
 // from the positive x axis (y grows downwards): 135 is lower left, 270 straight up.
+#include <cmath>
 #include <cstdint>
 
 struct KnobArc {
@@ -25,4 +26,9 @@ int32_t knobFaceKey(float r);
 // The angle of scale tick i (0..10).
 inline float knobTickAngle(int32_t i) {
     return 135.0f + 27.0f * float(i);
+}
+// A knob body (bezel to face) is cached for one radius key at one device scale: the cache
+// key holds both.
+inline int32_t knobBodyKey(int32_t radiusKey, float scale) {
+    return radiusKey | (int32_t(std::lround(scale * 64.0f)) << 8);
 }

@@ -66,14 +66,6 @@ void radialLine(GpGraphics* g, GpPen* pen, float cx, float cy, float from, float
     GdipDrawLine(g, pen, cx + from * c, cy + from * s, cx + to * c, cy + to * s);
 }
 
-GpBitmap* lookUpFace(KnobFaceCache& faces, float r) {
-    const int32_t key = knobFaceKey(r);
-    if (void* cached = faces.find(key)) return static_cast<GpBitmap*>(cached);
-    GpBitmap* face = renderKnobFace(key);
-    if (face) faces.store(key, face); // a failed face is tried again on the next paint
-    return face;
-}
-
 } // namespace
 
 GpBitmap* renderKnobFace(int32_t key) {
@@ -145,10 +137,11 @@ void releaseKnobFace(void* face) {
     if (face) GdipDisposeImage(static_cast<GpImage*>(face));
 }
 
-void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, float value,
-              const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
-              bool entryTarget, bool dragging, Argb accent) {
-    value = clampKnobValue(value);
+namespace {
+
+// Everything of a knob that depends on its radius alone: bezel, well and its shadow, the
+// scale, the knob's shadow and skirt, and the face.
+void drawKnobBody(GpGraphics* g, float cx, float cy, float r, GpBitmap* face, float scale) {
     const float ring = knobRingOffset(r);
     const float R = r + ring;
 
@@ -180,12 +173,84 @@ void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, 
     fillEllipse(g, cx - r - 1, cy - r + 6.2f, 2 * (r + 1), 2 * (r + 1), 0x5C000000u);
     fillCircleVertical(g, cx, cy, r + 2, 0xFF3E4148u, 0xFF121316u);
 
-    // The cached face, at its own pixel size.
-    if (GpBitmap* face = lookUpFace(faces, r)) {
+    // The face, one of its pixels on each device pixel.
+    if (face) {
         UINT w = 0, h = 0;
         GdipGetImageWidth(face, &w);
         GdipGetImageHeight(face, &h);
-        GdipDrawImageRect(g, face, cx - float(w) / 2, cy - float(h) / 2, float(w), float(h));
+        const float fw = float(w) / scale, fh = float(h) / scale;
+        GdipDrawImageRect(g, face, cx - fw / 2, cy - fh / 2, fw, fh);
+    }
+}
+
+// The device pixels per logical pixel of a graphics (its world transform's x scale).
+float deviceScaleOf(GpGraphics* g) {
+    GpMatrix* matrix = nullptr;
+    if (GdipCreateMatrix(&matrix) != Ok) return 1.0f;
+    REAL m[6] = {1, 0, 0, 1, 0, 0};
+    if (GdipGetWorldTransform(g, matrix) == Ok) GdipGetMatrixElements(matrix, m);
+    GdipDeleteMatrix(matrix);
+    return m[0] > 0.05f && m[0] < 20.0f ? m[0] : 1.0f;
+}
+
+// Side, in logical pixels, of the square that holds a body of radius r: the bezel
+// (R + 1.2) and a little room for its anti-aliased edge.
+float knobBodySide(float r) {
+    return 2.0f * (std::ceil(r + knobRingOffset(r) + 1.2f) + 2.0f);
+}
+
+// The body of a knob of radius r drawn at `scale` device pixels per logical pixel,
+// centred in its image of ceil(side x scale) pixels, or null. The face inside is made at
+// the device radius, so the body is sharp at every zoom and display scale.
+GpBitmap* renderKnobBody(float r, float scale) {
+    const float sideDevice = std::ceil(knobBodySide(r) * scale);
+    GpBitmap* rawFace = renderKnobFace(knobFaceKey(r * scale));
+    OwnedImage face(rawFace);
+    GpBitmap* body = nullptr;
+    if (GdipCreateBitmapFromScan0(INT(sideDevice), INT(sideDevice), 0, PixelFormat32bppPARGB,
+                                  nullptr, &body) != Ok)
+        return nullptr;
+    GpGraphics* rawG = nullptr;
+    if (GdipGetImageGraphicsContext(body, &rawG) != Ok) {
+        GdipDisposeImage(body);
+        return nullptr;
+    }
+    OwnedGraphics g(rawG);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipGraphicsClear(g, 0x00000000u);
+    GdipScaleWorldTransform(g, scale, scale, MatrixOrderPrepend);
+    const float centre = sideDevice / scale / 2;
+    drawKnobBody(g, centre, centre, r, rawFace, scale);
+    return body;
+}
+
+} // namespace
+
+void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, float value,
+              const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
+              bool entryTarget, bool dragging, Argb accent) {
+    value = clampKnobValue(value);
+    const float ring = knobRingOffset(r);
+    const float R = r + ring;
+
+    // The body is rendered once per radius (its face 4x supersampled) and kept: a paint
+    // copies it and adds the few strokes that show the value. Without a cached body the
+    // layers are drawn directly.
+    const float scale = deviceScaleOf(g);
+    const int32_t key = knobBodyKey(knobFaceKey(r), scale);
+    GpBitmap* body = static_cast<GpBitmap*>(faces.find(key));
+    if (!body) {
+        body = renderKnobBody(float(knobFaceKey(r)), scale);
+        if (body) faces.store(key, body); // a failed body is tried again on the next paint
+    }
+    if (body && float(knobFaceKey(r)) == r) {
+        UINT w = 0;
+        GdipGetImageWidth(body, &w);
+        const float side = float(w) / scale; // one image pixel per device pixel
+        GdipDrawImageRect(g, body, cx - side / 2, cy - side / 2, side, side);
+    } else {
+        OwnedImage face(renderKnobFace(knobFaceKey(r * scale)));
+        drawKnobBody(g, cx, cy, r, static_cast<GpBitmap*>(face.get()), scale);
     }
 
     // Track and value arc.

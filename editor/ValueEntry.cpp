@@ -1,43 +1,53 @@
 // Typed-value entry over a knob: digits, sign and decimal point collected key by key.
+#include "editor/ValueEntry.h"
+#include "editor/HostNotices.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/StateChunk.h"
 #include <chrono>
 #include <cmath>
 
+uint64_t editorTickNow() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return ms > 0 ? uint64_t(ms) : 1;
+}
+
+bool applyEntryStaleness(ValueEntry& e, uint64_t now) {
+    if (e.text.empty() || e.lastKeyTick == 0 || now <= e.lastKeyTick + kEntryStaleMs) return false;
+    e.text.clear();
+    e.lastKeyTick = 0;
+    return true;
+}
+
+bool entryIsLive(const ValueEntry& e, uint64_t now) {
+    if (e.paramIndex < 0) return false;
+    if (!e.text.empty()) return true;
+    return e.targetTick != 0 && now <= e.targetTick + kEntryStaleMs;
+}
+
+void targetValueEntry(ValueEntry& e, int32_t paramIndex, uint64_t now) {
+    e.paramIndex = paramIndex;
+    e.text.clear();
+    e.lastKeyTick = 0;
+    e.targetTick = now;
+}
+
+void dropValueEntryText(ValueEntry& e) {
+    e.text.clear();
+    e.lastKeyTick = 0;
+    e.targetTick = 0;
+}
+
 namespace {
 
-constexpr size_t kEntryMaxChars = 10;
-constexpr uint64_t kEntryStaleMs = 8000;
-
-enum EntryAction : int32_t {
-    kEntryUnused = 0,
-    kEntryChanged = 1,
-    kEntryCommit = 2,
-    kEntryCancel = 3
-};
-
-uint64_t tickNow() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// A half-typed number older than eight seconds is forgotten rather than committed.
-void applyStaleness(ValueEntry& entry) {
-    if (!entry.text.empty() && entry.lastKeyTick != 0 &&
-        tickNow() > entry.lastKeyTick + kEntryStaleMs) {
-        entry.text.clear();
-        entry.lastKeyTick = 0;
-    }
-}
-
-int32_t entryBackspace(ValueEntry& e) {
+int32_t entryBackspace(ValueEntry& e, uint64_t now) {
     if (e.text.empty()) return kEntryUnused;
     e.text.pop_back();
-    e.lastKeyTick = tickNow();
+    e.lastKeyTick = now;
     return kEntryChanged;
 }
 
-int32_t entryReturn(ValueEntry& e) {
+int32_t entryReturn(const ValueEntry& e) {
     return e.text.empty() ? kEntryUnused : kEntryCommit;
 }
 
@@ -48,22 +58,68 @@ int32_t entryEscape(ValueEntry& e) {
     return kEntryCancel;
 }
 
+bool typesIntoText(int32_t c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 } // namespace
 
-int32_t PluginInstance::entryPushChar(int32_t c) {
-    ValueEntry& e = editor.valueEntry;
+int32_t entryCharOfWindowKey(int32_t vk) {
+    switch (vk) {
+    case 0x08: // VK_BACK
+    case 0x0D: // VK_RETURN
+    case 0x1B: // VK_ESCAPE
+        return vk;
+    case 0x6B: // VK_ADD
+    case 0xBB: // VK_OEM_PLUS
+        return '+';
+    case 0x6D: // VK_SUBTRACT
+    case 0xBD: // VK_OEM_MINUS
+        return '-';
+    case 0x6E: // VK_DECIMAL
+    case 0xBE: // VK_OEM_PERIOD
+        return '.';
+    default:
+        break;
+    }
+    if (vk >= 0x30 && vk <= 0x39) return vk;
+    if (vk >= 0x60 && vk <= 0x69) return '0' + vk - 0x60;
+    return 0;
+}
+
+int32_t entryCharOfHostKey(int32_t character, int32_t vkey) {
+    switch (vkey) {
+    case VKEY_BACK:
+        return 8;
+    case VKEY_RETURN:
+    case VKEY_ENTER:
+        return 13;
+    case VKEY_ESCAPE:
+        return 27;
+    case VKEY_ADD:
+        return '+';
+    case VKEY_SUBTRACT:
+        return '-';
+    case VKEY_DECIMAL:
+        return '.';
+    default:
+        break;
+    }
+    if (vkey >= VKEY_NUMPAD0 && vkey <= VKEY_NUMPAD0 + 9) return '0' + vkey - VKEY_NUMPAD0;
+    return character >= 1 && character <= 127 ? character : 0;
+}
+
+int32_t entryPushCharAt(ValueEntry& e, int32_t c, uint64_t now) {
     if (e.paramIndex < 0) return kEntryUnused;
-    applyStaleness(e);
+    applyEntryStaleness(e, now);
     if (c == 13 || c == 10) return entryReturn(e);
     if (c == 27) return entryEscape(e);
-    if (c == 8) return entryBackspace(e);
+    if (c == 8) return entryBackspace(e, now);
+    if (!typesIntoText(c) || !entryIsLive(e, now)) return kEntryUnused;
     if (c >= '0' && c <= '9') {
         if (e.text.size() >= kEntryMaxChars) return kEntryChanged;
         e.text += char(c);
-        e.lastKeyTick = tickNow();
-        return kEntryChanged;
-    }
-    if (c == '+' || c == '-') {
+    } else if (c == '+' || c == '-') {
         // The sign always stays in front and can be flipped at any time.
         if (e.text.empty())
             e.text += char(c);
@@ -71,87 +127,59 @@ int32_t PluginInstance::entryPushChar(int32_t c) {
             e.text[0] = char(c);
         else if (e.text.size() < kEntryMaxChars)
             e.text.insert(e.text.begin(), char(c));
-        e.lastKeyTick = tickNow();
-        return kEntryChanged;
-    }
-    if (c == '.') {
+    } else {
         if (e.text.find('.') != std::string::npos || e.text.size() >= kEntryMaxChars)
             return kEntryChanged;
         if (e.text.empty() || e.text == "-" || e.text == "+") e.text += '0';
         e.text += '.';
-        e.lastKeyTick = tickNow();
-        return kEntryChanged;
     }
-    return kEntryUnused;
+    e.lastKeyTick = now;
+    return kEntryChanged;
+}
+
+int32_t entryKeyDownAt(ValueEntry& e, int32_t vk, uint64_t now) {
+    if (e.paramIndex < 0) return kEntryUnused;
+    const int32_t c = entryCharOfWindowKey(vk);
+    return c ? entryPushCharAt(e, c, now) : kEntryUnused;
+}
+
+int32_t entryHostKeyAt(ValueEntry& e, int32_t character, int32_t vkey, uint64_t now) {
+    if (e.paramIndex < 0) return kEntryUnused;
+    const int32_t c = entryCharOfHostKey(character, vkey);
+    return c ? entryPushCharAt(e, c, now) : kEntryUnused;
+}
+
+bool parseEntryText(const std::string& t, float& value) {
+    if (t.empty() || t == "-" || t == "+" || t == ".") return false;
+    size_t consumed = 0;
+    const double v = parseStateDouble(t.c_str(), &consumed);
+    if (consumed == 0 || !std::isfinite(v)) return false;
+    value = float(v);
+    return std::isfinite(value);
+}
+
+int32_t PluginInstance::entryPushChar(int32_t c) {
+    return entryPushCharAt(editor.valueEntry, c, editorTickNow());
 }
 
 int32_t PluginInstance::entryKeyDown(int32_t vk) {
-    ValueEntry& e = editor.valueEntry;
-    if (e.paramIndex < 0) return kEntryUnused;
-    switch (vk) {
-    case 0x08:
-        applyStaleness(e);
-        return entryBackspace(e);
-    case 0x0D:
-        applyStaleness(e);
-        return entryReturn(e);
-    case 0x1B:
-        applyStaleness(e);
-        return entryEscape(e);
-    case 0x6B:
-    case 0xBB:
-        return entryPushChar('+');
-    case 0x6D:
-    case 0xBD:
-        return entryPushChar('-');
-    case 0x6E:
-    case 0xBE:
-        return entryPushChar('.');
-    default:
-        break;
-    }
-    if (vk >= 0x30 && vk <= 0x39) return entryPushChar(vk);
-    if (vk >= 0x60 && vk <= 0x69) return entryPushChar('0' + vk - 0x60);
-    return kEntryUnused;
+    return entryKeyDownAt(editor.valueEntry, vk, editorTickNow());
 }
 
 int32_t PluginInstance::entryHostKey(int32_t character, int32_t vkey) {
-    ValueEntry& e = editor.valueEntry;
-    if (e.paramIndex < 0) return kEntryUnused;
-    switch (vkey) {
-    case 1:
-        applyStaleness(e);
-        return entryBackspace(e);
-    case 4:
-    case 19:
-        applyStaleness(e);
-        return entryReturn(e);
-    case 6:
-        applyStaleness(e);
-        return entryEscape(e);
-    case 35:
-        return entryPushChar('+');
-    case 37:
-        return entryPushChar('-');
-    case 38:
-        return entryPushChar('.');
-    default:
-        break;
-    }
-    if (vkey >= 24 && vkey <= 33) return entryPushChar('0' + vkey - 24);
-    if (character >= 1 && character <= 127) return entryPushChar(character);
-    return kEntryUnused;
+    return entryHostKeyAt(editor.valueEntry, character, vkey, editorTickNow());
 }
 
 bool PluginInstance::finishValueEntry(void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {
-        const std::string& t = editor.valueEntry.text;
-        if (!t.empty() && t != "-" && t != "+" && t != ".") {
-            size_t consumed = 0;
-            const double v = parseStateDouble(t.c_str(), &consumed);
-            if (consumed > 0 && std::isfinite(v))
-                editParameterPlain(editor.valueEntry.paramIndex, float(v));
+        float typed = 0.0f;
+        const int32_t target = editor.valueEntry.paramIndex;
+        if (parseEntryText(editor.valueEntry.text, typed)) {
+            // One touch gesture per typed value, so touch automation records it as such.
+            beginParameterGesture(*this, target);
+            editParameterPlain(target, typed);
+            endParameterGesture(*this, target);
         }
         editor.valueEntry.text.clear();
         editor.valueEntry.lastKeyTick = 0;

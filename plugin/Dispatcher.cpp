@@ -1,5 +1,7 @@
 // The host dispatcher body: every opcode but effClose. Each case calls one operation of
 // the instance; the logic lives there.
+#include "editor/KeyRouting.h"
+#include "editor/ValueEntry.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
@@ -106,8 +108,8 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         if (!ptr) return 0;
         editor.editorRect.top = 0;
         editor.editorRect.left = 0;
-        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.zoom + 0.5f));
-        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.zoom + 0.5f));
+        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.deviceScale() + 0.5f));
+        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.deviceScale() + 0.5f));
         *static_cast<ERect**>(ptr) = &editor.editorRect;
         return 1;
     case effEditOpen:
@@ -157,18 +159,9 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         return kPluginVersion;
     case effCanDo:
         return canDo(text) ? 1 : 0;
-    case effEditKeyDown: {
-        if (editor.browserOpen && (value == VKEY_ESCAPE || index == 27)) {
-            editor.browserOpen = false;
-            editor.redrawPending = true;
-            requestRepaint();
-            return 1;
-        }
-        if (editor.valueEntry.paramIndex >= 0)
-            return finishValueEntry(editor.editorWindow, entryHostKey(index, int32_t(value))) ? 1
-                                                                                              : 0;
-        return 0;
-    }
+    case effEditKeyDown:
+        // index: the character, value: the VST virtual key.
+        return editorHostKeyDown(*this, index, int32_t(value), editorTickNow());
     default:
         return 0;
     }

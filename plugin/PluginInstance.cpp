@@ -123,6 +123,9 @@ PluginInstance::PluginInstance(audioMasterCallback callback) : hostCallback(call
     productVersion = "1.1.1";
     editor.feedbackOpen = false;
     vaultAvailable = probeSessionVault(productName);
+    // Read once, now: later saves of this instance replace the file.
+    vaultTextAtStart = readSessionVault(productName, kVaultReadLimit);
+    if (vaultTextAtStart.empty()) vaultAvailable = false;
 }
 
 // An instance destroyed directly (not through effClose) takes its record with it.

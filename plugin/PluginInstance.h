@@ -56,6 +56,10 @@ struct PluginInstance {
     std::string productName;
     std::string productVersion;
     bool vaultAvailable = false;
+    // The vault's text as this instance found it at start-up: RECOVER loads it, so the
+    // instance's own saves never overwrite the state before the user could recover it.
+    std::string vaultTextAtStart;
+    std::string vaultLastWritten; // the state text of this instance's last save
 
     // Serialises writers of params/normalized; see ControlGate.
     mutable ControlGate paramGate;
@@ -108,7 +112,8 @@ struct PluginInstance {
     // Session vault.
     void saveSessionVault();
     void recoverSessionVault();
-    void tickAutosave(); // one editor timer tick
+    void tickAutosave();  // one editor timer tick
+    void flushAutosave(); // writes a save still pending (the editor closes)
 
     // Host dispatcher body (everything but effClose).
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);

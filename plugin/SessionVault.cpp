@@ -1,5 +1,6 @@
 #include "plugin/SessionVault.h"
 #include "plugin/PluginInstance.h"
+#include <utility>
 
 namespace {
 const char* const kVaultProduct = "OrvaneVertexa";
@@ -50,6 +51,16 @@ std::string readSessionVault(const std::string& productName) {
     return bytes;
 }
 
+std::string readSessionVault(const std::string& productName, size_t limit) {
+    std::string bytes;
+    const std::wstring path = sessionVaultPath(productName);
+    if (path.empty()) return bytes;
+    const long long size = vaultfs::fileSize(path);
+    if (size < 0 || size_t(size) > limit || !vaultfs::readWholeFile(path, bytes)) return {};
+    if (bytes.size() > limit) return {}; // grew while it was read
+    return bytes;
+}
+
 bool probeSessionVault(const std::string& productName) {
     const std::wstring path = sessionVaultPath(productName);
     if (path.empty()) return false;
@@ -58,11 +69,20 @@ bool probeSessionVault(const std::string& productName) {
 }
 
 void PluginInstance::saveSessionVault() {
-    if (writeSessionVault(kVaultProduct, writeStateChunk())) vaultAvailable = true;
+    // The same state again writes nothing: a click that changed nothing, or a release
+    // right after the autosave.
+    std::string text = writeStateChunk();
+    if (text == vaultLastWritten) return;
+    if (!writeSessionVault(kVaultProduct, text)) return;
+    vaultLastWritten = std::move(text);
+    vaultAvailable = true;
 }
 
 void PluginInstance::recoverSessionVault() {
-    const std::string text = readSessionVault(kVaultProduct);
+    // What the vault held when this instance started; without it, what it holds now.
+    const std::string text = !vaultTextAtStart.empty()
+                                 ? vaultTextAtStart
+                                 : readSessionVault(kVaultProduct, kVaultReadLimit);
     if (text.empty()) return;
     pushUndoSnapshot();
     readStateChunk(text.data(), text.size());
@@ -73,4 +93,10 @@ void PluginInstance::recoverSessionVault() {
 void PluginInstance::tickAutosave() {
     if (editor.autosaveCountdown <= 0) return;
     if (--editor.autosaveCountdown == 0) saveSessionVault();
+}
+
+void PluginInstance::flushAutosave() {
+    if (editor.autosaveCountdown <= 0) return;
+    editor.autosaveCountdown = 0;
+    saveSessionVault();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The per-user session vault: one file per product holding the latest state text, so a
@@ -7,6 +8,9 @@ std::wstring crashVaultFolder();
 std::wstring sessionVaultPath(const std::string& productName);
 bool writeSessionVault(const std::string& productName, const std::string& text);
 std::string readSessionVault(const std::string& productName);
+// The same, but empty for a file larger than `limit` bytes (a state text is far smaller).
+constexpr size_t kVaultReadLimit = 16384;
+std::string readSessionVault(const std::string& productName, size_t limit);
 // True when the vault file exists and holds more than 16 bytes (creates the folders).
 bool probeSessionVault(const std::string& productName);
 

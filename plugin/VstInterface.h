@@ -96,6 +96,9 @@ enum : int32_t {
     audioMasterAutomate = 0,
     audioMasterVersion = 1,
     audioMasterSizeWindow = 15,
+    audioMasterUpdateDisplay = 42,
+    audioMasterBeginEdit = 43,
+    audioMasterEndEdit = 44,
 };
 
 enum : int32_t {
@@ -106,8 +109,18 @@ enum : int32_t {
     kVstMidiType = 1,
 };
 
+// VST virtual keys (the value of effEditKeyDown).
 enum : int32_t {
+    VKEY_BACK = 1,
+    VKEY_RETURN = 4,
     VKEY_ESCAPE = 6,
+    VKEY_UP = 12,
+    VKEY_DOWN = 14,
+    VKEY_ENTER = 19,
+    VKEY_NUMPAD0 = 24,
+    VKEY_ADD = 35,
+    VKEY_SUBTRACT = 37,
+    VKEY_DECIMAL = 38,
 };
 
 struct ERect {

@@ -1,5 +1,6 @@
 // The host dialogue through the host record: every call goes through effect->dispatcher
 // (and the other record callbacks) exactly as a host would make it.
+#include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 #include <cmath>
@@ -480,7 +481,7 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
-        plugin->editor.valueEntry.paramIndex = c.parameter;
+        targetValueEntry(plugin->editor.valueEntry, c.parameter, editorTickNow()); // knob press
         const float before = plugin->normalizedValue(c.parameter);
         gHostCalls.clear();
         for (const auto& [ch, vkey] : c.keys)
@@ -494,10 +495,14 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
             continue;
         }
         EXPECT_FLOAT_EQ(plugin->normalizedValue(c.parameter), c.normalized);
-        ASSERT_EQ(gHostCalls.size(), 1u);
-        EXPECT_EQ(gHostCalls[0].opcode, audioMasterAutomate);
-        EXPECT_EQ(gHostCalls[0].index, c.parameter);
-        EXPECT_FLOAT_EQ(gHostCalls[0].opt, c.normalized);
+        // One automation message, inside the typed value's touch gesture.
+        ASSERT_EQ(gHostCalls.size(), 3u);
+        EXPECT_EQ(gHostCalls[0].opcode, audioMasterBeginEdit);
+        EXPECT_EQ(gHostCalls[1].opcode, audioMasterAutomate);
+        EXPECT_EQ(gHostCalls[1].index, c.parameter);
+        EXPECT_FLOAT_EQ(gHostCalls[1].opt, c.normalized);
+        EXPECT_EQ(gHostCalls[2].opcode, audioMasterEndEdit);
+        EXPECT_EQ(gHostCalls[2].index, c.parameter);
         EXPECT_EQ(plugin->undoStack.size(), 1u);
         EXPECT_EQ(plugin->editor.autosaveCountdown, kAutosaveTicks);
     }
@@ -512,8 +517,16 @@ TEST(Dispatcher, StaleTypingIsForgottenRatherThanCommitted) {
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return finds nothing left to commit";
     EXPECT_TRUE(gHostCalls.empty());
 
+    // Once the stale text is gone and the knob press is long past, digits are the host's.
     plugin->editor.valueEntry.text = "12";
     plugin->editor.valueEntry.lastKeyTick = 1;
+    EXPECT_EQ(plugin.dispatch(effEditKeyDown, '3', 0), 0);
+    EXPECT_TRUE(plugin->editor.valueEntry.text.empty());
+
+    // After a fresh press they start a new text.
+    plugin->editor.valueEntry.text = "12";
+    plugin->editor.valueEntry.lastKeyTick = 1;
+    plugin->editor.valueEntry.targetTick = editorTickNow();
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '3', 0), 1);
     EXPECT_EQ(plugin->editor.valueEntry.text, "3");
 }

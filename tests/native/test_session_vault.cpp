@@ -272,3 +272,57 @@ TEST_F(SessionVault, StartUpClearsTemporariesThatACrashLeftBehind) {
     EXPECT_TRUE(fs::exists(recent)) << "a save in progress elsewhere is left alone";
     EXPECT_TRUE(fs::exists(unrelated));
 }
+
+TEST_F(SessionVault, RecoverLoadsTheVaultAsItWasAtStartUpAfterTheInstanceSavedItsOwn) {
+    std::string beforeCrash;
+    {
+        Plugin crashed;
+        crashed->selectProgram(33);
+        crashed->setParameterNormalized(kChamber, 0.123f);
+        crashed->saveSessionVault();
+        beforeCrash = crashed->writeStateChunk();
+    }
+    Plugin plugin;
+    plugin->editParameter(kDrive, 0.75f);
+    plugin->saveSessionVault(); // the first knob release after the crash
+    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+    plugin->recoverSessionVault();
+    EXPECT_EQ(plugin->writeStateChunk(), beforeCrash);
+}
+
+TEST_F(SessionVault, AnUnchangedStateIsNotWrittenAgain) {
+    Plugin plugin;
+    plugin->editParameter(kDrive, 0.75f);
+    plugin->saveSessionVault();
+    ASSERT_TRUE(fs::exists(vaultFile()));
+    fs::remove(vaultFile());
+    plugin->saveSessionVault();
+    EXPECT_FALSE(fs::exists(vaultFile())) << "the same text as the last write";
+    plugin->editParameter(kDrive, 0.5f);
+    plugin->saveSessionVault();
+    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+}
+
+TEST_F(SessionVault, StartUpReadsAtMostSixteenKilobytes) {
+    for (size_t size : {kVaultReadLimit, kVaultReadLimit + 1}) {
+        fs::remove_all(root / "OrvaneAudio");
+        Plugin saver;
+        saver->selectProgram(12);
+        std::string text = saver->writeStateChunk();
+        text.resize(size, ' ');
+        writeFile(vaultFile(), text);
+        Plugin plugin;
+        EXPECT_EQ(plugin->vaultAvailable, size <= kVaultReadLimit) << size;
+        EXPECT_EQ(plugin->vaultTextAtStart.size(), size <= kVaultReadLimit ? size : 0u);
+    }
+}
+
+TEST_F(SessionVault, APendingAutosaveIsWrittenWhenFlushed) {
+    Plugin plugin;
+    plugin->flushAutosave();
+    EXPECT_FALSE(fs::exists(vaultFile())) << "nothing pending, nothing written";
+    plugin->editParameter(kMix, 0.2f);
+    plugin->flushAutosave();
+    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
+}

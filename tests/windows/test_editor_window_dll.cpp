@@ -4,9 +4,19 @@
 // built from the same tree as the DLL) where no host could see the effect.
 #include "ShieldLog.h"
 #include "TestPlugin.h"
+#include "editor/KnobGeometry.h"
 #include "plugin/PluginInstance.h"
 #include <gtest/gtest.h>
 #include <vector>
+
+// The cache's inline store() frees the entry it replaces; in this test that is a body the
+// DLL made, freed through the process's one GDI+.
+void releaseKnobFace(void* face) {
+    using FreeImage = int(WINAPI*)(void*);
+    static const auto freeImage = reinterpret_cast<FreeImage>(
+        GetProcAddress(LoadLibraryW(L"gdiplus.dll"), "GdipDisposeImage"));
+    if (face && freeImage) freeImage(face);
+}
 
 namespace {
 
@@ -66,7 +76,7 @@ class EditorWindow : public ::testing::Test {
         call(effMainsChanged, 0, 1);
     }
     void TearDown() override {
-        if (effect && effect->object) call(effClose);
+        if (effect && effect->object && !corrupted) call(effClose);
         for (HWND f : frames)
             if (IsWindow(f)) DestroyWindow(f);
         pump();
@@ -95,6 +105,7 @@ class EditorWindow : public ::testing::Test {
 
     AEffect* effect = nullptr;
     std::vector<HWND> frames;
+    bool corrupted = false; // the instance's memory was damaged on purpose: never freed
 };
 
 } // namespace
@@ -172,6 +183,36 @@ TEST_F(EditorWindow, ZoomedEditorIsSmallerAndSaysSo) {
     UpdateWindow(editorWindow());
     EXPECT_EQ(instance().editor.backBuffer.width, 992);
     EXPECT_EQ(instance().editor.backBuffer.height, 608);
+}
+
+// Run at 96 dpi with the other tests, and again under displays scaled to 150 % and 200 %.
+TEST_F(EditorWindow, FollowsTheDisplayScale) {
+    const float scale = float(GetDpiForSystem()) / 96.0f;
+    auto device = [&](float zoom, float logical) { return LONG(zoom * scale * logical + 0.5f); };
+    HWND host = frame();
+    ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
+    HWND w = editorWindow();
+    RECT client = {};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, device(1.0f, 1240));
+    EXPECT_EQ(client.bottom, device(1.0f, 760));
+    ERect* rect = nullptr;
+    ASSERT_EQ(call(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, device(1.0f, 1240));
+    EXPECT_EQ(rect->bottom, device(1.0f, 760));
+    UpdateWindow(w);
+    EXPECT_EQ(instance().editor.backBuffer.width, device(1.0f, 1240));
+
+    // Hit tests follow the scale: the green dot (logical 57, 24) opens the browser.
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 57), device(1, 24)));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 57), device(1, 24)));
+    EXPECT_TRUE(instance().editor.browserOpen);
+    // And the amber dot (39, 24) zooms to 80 % of the scaled size.
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 39), device(1, 24)));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 39), device(1, 24)));
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, device(0.8f, 1240));
+    EXPECT_EQ(client.bottom, device(0.8f, 760));
 }
 
 TEST_F(EditorWindow, BackBufferFollowsTheClientSize) {
@@ -274,8 +315,11 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
     UpdateWindow(w);
     ASSERT_FALSE(processPassesThrough(0.5f));
 
-    // A message whose pointer is bad faults inside the window procedure.
-    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    // Damaged memory makes the next paint fault: a knob body that is no image.
+    corrupted = true;
+    instance().editor.knobFaceCache.store(knobBodyKey(28, 1.0f), reinterpret_cast<void*>(16));
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
     const std::string log = readShieldLog();
     EXPECT_EQ(countOf(log, "[ORVANE HOST SHIELD ACTIVE]"), 1u) << log;
     EXPECT_EQ(countOf(log, "  Component: WndProc\r\n"), 1u) << log;
@@ -283,12 +327,14 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
     EXPECT_TRUE(processPassesThrough(0.5f)) << "latched: audio passes through";
 
     // The editor stopped: no timer repaint although audio flows, one record only however
-    // often the host repeats itself, and a plain picture.
+    // often it is painted, and a plain picture.
     EXPECT_FALSE(instance().signalActive.load());
     UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
-    EXPECT_EQ(SendMessageW(w, WM_SETTEXT, 0, LPARAM(16)), 0);
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
     EXPECT_EQ(countOf(readShieldLog(), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
 
     HDC screen = GetDC(nullptr);

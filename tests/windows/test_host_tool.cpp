@@ -145,9 +145,10 @@ TEST_F(HostTool, ListsIdentityParametersAndProgramsByDefault) {
     for (const char* expected :
          {"effect:      OrvaneVertexa\n", "vendor:      Orvane Audio\n",
           "product:     OrvaneVertexa\n", "unique ID:   'OvVx' (0x4F765678)\n", "version:     1110",
-          "inputs:      2\n", "outputs:     2\n", "flags:       0x31 HasEditor CanReplacing ProgramChunks",
-          "parameters:  18\n", "programs:    96 (current 0: Pentagon Glass Hall)\n",
-          "      0  Pentagon Glass Hall\n", "     95  Infinite Poly Morph\n"})
+          "inputs:      2\n", "outputs:     2\n",
+          "flags:       0x31 HasEditor CanReplacing ProgramChunks", "parameters:  18\n",
+          "programs:    96 (current 0: Pentagon Glass Hall)\n", "      0  Pentagon Glass Hall\n",
+          "     95  Infinite Poly Morph\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
     EXPECT_EQ(lineStartingWith(r.out, "      1  Sides"),
               "      1  Sides                    5.00                     gon");

@@ -68,7 +68,7 @@ bool startToolGdiplus() {
 } // namespace
 
 bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::string& error,
-                       void (*beforeOpen)(AEffect*)) {
+                       void (*beforeOpen)(AEffect*), bool shown) {
     s.module = loadModule(dllPath);
     if (!s.module) {
         error = "cannot load the plug-in DLL";
@@ -100,17 +100,21 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
     }
     gFrame = s.frame;
     sizeFrame(s.frame, width, height);
-    ShowWindow(s.frame, SW_SHOWNOACTIVATE);
+    if (shown) ShowWindow(s.frame, SW_SHOWNOACTIVATE);
     if (!s.call(effEditOpen, 0, 0, s.frame)) {
         error = "effEditOpen answered 0";
         return false;
     }
+    // The editor's size may follow the display's scale, known once it is open.
+    rect = nullptr;
+    s.call(effEditGetRect, 0, 0, &rect);
+    if (rect) sizeFrame(s.frame, rect->right - rect->left, rect->bottom - rect->top);
     s.editor = FindWindowExW(s.frame, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
     if (!s.editor) {
         error = "no editor window inside the frame";
         return false;
     }
-    pumpMessages(50);
+    if (shown) pumpMessages(50);
     return true;
 }
 

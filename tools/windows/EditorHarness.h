@@ -30,10 +30,11 @@ struct CapturedImage {
 };
 
 // Loads the DLL (once per process), makes an instance, a frame and the editor in it.
-// `beforeOpen`, when given, runs on the instance just before effEditOpen. Answers false
+// `beforeOpen`, when given, runs on the instance just before effEditOpen. A session that
+// is not `shown` keeps its frame hidden, so nothing paints until asked to. Answers false
 // with a reason in `error`.
 bool openEditorSession(const std::wstring& dllPath, EditorSession& session, std::string& error,
-                       void (*beforeOpen)(AEffect*) = nullptr);
+                       void (*beforeOpen)(AEffect*) = nullptr, bool shown = true);
 // Closes the editor and the instance, destroys the frame (the module stays loaded).
 void closeEditorSession(EditorSession& session);
 // Dispatches the thread's messages for about `milliseconds` (timer ticks, paints).

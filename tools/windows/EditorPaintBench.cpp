@@ -1,7 +1,8 @@
 // Paint times of the editor: whole paints (every section, the knob faces blitted, the
 // block transfer out) into a memory device context, as WM_PRINTCLIENT asks for them.
-// "Warm" paints reuse the instance's knob faces; a "cold" paint is the first paint of a
-// fresh instance, which renders them.
+// "Warm" paints reuse the instance's knob bodies and the editor's static layer; a "cold"
+// paint is the first paint of a fresh instance (its frame kept hidden until then), which
+// renders them.
 #include "plugin/PluginInstance.h"
 #include "tools/windows/EditorHarness.h"
 #include <algorithm>
@@ -68,7 +69,7 @@ bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     const int32_t coldRuns = std::max<int32_t>(5, paints / 20);
     for (int32_t i = 0; i < coldRuns; ++i) {
         EditorSession s;
-        if (!openEditorSession(dll, s, error, setZoom)) {
+        if (!openEditorSession(dll, s, error, setZoom, false)) {
             std::fprintf(stderr, "paint-bench: %s\n", error.c_str());
             return false;
         }

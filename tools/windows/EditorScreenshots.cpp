@@ -79,7 +79,10 @@ int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::
         state.reach(session);
         pumpMessages(120);
         CapturedImage image;
-        const std::wstring path = dir + L"\\editor-" + state.name + L".png";
+        // On a scaled display the files say so: editor-fresh-200.png at 192 dpi.
+        const UINT dpi = GetDpiForSystem();
+        const std::wstring scaled = dpi == 96 ? L"" : L"-" + std::to_wstring(dpi * 100 / 96);
+        const std::wstring path = dir + L"\\editor-" + state.name + scaled + L".png";
         const bool ok = captureEditor(session.editor, image) && savePng(image, path);
         closeEditorSession(session);
         if (!ok) {

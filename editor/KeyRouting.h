@@ -1,0 +1,36 @@
+#pragma once
+#include "plugin/PluginInstance.h"
+#include <cstdint>
+
+// Which keys the editor takes and which belong to the host. Keys reach the editor as
+// messages to its window or through the host (effEditKeyDown); a stroke that arrives both
+// ways acts once. Keys the editor does not take go up to the host's top-level window, so
+// its shortcuts (space for play) keep working. User-interface thread only.
+
+// How long after a stroke acted the same stroke from the other way counts as its echo.
+constexpr uint64_t kKeyEchoMs = 200;
+
+// A key's identity across both ways: its entry character, a lower-case letter, or a tag
+// for the arrows and other keys.
+int32_t windowKeySymbol(int32_t windowsKey);
+int32_t hostKeySymbol(int32_t character, int32_t vstKey);
+int32_t windowCharSymbol(int32_t character);
+
+// True when this stroke is the echo of the last one that acted (which it then forgets).
+bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now);
+
+// WM_KEYDOWN: true when the editor took the key (feedback form, browser Escape/Up/Down,
+// Ctrl+Z/Ctrl+Y, value entry); false: pass it on.
+bool editorWindowKeyDown(PluginInstance& instance, int32_t windowsKey, bool ctrl, uint64_t now);
+// WM_KEYUP: taken when its key-down was.
+bool editorWindowKeyUp(PluginInstance& instance, int32_t windowsKey);
+// WM_CHAR: the feedback form's typing; otherwise taken only when the key-down that made it
+// was.
+bool editorWindowChar(PluginInstance& instance, int32_t character, uint64_t now);
+// effEditKeyDown: 1 when the editor used the key, else 0 (the host handles it).
+int32_t editorHostKeyDown(PluginInstance& instance, int32_t character, int32_t vstKey,
+                          uint64_t now);
+
+// The editor timer's share of the input: a stale typed value disappears by itself. True
+// when it did (the caller repaints).
+bool editorInputTick(PluginInstance& instance, uint64_t now);

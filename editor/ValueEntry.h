@@ -1,0 +1,45 @@
+#pragma once
+#include "editor/EditorState.h"
+#include <cstdint>
+
+// Typed-value entry over a knob. The rules work on the entry record and an explicit tick
+// count in milliseconds, so tests can step time; the instance's entry operations call them
+// with the editor clock.
+
+enum EntryAction : int32_t {
+    kEntryUnused = 0,  // key not used
+    kEntryChanged = 1, // text changed, or the key was consumed without a change
+    kEntryCommit = 2,
+    kEntryCancel = 3
+};
+
+constexpr uint32_t kEntryMaxChars = 10;
+constexpr uint64_t kEntryStaleMs = 8000;
+
+// Milliseconds of a monotonic clock; never 0, because 0 means "no tick".
+uint64_t editorTickNow();
+
+// A half-typed number older than eight seconds is forgotten; true when it was.
+bool applyEntryStaleness(ValueEntry& entry, uint64_t now);
+// An entry takes new digits, signs and points only while it is live: its text is not
+// empty, or the knob press that made it the target is at most eight seconds old. Outside
+// that, such keys belong to the host (its shortcuts keep working).
+bool entryIsLive(const ValueEntry& entry, uint64_t now);
+// A knob press makes its parameter the target and empties the text.
+void targetValueEntry(ValueEntry& entry, int32_t paramIndex, uint64_t now);
+// A press elsewhere forgets the typed text and ends the liveness; the target stays.
+void dropValueEntryText(ValueEntry& entry);
+
+// The character a Windows virtual key types into an entry (0 for none); Shift is not
+// looked at, so the key with "=" and "+" always types "+".
+int32_t entryCharOfWindowKey(int32_t windowsKey);
+// The same for a key the host passes on: a VST virtual key, else its character.
+int32_t entryCharOfHostKey(int32_t character, int32_t vstKey);
+
+int32_t entryPushCharAt(ValueEntry& entry, int32_t character, uint64_t now);
+int32_t entryKeyDownAt(ValueEntry& entry, int32_t windowsKey, uint64_t now);
+int32_t entryHostKeyAt(ValueEntry& entry, int32_t character, int32_t vstKey, uint64_t now);
+
+// The number a committed text stands for; false for texts that name none ("-", "+", ".",
+// garbage, infinities).
+bool parseEntryText(const std::string& text, float& value);
