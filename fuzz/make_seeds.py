@@ -193,6 +193,28 @@ PARAMETER_SEEDS = {
                                      (8, 1, 4), (8, 3, 5))),
 }
 
+def manifest(product, others=b""):
+    return b'{"schema": 2, "plugins": {' + others + b'"OrvaneVertexa": ' + product + b"}}"
+
+
+GOOD = b'{"version": "1.2.0", "build": 20270110, "url": "https://x/v.zip", "notes": "Retuned."}'
+MANIFEST_SEEDS = {
+    "real": manifest(GOOD, b'"OrvaneOther": {"version": "9.0", "build": 1, "url": "u"}, '),
+    "nested-others": manifest(GOOD, b'"A": {"deep": {"x": [1, {"}": ","}]}, "s": "a,}b\\\""}, '),
+    "pretty": b'{\n  "plugins": {\n    "OrvaneVertexa": {\n      "version": "v1.1.2",\n'
+              b'      "build": 20261227,\n      "url": "https://x"\n    }\n  }\n}\n',
+    "build-quoted": manifest(b'{"version": "1", "build": "20270110", "url": "u"}'),
+    "build-too-large": manifest(b'{"version": "1", "build": 4294967296, "url": "u"}'),
+    "build-zero": manifest(b'{"version": "1", "build": 0, "url": "u"}'),
+    "no-url": manifest(b'{"version": "1", "build": 5}'),
+    "notes-control": manifest(b'{"version": "1", "build": 5, "url": "u", "notes": "a\\n\x01\x7f' +
+                              b"n" * 2100 + b'"}'),
+    "unterminated": b'{"plugins": {"OrvaneVertexa": {"version": "1.2',
+    "unbalanced": b'{"plugins": {"OrvaneVertexa": ]}}',
+    "not-an-object": b'["plugins", {"OrvaneVertexa": {}}]',
+    "empty": b"",
+}
+
 
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
@@ -205,3 +227,4 @@ def write(target, seeds):
 write("fuzz_state_chunk", STATE_SEEDS)
 write("fuzz_dispatcher", DISPATCHER_SEEDS)
 write("fuzz_parameters", PARAMETER_SEEDS)
+write("fuzz_manifest", MANIFEST_SEEDS)

@@ -91,10 +91,14 @@ intptr_t dispatcherCallback(AEffect* effect, int32_t opcode, int32_t index, intp
         // Outside the guard: the record must end up inert whatever happens.
         instance->teardown();
         instance->host.effect = nullptr; // the record outlives the instance
-        delete instance;
         effect->object = nullptr;
         effect->user = nullptr;
         gRetiredRecords.retire(effect);
+        // Closed from inside the update flow's panel loop, the instance is freed once the
+        // flow has unwound; otherwise at once.
+        OrvaneUpdateShield::releaseAfterUpdateFlow(
+            instance->updateClient, [](void* p) { delete static_cast<PluginInstance*>(p); },
+            instance);
         return 1;
     }
     DispatchCall call{instance, opcode, index, value, ptr, opt, 0};

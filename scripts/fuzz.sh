@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-fuzz_state_chunk fuzz_dispatcher fuzz_parameters})
+targets=(${FUZZ_TARGETS:-fuzz_state_chunk fuzz_dispatcher fuzz_parameters fuzz_manifest})
 tree="$root/build/fuzz"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvane-fuzz.XXXXXX")

@@ -1,21 +1,87 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+
+namespace OrvaneUpdateShield {
+
+// Result of the last release check, as the top bar and the update panel read it.
+enum UpdateStatus : int32_t {
+    NotChecked = 0,
+    UpToDate = 2,
+    UpdateAvailable = 3,
+    CheckFailed = 6,
+};
+
+// Tells a running check whether the client may still be written. The client holds the
+// only reference; shutdownUpdateClient clears `alive` for good.
+struct LifeGuard {
+    std::mutex mutex;
+    bool alive = true;
+};
+
+// The state of the one update flow an instance may run at a time (editor thread only).
+// A host that closes the plug-in from inside the flow's panel loop gets the instance freed
+// when the flow has unwound, never while its frames still use it.
+struct UpdateFlowState {
+    std::mutex lock; // running and release: effClose may come from another thread
+    bool running = false;
+    void* panelWindow = nullptr;      // the open update panel, if any
+    void (*release)(void*) = nullptr; // set when the instance was closed during the flow
+    void* releaseContext = nullptr;
+};
 
 // The per-instance update client. It holds the product identity and the result of the
 // last release check; the check itself runs only when the user asks for it.
 struct OrvaneUpdateClient {
+    std::atomic<int32_t> status{NotChecked}; // read by the top bar without a lock
     std::string productName;
-    std::string productVersion;
-    int32_t buildNumber = 0;
-    std::wstring installPath;
-    std::atomic<int32_t> status{0}; // read by the top bar; 0 = nothing checked yet
+    std::string installedVersion;
+    int32_t installedBuild = 0;
+    std::string latestVersion;
+    uint32_t latestBuild = 0;
+    std::string downloadUrl; // kept from the manifest; nothing ever fetches or opens it
+    std::string releaseNotes;
+    std::wstring installedPath;
+    bool autoCheck = true;
+    std::mutex fieldLock; // every field above but status; taken after the LifeGuard's mutex
+    std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
+    UpdateFlowState flow;
 
-    void initialise(const std::string& name, const std::string& version, int32_t build) {
-        productName = name;
-        productVersion = version;
-        buildNumber = build;
-    }
-    void shutdown() {}
+    OrvaneUpdateClient() { loadAutoCheck(); }
+    OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
+    OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
+
+    void loadAutoCheck();
+    // Product identity and the module's own path (the instance's constructor).
+    void initUpdateClient();
+    void initialise(const std::string& name, const std::string& version, int32_t build);
+    // The client ends for good: checks write nothing more, an open update panel closes.
+    void shutdownUpdateClient();
+    void shutdown() { shutdownUpdateClient(); }
+    bool isAlive() const;
 };
+
+constexpr const char* kProductName = "OrvaneVertexa";
+constexpr const char* kInstalledVersion = "1.1.1";
+constexpr int32_t kInstalledBuild = 20261227;
+
+// The user's request for updates (a click on the top bar's version label): check the
+// release manifest, show the update panel and act on the choice. Runs on the editor's
+// window thread and blocks it. A second request while one runs is ignored.
+// Answers false when the plug-in was closed during the flow: the caller must then touch
+// neither the instance nor its window again.
+bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow);
+
+// effClose: frees the instance through release(context) now, or, when the instance was
+// closed from inside a running update flow, as soon as that flow has unwound.
+void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), void* context);
+
+// Closes the update panel if one is open (effEditClose, effClose).
+void closeUpdatePanel(OrvaneUpdateClient& client);
+
+} // namespace OrvaneUpdateShield
+
+using OrvaneUpdateShield::OrvaneUpdateClient;

@@ -8,7 +8,7 @@ shift
 objdump=$(command -v x86_64-w64-mingw32-objdump || true)
 [ -n "$objdump" ] || { echo "x86_64-w64-mingw32-objdump not found (package binutils-mingw-w64-x86-64)"; exit 1; }
 allowed=" kernel32.dll user32.dll gdi32.dll gdiplus.dll advapi32.dll shell32.dll ole32.dll \
-oleaut32.dll winhttp.dll wintrust.dll msvcrt.dll ntdll.dll shlwapi.dll comctl32.dll "
+oleaut32.dll winhttp.dll wintrust.dll crypt32.dll msvcrt.dll ntdll.dll shlwapi.dll comctl32.dll "
 
 headers=$("$objdump" -p "$module")
 status=0

@@ -1,0 +1,672 @@
+// The update service's portable logic: settings, the manifest reader and the status
+// decision, the source order of a check, the updater search, its command line and the
+// whole flow against a recorded stand-in for the system.
+#include "update/OrvaneUpdateClient.h"
+#include "update/ReleaseManifest.h"
+#include "update/UpdatePanel.h"
+#include "update/UpdatePlatform.h"
+#include "update/UpdateSettings.h"
+#include "update/UpdaterHandOver.h"
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace OrvaneUpdateShield;
+
+namespace {
+
+// A recorded system: files in a map, scripted HTTP answers, signed paths in a set.
+struct FakeSystem {
+    std::wstring appData = L"/appdata";
+    std::wstring module = L"C:\\Plugins\\OrvaneVertexa.dll";
+    std::wstring host = L"C:\\Hosts\\Host.exe";
+    std::map<std::wstring, std::string> files;
+    std::map<std::string, std::string> pages; // URL without time stamp -> body
+    std::map<std::wstring, bool> signedFiles; // path -> signature good
+    std::vector<std::wstring> writableFolders;
+    std::vector<std::string> fetched;     // every URL asked for
+    std::vector<std::wstring> shellCalls; // "verb|file|parameters"
+    ShellOutcome runasOutcome = ShellOutcome::Started;
+    int32_t panelResult = 2;
+    UpdatePanelSnapshot shownSnapshot;
+    int openHandles = 0;
+    uint64_t now = 1000;
+};
+
+FakeSystem* fake = nullptr;
+
+std::string withoutStamp(const std::string& url) {
+    return url.substr(0, url.find("?t="));
+}
+
+const UpdatePlatform kFakePlatform{
+    [] { return fake->appData; },
+    [] { return fake->module; },
+    [] { return fake->host; },
+    [](const std::wstring& path) { return fake->files.count(path) > 0; },
+    [](const std::wstring& path, size_t limit, std::string& bytes) {
+        auto it = fake->files.find(path);
+        if (it == fake->files.end() || it->second.size() > limit) return false;
+        bytes = it->second;
+        return true;
+    },
+    [](const std::wstring&) {},
+    [](const std::wstring& folder) {
+        for (const auto& writable : fake->writableFolders)
+            if (writable == folder) return true;
+        return false;
+    },
+    [](const std::wstring& from, const std::wstring& to) {
+        fake->files[to] = fake->files[from];
+        fake->signedFiles[to] = fake->signedFiles[from];
+        fake->files.erase(from);
+        return true;
+    },
+    [](const std::wstring& path) { fake->files.erase(path); },
+    [](const std::string& url, uint64_t, std::string& body) {
+        fake->fetched.push_back(url);
+        auto it = fake->pages.find(withoutStamp(url));
+        if (it == fake->pages.end()) return false;
+        body = it->second;
+        return !body.empty();
+    },
+    [](const std::string& url, const std::wstring& target, uint64_t) {
+        fake->fetched.push_back(url);
+        auto it = fake->pages.find(url);
+        if (it == fake->pages.end()) return false;
+        fake->files[target] = it->second;
+        fake->signedFiles[target] = it->second.find("SIGNED") == 0;
+        return it->second.size() > 1024;
+    },
+    [] { return fake->now; },
+    [] { return uint64_t(1766300000); },
+    [](const std::wstring& path) -> void* {
+        if (!fake->files.count(path)) return nullptr;
+        ++fake->openHandles;
+        return &fake->files[path];
+    },
+    [](void*, const std::wstring& path, const std::wstring& publisher) {
+        return publisher == L"Orvane Audio" && fake->signedFiles[path];
+    },
+    [](void*) { --fake->openHandles; },
+    [](void* owner) { return owner; },
+    [](void*, const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
+        fake->shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
+        EXPECT_EQ(fake->openHandles, file.rfind(L"https://", 0) == 0 ? 0 : 1)
+            << "an updater starts while the handle that was verified is held";
+        return std::wstring(verb) == L"runas" ? fake->runasOutcome : ShellOutcome::Started;
+    },
+    [](void*, const UpdatePanelSnapshot& snapshot, UpdateFlowState&) {
+        fake->shownSnapshot = snapshot;
+        return fake->panelResult;
+    },
+    [](UpdateFlowState&) {},
+    [](void*, const std::wstring&, const std::wstring&, uint32_t) { return 2; },
+    []() -> void* { return nullptr; },
+    [](void*) {},
+};
+
+const UpdateConfig kFakeConfig{
+    "https://manifest.example/suite/version_manifest.json",
+    "https://portal.example/releases",
+    "https://repository.example/suite",
+    "https://manifest.example/suite/precompiled/OrvaneUpdater.exe",
+    L"Orvane Audio",
+    L"",
+    L"",
+};
+
+class UpdateService : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = &system;
+        setUpdatePlatform(kFakePlatform);
+        setUpdateConfig(kFakeConfig);
+    }
+    void TearDown() override {
+        setUpdatePlatform(systemUpdatePlatform());
+        fake = nullptr;
+    }
+    void setSettings(const std::string& ini) {
+        system.files[settingsFilePath(system.appData)] = ini;
+    }
+
+    FakeSystem system;
+};
+
+std::string manifest(const std::string& product) {
+    return "{\"schema\": 2, \"plugins\": {\"OrvaneVertexa\": " + product + "}}";
+}
+
+const std::string kLatest =
+    manifest("{\"version\": \"1.2.0\", \"build\": 20270110, \"url\": \"https://x/y.zip\", "
+             "\"notes\": \"Faster chamber.\"}");
+const std::string kSame =
+    manifest("{\"version\": \"1.1.1\", \"build\": 20261227, \"url\": \"https://x/y.zip\"}");
+
+} // namespace
+
+TEST(UpdateSettingsText, IniValuesAreReadAsThePrivateProfileFunctionsDo) {
+    const std::string ini = "\xEF\xBB\xBF; comment\r\n[Other]\r\nTunnelUrl=wrong\r\n"
+                            "[ updates ]\r\n  tunnelurl = \"http://127.0.0.1:8080\"  \r\n"
+                            "TunnelUrl=second\r\nAutoCheck= 0\r\nEmpty=\r\nWord=yes\r\n";
+    std::string value;
+    ASSERT_TRUE(iniValue(ini, "Updates", "TunnelUrl", 511, value));
+    EXPECT_EQ(value, "http://127.0.0.1:8080");
+    ASSERT_TRUE(iniValue(ini, "Updates", "TunnelUrl", 7, value));
+    EXPECT_EQ(value, "http://"); // cut, never overrun
+    EXPECT_FALSE(iniValue(ini, "Updates", "VstDir", 259, value));
+    EXPECT_FALSE(iniValue("[Updates]", "Updates", "TunnelUrl", 511, value));
+
+    const struct {
+        const char* key;
+        int64_t expected;
+    } integers[] = {{"AutoCheck", 0}, {"Empty", 1}, {"Missing", 1}, {"Word", 0}};
+    for (const auto& row : integers)
+        EXPECT_EQ(iniInteger(ini, "Updates", row.key, 1), row.expected) << row.key;
+}
+
+TEST(UpdateSettingsText, ReleaseUrlFirstLineLosesTrailingBlanksOnly) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"https://mirror.example/base  \r\nsecond line\r\n", "https://mirror.example/base"},
+        {"  https://a b \r\r\n", "  https://a b"},
+        {" \r\n", ""},
+        {"", ""},
+        {"no newline", "no newline"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(firstLineTrimmed(row.text), row.expected) << row.text;
+    EXPECT_EQ(firstLineTrimmed(std::string(700, 'a')).size(), kFirstLineLimit);
+}
+
+TEST_F(UpdateService, SettingsReachTheClientAndTheReleaseBase) {
+    const struct {
+        const char* ini;
+        bool autoCheck;
+    } cases[] = {{"[Updates]\nAutoCheck=0\n", false},
+                 {"[Updates]\nAutoCheck=7\n", true},
+                 {"[Updates]\n", true},
+                 {"AutoCheck=0\n", true}};
+    for (const auto& row : cases) {
+        setSettings(row.ini);
+        OrvaneUpdateClient client;
+        EXPECT_EQ(client.autoCheck, row.autoCheck) << row.ini;
+    }
+
+    EXPECT_EQ(resolveReleaseBase(), "");
+    system.files[releaseUrlFilePath(system.appData)] = "https://from-file.example \r\n";
+    EXPECT_EQ(resolveReleaseBase(), "https://from-file.example");
+    setSettings("[Updates]\nTunnelUrl=http://127.0.0.1:9\n");
+    EXPECT_EQ(resolveReleaseBase(), "http://127.0.0.1:9");
+
+    // Without an application-data folder only the developer override file counts.
+    UpdateConfig config = kFakeConfig;
+    config.devReleaseBaseFile = L"/dev/base.txt";
+    setUpdateConfig(config);
+    system.files[L"/dev/base.txt"] = "https://dev.example\n";
+    system.appData.clear();
+    EXPECT_EQ(resolveReleaseBase(), "https://dev.example");
+}
+
+TEST_F(UpdateService, InstalledPathComesFromTheModuleThenVstDirThenTheDefaultFolder) {
+    setSettings("[Updates]\nVstDir=D:\\Audio\\VST\n");
+    system.files[L"D:\\Audio\\VST"] = "";
+    {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_EQ(client.installedPath, L"C:\\Plugins\\OrvaneVertexa.dll");
+        EXPECT_EQ(client.productName, "OrvaneVertexa");
+        EXPECT_EQ(client.installedVersion, "1.1.1");
+        EXPECT_EQ(client.installedBuild, 20261227);
+    }
+    system.module.clear();
+    {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_EQ(client.installedPath, L"D:\\Audio\\VST\\OrvaneVertexa.dll");
+    }
+    system.files.erase(L"D:\\Audio\\VST");
+    {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_EQ(client.installedPath, L"C:\\Program Files\\VstPlugins\\OrvaneVertexa.dll");
+    }
+}
+
+TEST(ReleaseManifestReader, JsonFieldFindsOnlyTopLevelMembersOfTheRightKind) {
+    const std::string text =
+        " {\"a\": {\"x\": \"},{\", \"n\": [1, {\"b\": 2}]}, \"s\": \"q\\\"uote,}\" , "
+        "\"b\": 42 \r\n, \"empty\": \"\", \"b\": 7}";
+    const struct {
+        const char* key;
+        JsonKind kind;
+        const char* expected;
+    } cases[] = {
+        {"b", JsonKind::Raw, "42"}, // the nested "b" and the duplicate are not seen
+        {"s", JsonKind::String, "q\\\"uote,}"},
+        {"a", JsonKind::Object, "{\"x\": \"},{\", \"n\": [1, {\"b\": 2}]}"},
+        {"a", JsonKind::String, ""},
+        {"b", JsonKind::Object, ""},
+        {"empty", JsonKind::String, ""},
+        {"x", JsonKind::Raw, ""},
+        {"missing", JsonKind::Raw, ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(jsonField(text, row.key, row.kind), row.expected) << row.key;
+
+    const char* broken[] = {"",          "[\"b\", 1]", "{\"b\" 1}", "{b: 1}",
+                            "{\"b\": 1", "{\"b\": ]}", "{\"b\": }", "{\"b\": \"open}"};
+    for (const char* text : broken)
+        EXPECT_EQ(jsonField(text, "b", JsonKind::Raw), "") << text;
+}
+
+TEST(ReleaseManifestReader, EntriesNeedVersionUrlAndAPlainBuildInRange) {
+    const std::string others =
+        "{\"plugins\": {\"Other\": {\"version\": \"9.9\", \"notes\": \"a, b } c\", "
+        "\"deep\": {\"build\": 99}}, \"OrvaneVertexa\": ";
+    const struct {
+        const char* product;
+        bool ok;
+        uint32_t build;
+    } cases[] = {
+        {"{\"build\": 20261228, \"version\": \"1.1.2\", \"url\": \"u\"}", true, 20261228},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 4294967295}", true, 4294967295u},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 4294967296}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 0}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": \"20261228\"}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 00000000001}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 05}", true, 5},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": -5}", false, 0},
+        {"{\"version\": \"1\", \"url\": \"u\", \"build\": 1e5}", false, 0},
+        {"{\"version\": \"1\", \"build\": 5}", false, 0},
+        {"{\"version\": \"\", \"url\": \"u\", \"build\": 5}", false, 0},
+        {"{\"url\": \"u\", \"build\": 5}", false, 0},
+    };
+    for (const auto& row : cases) {
+        ManifestEntry entry;
+        EXPECT_EQ(parseManifestEntry(others + row.product + "}}", "OrvaneVertexa", entry), row.ok)
+            << row.product;
+        if (row.ok) {
+            EXPECT_EQ(entry.build, row.build);
+        }
+    }
+    ManifestEntry entry;
+    EXPECT_FALSE(parseManifestEntry(others + "{}}}", "Missing", entry));
+}
+
+TEST(ReleaseManifestReader, NotesKeepEscapesButLoseControlCharactersAndExcess) {
+    ManifestEntry entry;
+    ASSERT_TRUE(parseManifestEntry(
+        manifest(
+            "{\"version\": \"1\", \"url\": \"u\", \"build\": 5, \"notes\": \"a\\nb\tc\x01\x7f\"}"),
+        "OrvaneVertexa", entry));
+    EXPECT_EQ(entry.notes, "a\\nbc");
+    EXPECT_EQ(cleanReleaseNotes(std::string(5000, 'n')).size(), kReleaseNotesLimit);
+    EXPECT_EQ(cleanReleaseNotes(std::string(3000, '\x02') + "tail"), "tail");
+}
+
+TEST(ReleaseManifestReader, StatusDecisionByBuildThenVersion) {
+    const struct {
+        uint32_t build;
+        const char* version;
+        int32_t expected;
+    } cases[] = {
+        {20261228, "0.1", UpdateAvailable},      // a greater build wins whatever the version
+        {4000000000u, "1.1.1", UpdateAvailable}, // unsigned: not a negative build
+        {20261227, "v1.1.2", UpdateAvailable},
+        {20261227, "1.1.1", UpToDate},
+        {20261227, "1.1", UpToDate},
+        {20261226, "1.2.0", UpdateAvailable},
+        {20261226, "V 1.10.0", UpdateAvailable},
+        {20261226, "1.1.1-beta", UpToDate},
+        {20261226, "99999999999999999999.0", UpdateAvailable},
+        {1, "", UpToDate},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(decideStatus(row.build, row.version, 20261227, "1.1.1"), row.expected)
+            << row.build << " " << row.version;
+    EXPECT_EQ(parseVersion("99999999999999999999.7").part[0], 4294967295u);
+    EXPECT_EQ(parseVersion("99999999999999999999.7").part[1], 7u);
+}
+
+TEST_F(UpdateService, ACheckTriesEachSourceInOrderAndFailsOnlyWhenAllFail) {
+    UpdateConfig config = kFakeConfig;
+    config.devManifestFile = L"/dev/manifest.json";
+    setUpdateConfig(config);
+    setSettings("[Updates]\nTunnelUrl=http://127.0.0.1:9/base\n");
+    const std::string tunnel = "http://127.0.0.1:9/base/version_manifest.json";
+
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), CheckFailed);
+    ASSERT_EQ(system.fetched.size(), 2u);
+    EXPECT_EQ(system.fetched[0], tunnel + "?t=1766300000");
+    EXPECT_EQ(withoutStamp(system.fetched[1]), kFakeConfig.manifestUrl);
+
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    system.pages[tunnel] = "{\"plugins\": {}}"; // read but unusable: the next source
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), UpdateAvailable);
+    EXPECT_EQ(client.latestVersion, "1.2.0");
+    EXPECT_EQ(client.latestBuild, 20270110u);
+    EXPECT_EQ(client.releaseNotes, "Faster chamber.");
+
+    // A failed check keeps what the last good one found.
+    system.pages.clear();
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), CheckFailed);
+    EXPECT_EQ(client.latestBuild, 20270110u);
+
+    system.files[L"/dev/manifest.json"] = kSame;
+    system.fetched.clear();
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), UpToDate);
+    EXPECT_TRUE(system.fetched.empty());
+    system.files[L"/dev/manifest.json"] = kSame + std::string(100000, ' '); // too large
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), CheckFailed);
+}
+
+TEST_F(UpdateService, AClientThatIsGoneIsNeverWritten) {
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    client.shutdownUpdateClient();
+    EXPECT_TRUE(publishManifest(kLatest, client, "OrvaneVertexa", 20261227));
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), NotChecked);
+    EXPECT_EQ(client.latestBuild, 0u);
+    EXPECT_TRUE(system.fetched.empty());
+}
+
+TEST(UpdaterHandOverText, FolderCandidatesAndTheDevRule) {
+    const struct {
+        const wchar_t* installed;
+        const wchar_t* folder;
+        bool firstCandidate;
+    } cases[] = {
+        {L"C:\\Plugins\\OrvaneVertexa.dll", L"C:\\Plugins", true},
+        {L"C:\\Plugins\\DEV\\OrvaneVertexa.dll", L"C:\\Plugins\\DEV", false},
+        {L"C:\\Plugins\\dev/OrvaneVertexa.dll", L"C:\\Plugins\\dev", false},
+        {L"C:\\Plugins\\Devices\\OrvaneVertexa.dll", L"C:\\Plugins\\Devices", true},
+        {L"C:\\Dev\\Plugins\\OrvaneVertexa.dll", L"C:\\Dev\\Plugins", true},
+        {L"OrvaneVertexa.dll", L"OrvaneVertexa.dll", true},
+        {L"", L"", false},
+    };
+    for (const auto& row : cases) {
+        const std::wstring folder = pluginFolderOf(row.installed);
+        EXPECT_EQ(folder, row.folder);
+        std::vector<std::wstring> expected;
+        if (row.firstCandidate) expected.push_back(folder + L"\\OrvaneUpdater.exe");
+        expected.push_back(L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
+        expected.push_back(L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
+        EXPECT_EQ(installedUpdaterCandidates(folder), expected);
+    }
+}
+
+TEST(UpdaterHandOverText, CommandLineArgumentsSurviveTheSystemsSplitting) {
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* host;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"C:\\Plugins", L"C:\\Hosts\\Host.exe",
+         L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\""},
+        {L"C:\\Plugins", L"", L" --seed-dir \"C:\\Plugins\""},
+        {L"", L"C:\\H.exe", L" --relaunch \"C:\\H.exe\""},
+        {L"", L"", L""},
+        {L"C:\\Odd\"Name\\", L"", L" --seed-dir \"C:\\Odd\\\"Name\\\\\""},
+        {L"C:\\a\\\\\"b", L"", L" --seed-dir \"C:\\a\\\\\\\\\\\"b\""},
+        {L"D:\\With Space", L"", L" --seed-dir \"D:\\With Space\""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(updaterParameters(row.folder, row.host), row.expected);
+}
+
+TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
+    const std::wstring pluginCopy = L"C:\\Plugins\\OrvaneUpdater.exe";
+    const std::wstring programCopy = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::wstring downloaded = downloadedUpdaterPath(system.appData);
+    const std::wstring parameters =
+        L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\"";
+    const std::string goodDownload = "SIGNED" + std::string(2000, 'x');
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::wstring, bool>> present; // path, signature good
+        std::map<std::string, std::string> pages;
+        std::string tunnel;
+        ShellOutcome runas;
+        std::vector<std::wstring> expectedShell;
+    };
+    const Case cases[] = {
+        {"signed copy beside the plug-in, admin folder",
+         {{pluginCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"runas|" + pluginCopy + L"|" + parameters}},
+        {"unsigned copy skipped for the next place",
+         {{pluginCopy, false}, {programCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"runas|" + programCopy + L"|" + parameters}},
+        {"elevation declined starts nothing",
+         {{pluginCopy, true}},
+         {},
+         "",
+         ShellOutcome::Cancelled,
+         {L"runas|" + pluginCopy + L"|" + parameters}},
+        {"elevation failing otherwise: started without",
+         {{pluginCopy, true}},
+         {},
+         "",
+         ShellOutcome::Failed,
+         {L"runas|" + pluginCopy + L"|" + parameters, L"open|" + pluginCopy + L"|" + parameters}},
+        {"nothing usable: the repository page",
+         {{pluginCopy, false}},
+         {{kFakeConfig.updaterUrl, std::string(4000, 'u')}}, // unsigned download
+         "",
+         ShellOutcome::Started,
+         {L"open|https://repository.example/suite|"}},
+        {"tunnel without updater, default download, user folder: open",
+         {},
+         {{kFakeConfig.updaterUrl, goodDownload}},
+         "http://127.0.0.1:9",
+         ShellOutcome::Started,
+         {L"open|" + downloaded + L"|" + parameters}},
+        {"short download fails; the earlier download serves",
+         {{downloaded, true}},
+         {{kFakeConfig.updaterUrl, "SIGNED" + std::string(1000, 's')}},
+         "",
+         ShellOutcome::Started,
+         {L"open|" + downloaded + L"|" + parameters}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        system.files.clear();
+        system.signedFiles.clear();
+        system.shellCalls.clear();
+        system.fetched.clear();
+        for (const auto& [path, good] : row.present) {
+            system.files[path] = "MZ";
+            system.signedFiles[path] = good;
+        }
+        system.pages = row.pages;
+        system.pages[kFakeConfig.manifestUrl] = kLatest;
+        if (!row.tunnel.empty()) setSettings("[Updates]\nTunnelUrl=" + row.tunnel + "\n");
+        system.writableFolders = {suiteFolder(system.appData)};
+        system.runasOutcome = row.runas;
+        system.panelResult = 6;
+
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.expectedShell);
+        EXPECT_EQ(system.openHandles, 0);
+        EXPECT_FALSE(system.files.count(downloaded + L".download"));
+        for (const std::string& url : system.fetched)
+            EXPECT_EQ(url.find("x/y.zip"), std::string::npos) << "the manifest's url is never used";
+        if (!row.tunnel.empty()) {
+            ASSERT_GE(system.fetched.size(), 3u);
+            EXPECT_EQ(system.fetched[system.fetched.size() - 2],
+                      row.tunnel + "/precompiled/OrvaneUpdater.exe");
+        }
+    }
+    // The short download replaced nothing: the earlier copy is still the signed one.
+}
+
+TEST_F(UpdateService, PanelChoicesPortalCloseAndTheSnapshotShown) {
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    const struct {
+        int32_t result;
+        std::vector<std::wstring> shell;
+    } cases[] = {
+        {7, {L"open|https://portal.example/releases|"}},
+        {2, {}},
+        {-1, {}}, // no panel: the message box answers Cancel
+    };
+    for (const auto& row : cases) {
+        system.shellCalls.clear();
+        system.fetched.clear();
+        system.panelResult = row.result;
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.shell) << row.result;
+        EXPECT_EQ(system.fetched.size(), 1u) << "only the manifest is fetched";
+        EXPECT_EQ(system.shownSnapshot.status, int32_t(UpdateAvailable));
+        EXPECT_EQ(system.shownSnapshot.latestBuild, 20270110u);
+        EXPECT_EQ(system.shownSnapshot.installedPath, L"C:\\Plugins\\OrvaneVertexa.dll");
+    }
+}
+
+namespace {
+
+struct Owner {
+    OrvaneUpdateClient client;
+    int released = 0;
+    int nestedAnswer = -1;
+};
+
+Owner* flowOwner = nullptr;
+
+} // namespace
+
+TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored) {
+    UpdatePlatform platform = kFakePlatform;
+    // The panel's loop is where the host's messages arrive: a second click, then effClose.
+    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+        flowOwner->nestedAnswer = runUpdateFlow(flowOwner->client, nullptr) ? 1 : 0;
+        flowOwner->client.shutdownUpdateClient();
+        releaseAfterUpdateFlow(
+            flowOwner->client, [](void* owner) { ++static_cast<Owner*>(owner)->released; },
+            flowOwner);
+        EXPECT_EQ(flowOwner->released, 0) << "freed while the flow still runs";
+        return 6;
+    };
+    setUpdatePlatform(platform);
+    system.files[L"C:\\Plugins\\OrvaneUpdater.exe"] = "MZ";
+    system.signedFiles[L"C:\\Plugins\\OrvaneUpdater.exe"] = true;
+
+    Owner owner;
+    flowOwner = &owner;
+    owner.client.initUpdateClient();
+    EXPECT_FALSE(runUpdateFlow(owner.client, nullptr));
+    EXPECT_EQ(owner.nestedAnswer, 1);
+    EXPECT_EQ(system.fetched.size(), 1u) << "the nested request ran no check";
+    EXPECT_EQ(owner.released, 1);
+    EXPECT_TRUE(system.shellCalls.empty()) << "nothing is started for a closed plug-in";
+
+    // Without a flow the release happens at once.
+    releaseAfterUpdateFlow(
+        owner.client, [](void* o) { ++static_cast<Owner*>(o)->released; }, &owner);
+    EXPECT_EQ(owner.released, 2);
+    flowOwner = nullptr;
+}
+
+TEST(UpdatePanelLayout, HitTestsDivideByTheScaleAndIncludeEdges) {
+    const struct {
+        float scale;
+        float x, y; // logical
+        int32_t expected;
+    } cases[] = {
+        {1.0f, 20, 270, 0},   {1.0f, 232, 306, 0},  {1.0f, 233, 288, -1}, {1.0f, 244, 288, 1},
+        {1.0f, 380, 306, 1},  {1.0f, 392, 270, 2},  {1.0f, 480, 288, 2},  {1.0f, 481, 288, -1},
+        {1.0f, 300, 307, -1}, {1.0f, 462, 10, 3},   {1.0f, 490, 34, 3},   {1.0f, 476, 35, -1},
+        {1.15f, 232, 306, 0}, {1.15f, 300, 288, 1}, {2.25f, 476, 20, 3},  {1.15f, 100, 20, -1},
+    };
+    for (const auto& row : cases) {
+        const uint32_t px = uint32_t(row.x * row.scale), py = uint32_t(row.y * row.scale);
+        EXPECT_EQ(panelHitTest(row.scale, px, py), row.expected)
+            << row.scale << " " << row.x << "," << row.y;
+    }
+    EXPECT_EQ(panelResultFor(0), 6);
+    EXPECT_EQ(panelResultFor(1), 7);
+    EXPECT_EQ(panelResultFor(2), 2);
+    EXPECT_EQ(panelResultFor(3), 2);
+    EXPECT_EQ(panelResultFor(-1), 0);
+}
+
+TEST(UpdatePanelLayout, ScaleFollowsWorkAreaAndDpi) {
+    const struct {
+        int32_t w, h, dpi;
+        float scale;
+        int32_t width, height;
+    } cases[] = {
+        {1920, 1040, 96, 1.15f, 575, 375},   {1366, 728, 96, 1.0f, 500, 326},
+        {3840, 2100, 192, 2.0f, 1000, 652},  {800, 600, 144, 1.5f, 750, 489},
+        {300, 200, 96, 1.0f, 500, 326},      {1024, 700, 480, 1.92512f, 963, 628},
+        {7680, 4320, 480, 2.25f, 1125, 734},
+    };
+    for (const auto& row : cases) {
+        const float scale = panelScaleFor(row.w, row.h, row.dpi);
+        EXPECT_NEAR(scale, row.scale, 1e-5) << row.w << "x" << row.h << "@" << row.dpi;
+        EXPECT_EQ(panelPixels(scale, kPanelWidth), row.width);
+        EXPECT_EQ(panelPixels(scale, kPanelHeight), row.height);
+    }
+}
+
+TEST(UpdatePanelLayout, EachStatusHasItsOwnWordsAndColour) {
+    UpdatePanelSnapshot s;
+    s.productName = "OrvaneVertexa";
+    s.installedVersion = "1.1.1";
+    s.installedBuild = 20261227;
+    s.latestVersion = "1.2.0";
+    s.latestBuild = 20270110;
+
+    s.status = UpdateAvailable;
+    PanelTexts t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFFEAB308u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  New Update Ready");
+    EXPECT_EQ(t.installedValue, L"v1.1.1  (20261227)");
+    EXPECT_EQ(t.liveValue, L"v1.2.0  (20270110)");
+    EXPECT_EQ(t.firstButton, L"SYNC & UPDATE ALL 15");
+    EXPECT_EQ(t.notes.find(L"matches"), std::wstring::npos);
+
+    s.status = CheckFailed;
+    t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFFC64C42u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  Check Failed");
+    EXPECT_EQ(t.liveValue, L"\u2014");
+    EXPECT_EQ(t.notes,
+              L"The release manifest could not be read. Check the connection and try again.");
+    EXPECT_EQ(t.firstButton, L"VERIFY ALL 15 PLUGINS");
+
+    s.status = UpToDate;
+    s.latestVersion.clear();
+    s.latestBuild = 0;
+    t = panelTexts(s);
+    EXPECT_EQ(t.statusColour, 0xFF2DB987u);
+    EXPECT_EQ(t.statusLine, L"OrvaneVertexa  \u2022  Up to Date");
+    EXPECT_EQ(t.liveValue, L"v1.1.1  (20261227)");
+    EXPECT_EQ(t.notes.rfind(L"Your installed binary matches", 0), 0u);
+    s.releaseNotes = "a\\nb \xE9";
+    EXPECT_EQ(panelTexts(s).notes, L"a\\nb \u00E9"); // one byte, one character
+}

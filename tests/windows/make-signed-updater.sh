@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# make-signed-updater.sh OUTDIR PROGRAM.exe
+# A throw-away code-signing chain (a root and a signer whose common name is
+# "Orvane Audio"), PROGRAM signed with it as signed.exe, and tampered.exe: the same file
+# with one byte of its first section changed. Without openssl and osslsigncode nothing is
+# made and the signature test skips itself.
+set -euo pipefail
+out=$1
+program=$2
+rm -rf -- "$out"
+if ! command -v openssl >/dev/null || ! command -v osslsigncode >/dev/null; then
+    echo "make-signed-updater.sh: openssl or osslsigncode missing; no signed updater"
+    exit 0
+fi
+mkdir -p -- "$out"
+cd -- "$out"
+cat >chain.cnf <<'CNF'
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = Orvane Test Root
+[root]
+basicConstraints = critical, CA:true
+keyUsage = critical, keyCertSign, cRLSign
+[signer]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+CNF
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 7 \
+    -config chain.cnf -extensions root 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
+    -subj "/CN=Orvane Audio" 2>/dev/null
+openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial \
+    -out signer.pem -days 7 -extfile chain.cnf -extensions signer 2>/dev/null
+openssl x509 -in root.pem -outform der -out root.der
+osslsigncode sign -certs signer.pem -key signer.key -n OrvaneUpdater -in "$program" \
+    -out signed.exe >/dev/null
+python3 - <<'PY'
+data = bytearray(open("signed.exe", "rb").read())
+data[0x400] ^= 0xFF  # inside the first section, so inside the signed hash
+open("tampered.exe", "wb").write(bytes(data))
+PY
+echo "make-signed-updater.sh: signed.exe and tampered.exe in $out"

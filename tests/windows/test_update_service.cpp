@@ -1,0 +1,522 @@
+// The update service under Wine: real WinHTTP against a loopback server started here,
+// the real signature check and panel window, with the shell calls recorded instead of made.
+#include "LoopbackServer.h"
+#include "TestPaths.h"
+#include "editor/DrawingKit.h"
+#include "plugin/PluginInstance.h"
+#include "update/OrvaneUpdateClient.h"
+#include "update/ReleaseManifest.h"
+#include "update/UpdatePanel.h"
+#include "update/UpdatePlatform.h"
+#include "update/UpdateSettings.h"
+#include "update/UpdaterHandOver.h"
+#include <chrono>
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+using namespace OrvaneUpdateShield;
+
+namespace {
+
+std::vector<std::wstring> shellCalls;
+int32_t scriptedPanel = 2;
+
+std::wstring appData() {
+    wchar_t buffer[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
+    return buffer;
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string readFile(const std::wstring& path) {
+    std::string bytes;
+    if (!systemUpdatePlatform().readFile(path, 256u << 20, bytes)) bytes.clear();
+    return bytes;
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string manifestFor(const char* version, uint32_t build) {
+    return "{\n  \"schema\": 2,\n  \"plugins\": {\n    \"OrvaneOther\": {\"version\": \"9.0\", "
+           "\"build\": 1, \"url\": \"https://x/o.zip\", \"notes\": \"a, } b\"},\n"
+           "    \"OrvaneVertexa\": {\"version\": \"" +
+           std::string(version) + "\", \"build\": " + std::to_string(build) +
+           ", \"url\": \"https://x/v.zip\", \"notes\": \"Chamber retuned.\\nFaster.\"}\n  }\n}\n";
+}
+
+class UpdateOverHttp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CreateDirectoryW(suiteFolder(appData()).c_str(), nullptr);
+        writeFile(settingsFilePath(appData()),
+                  "[Updates]\r\nTunnelUrl=" + server.base() + "/tunnel\r\n");
+        UpdateConfig config;
+        config.manifestUrl = server.base() + "/default/version_manifest.json";
+        config.releasePortalUrl = "https://portal.example/releases";
+        config.releaseRepositoryUrl = "https://repository.example/suite";
+        config.updaterUrl = server.base() + "/default/precompiled/OrvaneUpdater.exe";
+        config.updaterPublisher = L"Orvane Audio";
+        setUpdateConfig(config);
+        UpdatePlatform platform = systemUpdatePlatform();
+        platform.shellExecute = [](void*, const wchar_t* verb, const std::wstring& file,
+                                   const std::wstring& parameters) {
+            shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
+            return ShellOutcome::Started;
+        };
+        platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+            return scriptedPanel;
+        };
+        setUpdatePlatform(platform);
+        shellCalls.clear();
+    }
+    void TearDown() override { setUpdatePlatform(systemUpdatePlatform()); }
+
+    int32_t check() {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        checkManifest(client, "OrvaneVertexa", 20261227);
+        lastVersion = client.latestVersion;
+        lastNotes = client.releaseNotes;
+        return client.status.load();
+    }
+
+    LoopbackServer server;
+    std::string lastVersion, lastNotes;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST_F(UpdateOverHttp, RealManifestsGiveEachStatus) {
+    const struct {
+        std::string tunnel;
+        int tunnelStatus;
+        std::string fallback;
+        int32_t expected;
+    } cases[] = {
+        {manifestFor("1.2.0", 20270110), 200, "", UpdateAvailable},
+        {manifestFor("1.1.1", 20261227), 200, "", UpToDate},
+        {manifestFor("1.1.1", 20261227), 404, manifestFor("v1.1.2", 20261227), UpdateAvailable},
+        {manifestFor("1.1.1", 20261227), 500, manifestFor("1.1", 20261227), UpToDate},
+        {"{\"plugins\": {\"OrvaneVertexa\": {\"version\": \"2\", \"build\": \"20270110\", "
+         "\"url\": \"u\"}}}",
+         200, "not json", CheckFailed},
+        {std::string(70 * 1024, ' ') + manifestFor("1.2.0", 20270110), 200, "", CheckFailed},
+    };
+    for (const auto& row : cases) {
+        server.clear();
+        server.route("/tunnel/version_manifest.json", row.tunnelStatus, row.tunnel);
+        if (!row.fallback.empty())
+            server.route("/default/version_manifest.json", 200, row.fallback);
+        EXPECT_EQ(check(), row.expected) << row.tunnelStatus << " " << row.fallback;
+        const std::vector<std::string> asked = server.requested();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].rfind("/tunnel/version_manifest.json?t=", 0), 0u) << asked[0];
+        const bool fellThrough = row.expected == CheckFailed || row.tunnelStatus != 200;
+        EXPECT_EQ(asked.size(), fellThrough ? 2u : 1u);
+    }
+    server.clear();
+    server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+    EXPECT_EQ(check(), UpdateAvailable);
+    EXPECT_EQ(lastVersion, "1.2.0");
+    EXPECT_EQ(lastNotes, "Chamber retuned.\\nFaster.");
+}
+
+TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
+    const struct {
+        const char* name;
+        LoopbackServer::Mode mode;
+        double atLeast;
+    } cases[] = {
+        {"silent", LoopbackServer::Mode::Silent, 3.5},   // two sources, 2 s each
+        {"trickle", LoopbackServer::Mode::Trickle, 7.5}, // the whole check's budget
+    };
+    for (const auto& row : cases) {
+        server.clear();
+        server.route("/tunnel/version_manifest.json", 200, "", row.mode);
+        server.route("/default/version_manifest.json", 200, "", row.mode);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(check(), CheckFailed) << row.name;
+        const double seconds = secondsSince(start);
+        // Not a speed figure: the check must end, and only because its time-outs ran out.
+        EXPECT_GE(seconds, row.atLeast) << row.name;
+        EXPECT_LT(seconds, 30.0) << row.name;
+    }
+}
+
+TEST_F(UpdateOverHttp, DownloadsCountOnlyAbove1024BytesAndFromStatus200) {
+    const std::wstring target = suiteFolder(appData()) + L"\\fetched.bin";
+    const struct {
+        int status;
+        size_t size;
+        bool ok;
+        bool written;
+    } cases[] = {{200, 1024, false, true},
+                 {200, 1025, true, true},
+                 {200, 0, false, true},
+                 {404, 5000, false, false}};
+    for (const auto& row : cases) {
+        DeleteFileW(target.c_str());
+        server.clear();
+        server.route("/file", row.status, std::string(row.size, 'z'));
+        const uint64_t deadline = GetTickCount64() + 60000;
+        EXPECT_EQ(systemUpdatePlatform().fetchFile(server.base() + "/file", target, deadline),
+                  row.ok)
+            << row.size;
+        EXPECT_EQ(exists(target), row.written) << row.status;
+        if (row.written) EXPECT_EQ(readFile(target).size(), row.size);
+    }
+    DeleteFileW(target.c_str());
+}
+
+TEST_F(UpdateOverHttp, AnUnsignedUpdaterIsNeverStartedAndTheRepositoryPageOpens) {
+    // An unsigned program beside the plug-in (here: the test program's folder), an unsigned
+    // download, and an earlier unsigned download that a short answer must not replace.
+    const std::wstring beside =
+        pluginFolderOf(systemUpdatePlatform().moduleFilePath()) + L"\\OrvaneUpdater.exe";
+    const std::wstring downloaded = downloadedUpdaterPath(appData());
+    std::string program = readFile(systemUpdatePlatform().hostExecutablePath());
+    ASSERT_GT(program.size(), 4096u);
+    writeFile(beside, program);
+    struct {
+        const char* name;
+        std::string earlier;
+        std::string served;
+    } cases[] = {{"unsigned download", "", program},
+                 {"short download", "MZ earlier copy", std::string(1000, 'm')}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        shellCalls.clear();
+        server.clear();
+        server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+        server.route("/default/precompiled/OrvaneUpdater.exe", 200, row.served);
+        DeleteFileW(downloaded.c_str());
+        if (!row.earlier.empty()) writeFile(downloaded, row.earlier);
+        scriptedPanel = 6;
+
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(client.status.load(), UpdateAvailable);
+        ASSERT_EQ(shellCalls.size(), 1u);
+        EXPECT_EQ(shellCalls[0], L"open|https://repository.example/suite|");
+        const std::vector<std::string> asked = server.requested();
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[1], "/tunnel/precompiled/OrvaneUpdater.exe");
+        EXPECT_EQ(asked[2], "/default/precompiled/OrvaneUpdater.exe");
+        EXPECT_EQ(readFile(downloaded), row.earlier) << "the copy there stays as it was";
+        EXPECT_EQ(exists(downloaded), !row.earlier.empty());
+        EXPECT_FALSE(exists(downloaded + L".download"));
+    }
+    DeleteFileW(beside.c_str());
+    DeleteFileW(downloaded.c_str());
+
+    shellCalls.clear();
+    scriptedPanel = 7;
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    runUpdateFlow(client, nullptr);
+    EXPECT_EQ(shellCalls, std::vector<std::wstring>{L"open|https://portal.example/releases|"});
+}
+
+// ---- the panel window ----
+
+namespace {
+
+constexpr const wchar_t* kPanelClass = L"OrvaneUpdatePanelModalCls";
+
+HWND findPanel() {
+    return FindWindowW(kPanelClass, nullptr);
+}
+
+HWND waitForPanel() {
+    for (int i = 0; i < 500; ++i) {
+        if (HWND panel = findPanel()) {
+            if (IsWindowVisible(panel)) return panel;
+        }
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// Saves the panel as a PNG through GDI+ (already started by the panel).
+void savePanelShot(HWND panel, const wchar_t* path) {
+    RECT r;
+    GetClientRect(panel, &r);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    PrintWindow(panel, memory, PW_CLIENTONLY);
+    SelectObject(memory, old);
+    Gdiplus::GpBitmap* image = nullptr;
+    Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image);
+    const CLSID png = {
+        0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    if (image) {
+        Gdiplus::DllExports::GdipSaveImageToFile(image, path, &png, nullptr);
+        Gdiplus::DllExports::GdipDisposeImage(image);
+    }
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+UpdatePanelSnapshot snapshotWith(int32_t status) {
+    UpdatePanelSnapshot s;
+    s.productName = "OrvaneVertexa";
+    s.installedVersion = "1.1.1";
+    s.installedBuild = 20261227;
+    s.latestVersion = "1.2.0";
+    s.latestBuild = 20270110;
+    s.releaseNotes = "Chamber retuned.\\nFaster knob faces.";
+    s.status = status;
+    return s;
+}
+
+HWND makeHostWindow() {
+    WNDCLASSW host{};
+    host.lpfnWndProc = DefWindowProcW;
+    host.hInstance = GetModuleHandleW(nullptr);
+    host.lpszClassName = L"UpdateTestHost";
+    RegisterClassW(&host);
+    HWND window = CreateWindowW(L"UpdateTestHost", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                                50, 1000, 700, nullptr, nullptr, host.hInstance, nullptr);
+    return window;
+}
+
+} // namespace
+
+TEST(UpdatePanelWindow, ReturnSecondButtonAndEscapeGiveTheirResults) {
+    HWND host = makeHostWindow();
+    ASSERT_TRUE(host);
+    const struct {
+        const char* name;
+        int32_t status;
+        int32_t expected;
+        const wchar_t* shot;
+    } cases[] = {
+        {"Return", UpdateAvailable, 6, L"update-panel-available.png"},
+        {"second button", CheckFailed, 7, L"update-panel-failed.png"},
+        {"Escape", UpToDate, 2, nullptr},
+        {"close box", UpToDate, 2, nullptr},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        bool hostDisabled = false;
+        std::thread user([&] {
+            HWND panel = waitForPanel();
+            if (!panel) return;
+            hostDisabled = !IsWindowEnabled(host);
+            if (row.shot) savePanelShot(panel, row.shot);
+            RECT r;
+            GetClientRect(panel, &r);
+            const float scale = float(r.right) / kPanelWidth;
+            auto press = [&](float x, float y) {
+                PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON,
+                             MAKELPARAM(int(x * scale), int(y * scale)));
+            };
+            if (row.expected == 6) PostMessageW(panel, WM_KEYDOWN, VK_RETURN, 0);
+            if (row.expected == 7) press(380, 306); // the second button's far corner
+            if (std::string(row.name) == "Escape") PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+            if (std::string(row.name) == "close box") press(476, 22);
+        });
+        UpdateFlowState flow;
+        EXPECT_EQ(showUpdatePanel(host, snapshotWith(row.status), flow), row.expected);
+        user.join();
+        EXPECT_TRUE(hostDisabled) << "the host's window is disabled while the panel is open";
+        EXPECT_TRUE(IsWindowEnabled(host));
+        EXPECT_EQ(findPanel(), nullptr);
+        EXPECT_EQ(flow.panelWindow, nullptr);
+    }
+    DestroyWindow(host);
+}
+
+TEST(UpdatePanelWindow, AQuitMessageEndsTheLoopAndIsPostedAgain) {
+    const DWORD thread = GetCurrentThreadId();
+    std::thread user([&] {
+        if (waitForPanel()) PostThreadMessageW(thread, WM_QUIT, 17, 0);
+    });
+    UpdateFlowState flow;
+    EXPECT_EQ(showUpdatePanel(nullptr, snapshotWith(UpToDate), flow), 2);
+    user.join();
+    EXPECT_EQ(findPanel(), nullptr);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 17u);
+}
+
+TEST(UpdatePanelWindow, ThePanelGoesWithItsEditorWindow) {
+    HWND host = makeHostWindow();
+    HWND editor = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, host,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(editor);
+    // Destroyed from inside the panel's loop, as effEditClose would.
+    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND host = FindWindowW(L"UpdateTestHost", nullptr);
+        DestroyWindow(GetWindow(host, GW_CHILD));
+    });
+    UpdateFlowState flow;
+    EXPECT_EQ(showUpdatePanel(editor, snapshotWith(UpToDate), flow), 2);
+    EXPECT_EQ(findPanel(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(host));
+    DestroyWindow(host);
+}
+
+// ---- the flow inside an instance ----
+
+namespace {
+
+AEffect* flowEffect = nullptr;
+int nestedAnswers = 0;
+int panelsDuringFlow = 0;
+bool hostDisabledDuringFlow = false;
+
+int countPanels() {
+    int count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, kPanelClass, nullptr)))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) {
+    server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+    UpdatePlatform platform = updatePlatform();
+    platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
+    setUpdatePlatform(platform);
+
+    HWND host = makeHostWindow();
+    flowEffect = createPluginInstance(nullptr);
+    ASSERT_TRUE(flowEffect);
+    auto* instance = static_cast<PluginInstance*>(flowEffect->object);
+    SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND host = FindWindowW(L"UpdateTestHost", nullptr);
+        hostDisabledDuringFlow = !IsWindowEnabled(host);
+        auto* instance = static_cast<PluginInstance*>(flowEffect->object);
+        // A second click on the version label while the panel is open, then the host
+        // closes the plug-in, all from inside the panel's loop.
+        nestedAnswers += runUpdateFlow(instance->updateClient, host) ? 1 : 0;
+        panelsDuringFlow = countPanels();
+        flowEffect->dispatcher(flowEffect, effClose, 0, 0, nullptr, 0.0f);
+    });
+    EXPECT_FALSE(runUpdateFlow(instance->updateClient, host)) << "closed during the flow";
+    EXPECT_EQ(nestedAnswers, 1);
+    EXPECT_EQ(panelsDuringFlow, 1);
+    EXPECT_TRUE(hostDisabledDuringFlow);
+    EXPECT_EQ(countPanels(), 0);
+    EXPECT_TRUE(IsWindowEnabled(host));
+    EXPECT_TRUE(shellCalls.empty());
+    EXPECT_EQ(server.requested().size(), 1u) << "the nested click ran no check";
+    EXPECT_EQ(flowEffect->object, nullptr);
+    DestroyWindow(host);
+}
+
+// ---- a signed updater ----
+
+TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNot) {
+    const std::wstring folder = windowsPath(ORVANE_SIGNED_DIR);
+    const std::wstring signedCopy = folder + L"\\signed.exe";
+    const std::wstring tampered = folder + L"\\tampered.exe";
+    if (!exists(signedCopy)) GTEST_SKIP() << "no signing tools on this machine";
+    const std::string root = readFile(folder + L"\\root.der");
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(root.data()), DWORD(root.size()),
+        CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(store, 0);
+
+    const UpdatePlatform& system = systemUpdatePlatform();
+    auto verify = [&](const std::wstring& path, const wchar_t* publisher) {
+        void* file = system.openLocked(path);
+        const bool ok = system.verifySigned(file, path, publisher);
+        system.closeLocked(file);
+        return ok;
+    };
+    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio"));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd"));
+    EXPECT_FALSE(verify(tampered, L"Orvane Audio"));
+
+    // While held for the start, nobody can rewrite, replace or delete the file.
+    void* held = system.openLocked(signedCopy);
+    ASSERT_TRUE(held);
+    HANDLE writer = CreateFileW(signedCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(signedCopy.c_str()));
+    EXPECT_FALSE(MoveFileExW(tampered.c_str(), signedCopy.c_str(), MOVEFILE_REPLACE_EXISTING));
+    system.closeLocked(held);
+
+    // End to end: the signed program beside the plug-in starts with the seed folder and
+    // the host's path; the folder is the user's own, so without elevation.
+    const std::wstring pluginFolder = pluginFolderOf(system.moduleFilePath());
+    const std::wstring beside = pluginFolder + L"\\OrvaneUpdater.exe";
+    ASSERT_TRUE(CopyFileW(signedCopy.c_str(), beside.c_str(), FALSE));
+    server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+    scriptedPanel = 6;
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_EQ(shellCalls, std::vector<std::wstring>{
+                              L"open|" + beside + L"|" +
+                              updaterParameters(pluginFolder, system.hostExecutablePath())});
+    EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
+    DeleteFileW(beside.c_str());
+
+    // Downloaded: a tampered copy never replaces the signed one fetched earlier, and the
+    // signed copy is what starts.
+    const std::wstring downloaded = downloadedUpdaterPath(appData());
+    DeleteFileW(downloaded.c_str());
+    for (const std::wstring* served : {&signedCopy, &tampered}) {
+        shellCalls.clear();
+        server.clear();
+        server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+        server.route("/default/precompiled/OrvaneUpdater.exe", 200, readFile(*served));
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(server.requested().size(), 3u);
+        EXPECT_EQ(readFile(downloaded), readFile(signedCopy));
+        EXPECT_EQ(shellCalls, std::vector<std::wstring>{
+                                  L"open|" + downloaded + L"|" +
+                                  updaterParameters(pluginFolder, system.hostExecutablePath())});
+    }
+    DeleteFileW(downloaded.c_str());
+}
+
+TEST(UpdaterCommandLine, TheSystemsSplittingGivesEachPathBack) {
+    const std::wstring folders[] = {L"C:\\Plugins",      L"D:\\With Space\\VST",
+                                    L"C:\\Odd\"Name",    L"C:\\Trailing\\",
+                                    L"C:\\a\\\\\"b\\\\", L"OrvaneVertexa.dll"};
+    const std::wstring host = L"C:\\Program Files\\Host \"X\"\\host.exe";
+    for (const std::wstring& folder : folders) {
+        const std::wstring line = L"OrvaneUpdater.exe" + updaterParameters(folder, host);
+        int count = 0;
+        LPWSTR* args = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_TRUE(args);
+        ASSERT_EQ(count, 5) << line;
+        EXPECT_STREQ(args[1], L"--seed-dir");
+        EXPECT_EQ(std::wstring(args[2]), folder) << line;
+        EXPECT_STREQ(args[3], L"--relaunch");
+        EXPECT_EQ(std::wstring(args[4]), host) << line;
+        LocalFree(args);
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The update panel: a small modal popup over the editor with the installed and published
+// builds, the release notes and three buttons. Layout in logical units of a 500 x 326
+// canvas, scaled as a whole to the monitor and its DPI.
+#include "update/OrvaneUpdateClient.h"
+#include "update/UpdatePlatform.h"
+#include <cstdint>
+#include <string>
+
+namespace OrvaneUpdateShield {
+
+constexpr float kPanelWidth = 500.0f;
+constexpr float kPanelHeight = 326.0f;
+constexpr float kPanelHeaderBottom = 43.0f; // a press above this line drags the panel
+
+enum PanelControl : int32_t {
+    kNoControl = -1,
+    kFirstButton = 0,
+    kSecondButton = 1,
+    kThirdButton = 2,
+    kCloseBox = 3,
+};
+
+// Message-box style results of the panel.
+constexpr int32_t kPanelUpdate = 6; // IDYES
+constexpr int32_t kPanelPortal = 7; // IDNO
+constexpr int32_t kPanelClose = 2;  // IDCANCEL
+
+struct PanelRect {
+    float x, y, w, h;
+};
+
+struct PanelButton {
+    PanelRect rect; // drawn and hit (edges included)
+    PanelControl control;
+    bool primary;
+};
+
+inline constexpr PanelButton kPanelButtons[3] = {
+    {{20, 270, 212, 36}, kFirstButton, true},
+    {{244, 270, 136, 36}, kSecondButton, false},
+    {{392, 270, 88, 36}, kThirdButton, false},
+};
+inline constexpr PanelRect kCloseBoxHit = {462, 10, 28, 24};
+inline constexpr PanelRect kCloseBoxFace = {464, 11, 24, 22};
+
+// The control under a mouse position in window pixels (the 16-bit words of the message).
+int32_t panelHitTest(float scale, uint32_t mouseX, uint32_t mouseY);
+// What a press chooses: a result, or 0 when it chooses nothing.
+int32_t panelResultFor(int32_t control);
+
+// The panel's scale for a monitor work area and a DPI, within 0.65 .. 2.25.
+float panelScaleFor(int32_t workWidth, int32_t workHeight, int32_t dpi);
+int32_t panelPixels(float scale, float logical); // rounded window size
+
+// What the panel shows for a snapshot; byte strings widened one byte per character.
+struct PanelTexts {
+    uint32_t statusColour;
+    std::wstring statusLine;
+    std::wstring installedValue;
+    std::wstring liveValue;
+    std::wstring notes;
+    std::wstring firstButton;
+};
+PanelTexts panelTexts(const UpdatePanelSnapshot& snapshot);
+
+// Windows: the panel window itself (UpdatePanelWin.cpp).
+int32_t showUpdatePanel(void* owner, const UpdatePanelSnapshot& snapshot, UpdateFlowState& flow);
+void closeUpdatePanelWindow(UpdateFlowState& flow);
+
+} // namespace OrvaneUpdateShield

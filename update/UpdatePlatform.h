@@ -1,0 +1,92 @@
+#pragma once
+// What the update service needs from the system, behind one replaceable table so that
+// tests can put a loopback server, a recorded shell or a scripted panel in its place.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace OrvaneUpdateShield {
+
+// The maker's addresses and the developer override files, fixed at build time.
+struct UpdateConfig {
+    std::string manifestUrl;          // the default manifest source (without the time stamp)
+    std::string releasePortalUrl;     // opened by the panel's second button
+    std::string releaseRepositoryUrl; // opened when no usable updater exists
+    std::string updaterUrl;           // the default updater download
+    std::wstring updaterPublisher;    // subject name the updater's signing certificate carries
+    std::wstring devManifestFile;     // empty: no developer override manifest
+    std::wstring devReleaseBaseFile;  // empty: no developer override base URL
+};
+
+const UpdateConfig& updateConfig();
+void setUpdateConfig(const UpdateConfig& config); // tests
+
+// What the panel shows: copies of the client's fields taken when it opens.
+struct UpdatePanelSnapshot {
+    std::string productName;
+    std::string installedVersion;
+    int32_t installedBuild = 0;
+    std::string latestVersion;
+    uint32_t latestBuild = 0;
+    std::string downloadUrl;
+    std::string releaseNotes;
+    std::wstring installedPath;
+    int32_t status = 0;
+};
+
+struct UpdateFlowState;
+
+enum class ShellOutcome { Started, Cancelled, Failed };
+
+// Limits of the bytes taken from outside.
+constexpr size_t kManifestBodyLimit = 64 * 1024;
+constexpr size_t kUpdaterBodyLimit = 64 * 1024 * 1024;
+constexpr size_t kDevManifestLimit = 99999;
+constexpr uint64_t kCheckBudgetMs = 8000;
+constexpr uint64_t kDownloadBudgetMs = 60000;
+
+struct UpdatePlatform {
+    // Folders and files. Paths are wide; an empty answer means unknown.
+    std::wstring (*applicationDataFolder)();
+    std::wstring (*moduleFilePath)(); // this plug-in's own module; a truncated path is unknown
+    std::wstring (*hostExecutablePath)();
+    bool (*pathExists)(const std::wstring& path);
+    // Whole file of at most `limit` bytes; false when missing, unreadable or larger.
+    bool (*readFile)(const std::wstring& path, size_t limit, std::string& bytes);
+    void (*createFolder)(const std::wstring& path);
+    bool (*folderUserWritable)(const std::wstring& folder);
+    bool (*replaceFile)(const std::wstring& from, const std::wstring& to); // in one step
+    void (*removeFile)(const std::wstring& path);
+
+    // HTTP GET; both give up at `deadlineMs` on the monotonic clock.
+    bool (*fetchText)(const std::string& url, uint64_t deadlineMs, std::string& body);
+    // True when more than 1024 bytes were written to `target`.
+    bool (*fetchFile)(const std::string& url, const std::wstring& target, uint64_t deadlineMs);
+    uint64_t (*monotonicMs)();
+    uint64_t (*unixSeconds)();
+
+    // The updater is verified and started through one handle that nobody can write or
+    // delete through while it is open.
+    void* (*openLocked)(const std::wstring& path); // nullptr when it cannot be opened
+    bool (*verifySigned)(void* lockedFile, const std::wstring& path, const std::wstring& publisher);
+    void (*closeLocked)(void* lockedFile);
+
+    // User interface (editor thread).
+    void* (*resolveOwner)(void* owner); // the owner, or the active or foreground window
+    ShellOutcome (*shellExecute)(void* owner, const wchar_t* verb, const std::wstring& file,
+                                 const std::wstring& parameters);
+    // 6, 7 or 2 as the user chose; -1 when the panel cannot be created.
+    int32_t (*showUpdatePanel)(void* owner, const UpdatePanelSnapshot& snapshot,
+                               UpdateFlowState& flow);
+    void (*closeUpdatePanel)(UpdateFlowState& flow);
+    int32_t (*messageBox)(void* owner, const std::wstring& text, const std::wstring& caption,
+                          uint32_t flags);
+    void* (*beginWait)(); // a wait cursor while a check runs
+    void (*endWait)(void* saved);
+};
+
+const UpdatePlatform& updatePlatform();
+const UpdatePlatform& systemUpdatePlatform();
+void setUpdatePlatform(const UpdatePlatform& platform); // tests
+
+} // namespace OrvaneUpdateShield

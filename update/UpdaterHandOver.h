@@ -1,0 +1,46 @@
+#pragma once
+// The hand-over to the maker's separate updater program, and the user-facing flow around
+// it: check, panel, then the updater or a release page.
+#include "update/OrvaneUpdateClient.h"
+#include <string>
+#include <vector>
+
+namespace OrvaneUpdateShield {
+
+// The plug-in's folder: the installed path up to its last "\" or "/", or the whole path
+// when it has neither.
+std::wstring pluginFolderOf(const std::wstring& installedPath);
+
+// A folder whose last part is "Dev" (any case) is a development copy: its updater, if
+// any, is not the one to run.
+bool isDevFolder(const std::wstring& folder);
+
+// The places an installed updater may lie, in the order they are tried. The host's current
+// folder is never one of them: a project or download folder must not supply a program.
+std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& pluginFolder);
+std::wstring downloadedUpdaterPath(const std::wstring& appDataFolder);
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged.
+std::wstring quoteArgument(const std::wstring& argument);
+
+// The updater's parameters: ` --seed-dir "<folder>"` when the folder is known, then
+// ` --relaunch "<host program>"` when the host's path is known.
+std::wstring updaterParameters(const std::wstring& pluginFolder, const std::wstring& hostPath);
+
+// An updater that passed the signature check, still held open so that it cannot be
+// swapped before it starts.
+struct FoundUpdater {
+    std::wstring path;
+    void* lockedFile = nullptr;
+    explicit operator bool() const { return lockedFile != nullptr; }
+};
+FoundUpdater findUpdater(OrvaneUpdateClient& client);
+void releaseUpdater(FoundUpdater& updater);
+
+// Result 6 of the panel: start the verified updater, or open the release repository page.
+void handOverToUpdater(OrvaneUpdateClient& client, void* owner);
+
+std::wstring fallbackMessageText(const std::string& productName,
+                                 const std::string& installedVersion);
+
+} // namespace OrvaneUpdateShield
