@@ -5,6 +5,7 @@
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
+#include "update/OrvaneUpdateClient.h"
 #include <string>
 #include <windows.h>
 #include <windowsx.h>
@@ -50,8 +51,11 @@ void applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects
         editorWindowResized(instance);
     }
     if (effects & kPointerCopyReport) copyToClipboard(window, feedbackReportText(instance));
-    // kPointerRunUpdateFlow: the version label does nothing until the update flow is part
-    // of the build.
+    // Last, and only a press asks for it: when the host closes the plug-in while the flow
+    // runs, the instance and this window are gone once it returns, and nothing may touch
+    // them again (every caller returns at once).
+    if (effects & kPointerRunUpdateFlow)
+        OrvaneUpdateShield::runUpdateFlow(instance.updateClient, window);
 }
 
 // A key the editor does not use goes to the host's top-level window, so its shortcuts

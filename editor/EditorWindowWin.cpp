@@ -2,6 +2,7 @@
 // Runs on the host's user-interface thread, which owns the window.
 #include "editor/EditorWindow.h"
 #include "plugin/PluginInstance.h"
+#include "update/OrvaneUpdateClient.h"
 #include <atomic>
 
 namespace {
@@ -130,6 +131,8 @@ bool PluginInstance::openEditor(void* parent) {
 
 void PluginInstance::closeEditor() {
     HWND window = static_cast<HWND>(editor.editorWindow);
+    // An update panel over this editor goes first: its loop must not outlive the window.
+    if (window) OrvaneUpdateShield::closeUpdatePanel(updateClient);
     if (window) flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
