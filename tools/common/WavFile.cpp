@@ -127,6 +127,34 @@ const char* wavFormatName(WavSampleFormat format) {
     return "?";
 }
 
+WavDataExtent inspectWavData(const std::vector<uint8_t>& head, uint64_t fileSize) {
+    WavDataExtent extent;
+    const uint8_t* base = head.data();
+    const bool rf64 = head.size() >= 12 && std::memcmp(base, "RF64", 4) == 0;
+    if (head.size() < 12 || (!rf64 && std::memcmp(base, "RIFF", 4) != 0) ||
+        std::memcmp(base + 8, "WAVE", 4) != 0)
+        return extent;
+    uint64_t rf64DataSize = 0;
+    for (uint64_t at = 12; at + 8 <= head.size();) {
+        const uint8_t* chunk = base + at;
+        uint64_t declared = read32(chunk + 4);
+        if (std::memcmp(chunk, "ds64", 4) == 0 && at + 8 + 16 <= head.size()) {
+            rf64DataSize = read64(chunk + 16);
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && at + 8 + 14 <= head.size()) {
+            extent.blockAlign = read16(chunk + 8 + 12);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (rf64 && declared == 0xFFFFFFFFu) declared = rf64DataSize;
+            extent.found = true;
+            extent.presentBytes = fileSize > at + 8 ? fileSize - (at + 8) : 0;
+            const bool unset = declared == 0 || declared == 0xFFFFFFFFu;
+            extent.declaredBytes = unset ? extent.presentBytes : declared;
+            return extent;
+        }
+        at += 8 + declared + (declared & 1);
+    }
+    return extent;
+}
+
 bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error) {
     const uint8_t* base = bytes.data();
     const bool rf64 = bytes.size() >= 12 && std::memcmp(base, "RF64", 4) == 0;
@@ -217,6 +245,7 @@ std::vector<uint8_t> wavHeader(int32_t sampleRate, int32_t channels, WavSampleFo
                                uint64_t frames) {
     std::vector<uint8_t> bytes;
     if (!usableLayout(sampleRate, channels)) return bytes;
+    bytes.reserve(96); // the largest header, in one allocation
     const bool isFloat = format == WavSampleFormat::Float32;
     const uint32_t bits = uint32_t(bitsOf(format));
     const uint32_t blockAlign = uint32_t(channels) * bits / 8;

@@ -42,3 +42,13 @@ void appendWavSamples(const float* samples, size_t count, WavSampleFormat format
 size_t wavPadBytes(int32_t channels, WavSampleFormat format, uint64_t frames);
 
 const char* wavFormatName(WavSampleFormat format);
+
+// Where a WAV or RF64 file's data chunk starts and how long its header says it is, from
+// the file's first bytes (`head`) and its size, for a reader that decodes elsewhere.
+struct WavDataExtent {
+    bool found = false;
+    uint64_t declaredBytes = 0; // as the chunk header (or ds64) says; unset sizes count as present
+    uint64_t presentBytes = 0;  // what the file holds after the chunk header
+    uint32_t blockAlign = 0;    // bytes per frame, from the format chunk
+};
+WavDataExtent inspectWavData(const std::vector<uint8_t>& head, uint64_t fileSize);
