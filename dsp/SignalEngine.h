@@ -77,4 +77,5 @@ struct SignalEngine {
 
   private:
     void beginBlock();
+    void recoverNonFiniteStages(float blockPeak);
 };
