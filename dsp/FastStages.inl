@@ -153,10 +153,10 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
         const F4 m = sqrt(r * r + i * i + splat(1e-10f));
         const F4 rad =
             blendRadii(radii.result(lowerEntry[e]), radii.result(upperEntry[e]), morph[e]);
-        const F4 q = m / stdMax(rad, splat(0.22f));
+        const F4 q = m / stdMax(rad, splat(kShaperRadiusFloor));
         store(mag + 4 * e, m);
         store(radius + 4 * e, rad);
-        store(limit + 4 * e, fold ? stdMin(q, splat(2.8f)) * splat(1.35f) : q);
+        store(limit + 4 * e, fold ? stdMin(q, splat(kFoldLimit)) * splat(kFoldGain) : q);
     }
     if (fold)
         sinLanesArray(limit, limited, 4 * count);
@@ -176,7 +176,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
         float wet[2];
         for (int ch = 0; ch < 2; ++ch) {
             const float y = (shaped[ch] + shaped[ch + 2]) * 0.5f;
-            const float d = y - shaper.dcIn[ch] + 0.996f * shaper.dcOut[ch];
+            const float d = y - shaper.dcIn[ch] + kShaperDcPole * shaper.dcOut[ch];
             shaper.dcIn[ch] = y;
             shaper.dcOut[ch] = d;
             wet[ch] = (1.0f - drive) * high[ch] + drive * d;
@@ -221,11 +221,12 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
         if (!(c.tune[j] == mem.periodTune)) retune(mem, c.tune[j]);
         store(period + 8 * count, load(mem.scaledPeriod));
         store(period + 8 * count + 4, load(mem.scaledPeriod + 4));
-        const float sides = std::clamp(c.sides[j], 3.0f, 12.0f);
+        const float sides = std::clamp(c.sides[j], float(kFewestSides), float(kMostSides));
         // A sample whose polygon is the previous one's, bit for bit (a settled state), shares
         // its radius entries.
         const bool same = count > 0 && sameBits(c.angle[j], c.angle[sample[count - 1]]) &&
-                          sameBits(sides, std::clamp(c.sides[sample[count - 1]], 3.0f, 12.0f)) &&
+                          sameBits(sides, std::clamp(c.sides[sample[count - 1]],
+                                                     float(kFewestSides), float(kMostSides))) &&
                           sameBits(c.star[j], star[count - 1]);
         if (same) {
             firstEntry[count] = firstEntry[count - 1];

@@ -331,20 +331,20 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
                                      sideLanes(pack, &SideLanes::sectorLow), outside) -
                      sideLanes(pack, &SideLanes::halfSector);
         const FP star = entryF(pack.star);
-        const auto pinched = splatF(0.001f) < star;
+        const auto pinched = splatF(kStarThreshold) < star;
         const bool anyPinched = laneMask(pinched) != 0;
 
         int doubtfulC = 0, doubtfulM = 0;
         const FP c = kLibraryBits ? cosPackDecided(f, doubtfulC) : cosPolynomial(f);
-        FP r = stdMin(sideLanes(pack, &SideLanes::cosHalfSector) / stdMax(c, splatF(0.2f)),
+        FP r = stdMin(sideLanes(pack, &SideLanes::cosHalfSector) / stdMax(c, splatF(kContourFloor)),
                       splatF(1.0f));
         // The star pinch: its cosine m is 1 at an edge midpoint and 0 at the vertices.
         FP m = splatF(0.0f);
         if (anyPinched) {
-            const FP g = f * splatF(3.1415927f) / sector;
+            const FP g = f * splatF(kPiF) / sector;
             m = kLibraryBits ? cosPackDecided(g, doubtfulM) : cosPolynomial(g);
-            const FP pinchedRadius =
-                stdMax((splatF(1.0f) - m * m * star * splatF(0.64f)) * r, splatF(0.2f));
+            const FP pinchedRadius = stdMax((splatF(1.0f) - m * m * star * splatF(kStarPinch)) * r,
+                                            splatF(kContourFloor));
             r = select(pinched, pinchedRadius, r);
             doubtfulM &= laneMask(pinched);
         }
@@ -367,9 +367,8 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
         const float f = offsets[lane];
         const int bit = 1 << (lane % kFloatLanes);
         const float c = (doubtfulOffset[lane / kFloatLanes] & bit) ? std::cos(f) : cosines[lane];
-        const float m = (doubtfulPinch[lane / kFloatLanes] & bit)
-                            ? std::cos(f * 3.1415927f / side.sector)
-                            : pinchCosines[lane];
+        const float m = (doubtfulPinch[lane / kFloatLanes] & bit) ? std::cos(f * kPiF / side.sector)
+                                                                  : pinchCosines[lane];
         b.radius[lane] = polygonRadiusFromCosines(c, m, b.sides[entry], b.star[entry]);
     }
     for (int32_t k = 0; k < outsideLanes.count; ++k) {
@@ -393,7 +392,7 @@ void boundRadii(RadiusBatch& b) {
         doubtfulM[RadiusBatch::kCapacity];
     bool anyPinched = false;
     for (int32_t k = 0; k < b.count; ++k)
-        anyPinched |= b.star[k] > 0.001f;
+        anyPinched |= b.star[k] > kStarThreshold;
 
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
@@ -408,7 +407,7 @@ void boundRadii(RadiusBatch& b) {
         storeF(b.offset + i, f, lanes);
         storeF(cosines + i, cosPackDecided(f, doubtfulC[i / kFloatLanes]), lanes);
         // The star pinch's cosine argument: 0 at an edge midpoint, +-pi/2 at the vertices.
-        if (anyPinched) storeF(pinches + i, f * splatF(3.1415927f) / sector, lanes);
+        if (anyPinched) storeF(pinches + i, f * splatF(kPiF) / sector, lanes);
         outsideLanes[i / kFloatLanes] = outside & ((1 << lanes) - 1);
     }
     if (anyPinched) {
@@ -424,7 +423,7 @@ void boundRadii(RadiusBatch& b) {
         const PackEntries pack = packEntries(b, i);
         const FP cosHalf = sideLanes(pack, &SideLanes::cosHalfSector);
         auto plain = [&cosHalf](FP c) {
-            return stdMin(cosHalf / stdMax(c, splatF(0.2f)), splatF(1.0f));
+            return stdMin(cosHalf / stdMax(c, splatF(kContourFloor)), splatF(1.0f));
         };
         // A doubtful cosine widens by one last place each way.
         auto spread = [](FP c, int doubtful) {
@@ -437,12 +436,12 @@ void boundRadii(RadiusBatch& b) {
         FP high = packC ? plain(c - spread(c, packC)) : low;
         // The star pinch falls with |m|.
         const FP star = entryF(pack.star);
-        const auto pinched = splatF(0.001f) < star;
+        const auto pinched = splatF(kStarThreshold) < star;
         if (anyPinched && laneMask(pinched) != 0) {
             const FP m = loadF(pinches + i, lanes);
             const int packM = doubtfulM[i / kFloatLanes];
             auto pinch = [&star](FP radius, FP cosine) {
-                return stdMax((splatF(1.0f) - cosine * cosine * star * splatF(0.64f)) * radius,
+                return stdMax((splatF(1.0f) - cosine * cosine * star * splatF(kStarPinch)) * radius,
                               splatF(0.2f));
             };
             if (packC | packM) {

@@ -1,15 +1,14 @@
 #include "PolygonContour.h"
+#include "SoundConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-constexpr int32_t kMinSides = 3;
-constexpr int32_t kMaxSides = 12;
-// Below this depth the star pinch is inaudible, so the cheaper plain polygon is used.
-constexpr float kStarThreshold = 0.001f;
+constexpr float kTwoPi = kTwoPiF;
+constexpr float kPi = kPiF;
+constexpr int32_t kMinSides = kFewestSides;
+constexpr int32_t kMaxSides = kMostSides;
 } // namespace
 
 float polygonRadius(float angle, int32_t sides, float star) {
@@ -36,14 +35,14 @@ float polygonRadiusFromCosines(float cosOffset, float cosPinch, int32_t sides, f
     const float sector = kTwoPi / static_cast<float>(n);
 
     // Distance from the centre to the edge of the n-gon inscribed in the unit circle.
-    float r = std::cos(sector * 0.5f) / std::max(cosOffset, 0.2f);
+    float r = std::cos(sector * 0.5f) / std::max(cosOffset, kContourFloor);
     r = std::min(r, 1.0f);
     if (star <= kStarThreshold) return r;
 
     // Pinch the edge midpoints inward while the vertices stay put: an n-pointed star
     // (cosPinch is 1 at an edge midpoint, 0 at a vertex).
     const float m = cosPinch;
-    return std::max((1.0f - m * m * star * 0.64f) * r, 0.2f);
+    return std::max((1.0f - m * m * star * kStarPinch) * r, kContourFloor);
 }
 
 float morphedPolygonRadius(float angle, float sides, float star) {
@@ -52,7 +51,7 @@ float morphedPolygonRadius(float angle, float sides, float star) {
     const float t = x - static_cast<float>(n);
 
     const float r0 = polygonRadius(angle, n, star);
-    if (t < 0.001f) return r0;
+    if (t < kWholeSidesThreshold) return r0;
     const int32_t nNext = std::min(n + 1, kMaxSides);
     if (nNext == n) return r0;
 

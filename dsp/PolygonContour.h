@@ -1,4 +1,5 @@
 #pragma once
+#include "SoundConstants.h"
 #include <cstdint>
 
 // Radius of the star-pinched regular polygon (vertices on the unit circle) in the

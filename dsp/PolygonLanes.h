@@ -3,6 +3,7 @@
 // evaluations (evaluated by LaneKernels), and the blend between whole side counts, all with
 // the arithmetic of polygonRadius and morphedPolygonRadius.
 #include "FastMath.h"
+#include "SoundConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ inline SideMorph sideMorph(float sides) {
     const int32_t n = static_cast<int32_t>(std::floor(x));
     const float t = x - static_cast<float>(n);
     const int32_t nNext = std::min(n + 1, 12);
-    return {n, nNext, !(t < 0.001f) && nNext != n, t * t, 3.0f - 2.0f * t};
+    return {n, nNext, !(t < kWholeSidesThreshold) && nNext != n, t * t, 3.0f - 2.0f * t};
 }
 
 inline fastmath::F4 blendRadii(fastmath::F4 lower, fastmath::F4 upper, const SideMorph& m) {

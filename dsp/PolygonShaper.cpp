@@ -43,9 +43,9 @@ float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod
     const float phase = std::atan2(im, re);
 
     const float radius = morphedPolygonRadius(phase + angle, sidesMod, starMod);
-    const float q = mag / std::max(radius, 0.22f);
+    const float q = mag / std::max(radius, kShaperRadiusFloor);
     const float v =
-        (shapeMode == kStarFoldMode) ? std::sin(std::min(q, 2.8f) * 1.35f) : std::tanh(q);
+        (shapeMode == kStarFoldMode) ? std::sin(std::min(q, kFoldLimit) * kFoldGain) : std::tanh(q);
 
     // The limited magnitude goes back onto the in-phase axis.
     return radius * v * (re / mag) * outScale;
@@ -76,7 +76,7 @@ void shapePolygonStage(ShaperState& state, float highL, float highR, float sides
             polygonShape(splitter, h, chAngle, sidesMod, starMod, shapeMode, driveGain, outScale);
         const float y = (s1 + s2) * 0.5f;
 
-        const float d = y - state.dcIn[ch] + 0.996f * state.dcOut[ch];
+        const float d = y - state.dcIn[ch] + kShaperDcPole * state.dcOut[ch];
         state.dcIn[ch] = y;
         state.dcOut[ch] = d;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "SoundConstants.h"
 #include <cstdint>
 
 // Allpass coefficients of the phase splitter's two chains, sections in processing order.

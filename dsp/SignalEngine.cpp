@@ -2,6 +2,7 @@
 
 #include "EngineStages.h"
 #include "FastMath.h"
+#include "SoundConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPi = kTwoPiF;
 
 float clampf(float v, float lo, float hi) {
     return std::min(std::max(v, lo), hi);
@@ -85,9 +86,27 @@ float timeConstantCoef(double rate, double seconds) {
     return 1.0f - std::exp(-1.0f / samples);
 }
 
+// The wet/dry and output-gain targets of a set: bypass glides to the dry signal at unity.
+void outputTargets(const ParameterSet& P, float& mixTarget, float& gainTarget) {
+    if (P.Bypass) {
+        mixTarget = 0.0f;
+        gainTarget = 1.0f;
+    } else {
+        mixTarget = clampf(P.Mix, 0.0f, 1.0f);
+        gainTarget = std::pow(10.0f, clampf(P.OutTrim, -kTrimRangeDb, kTrimRangeDb) / 20.0f);
+    }
+}
+
+float tuneTargetOf(const ParameterSet& P) {
+    return clampf(P.TuneMidi, kLowestTuneNote, kHighestTuneNote);
+}
+
 } // namespace
 
-SignalEngine::SignalEngine() {
+SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) {
+    liveSides.store(initial.Sides, std::memory_order_relaxed);
+    liveStarTeeth.store(initial.StarTeeth, std::memory_order_relaxed);
+    snapSmoothedValues(initial);
     chamber.sampleRate = 48000.0;
     chamber.reset();
     matcher.sampleRate = 48000.0;
@@ -99,13 +118,12 @@ void SignalEngine::prepare(double rate) {
     chamber.prepare(sampleRate);
     matcher.prepare(sampleRate);
     float f = float(sampleRate);
-    subCoef = 1.0f - std::exp(-753.98224f / f);
-    toneCoef = 1.0f - std::exp(-8796.46f / f);
-    envAttackCoef = timeConstantCoef(sampleRate, 0.008);
-    envReleaseCoef = timeConstantCoef(sampleRate, 0.14);
-    smoothCoef = timeConstantCoef(sampleRate, 0.006);
-    tuneCoef = timeConstantCoef(sampleRate, 0.012);
-    resetPending.store(false, std::memory_order_relaxed);
+    subCoef = 1.0f - std::exp(-kSubLockOmega / f);
+    toneCoef = 1.0f - std::exp(-kToneOmega / f);
+    envAttackCoef = timeConstantCoef(sampleRate, kEnvelopeAttackSeconds);
+    envReleaseCoef = timeConstantCoef(sampleRate, kEnvelopeReleaseSeconds);
+    smoothCoef = timeConstantCoef(sampleRate, kSmoothingSeconds);
+    tuneCoef = timeConstantCoef(sampleRate, kTuneSmoothingSeconds);
     reset();
 }
 
@@ -138,9 +156,16 @@ void SignalEngine::recoverNonFiniteStages(float blockPeak) {
     if (!std::isfinite(envelope)) envelope = 0.0f;
 }
 
-void SignalEngine::beginBlock() {
-    if (resetPending.exchange(false, std::memory_order_acq_rel)) reset();
-    incomingParams.fetch(engineParams);
+void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
+    float mixTarget, gainTarget;
+    outputTargets(P, mixTarget, gainTarget);
+    sidesSmooth = P.Sides;
+    starSmooth = P.StarTeeth;
+    driveSmooth = P.Drive;
+    chamberSmooth = P.Chamber;
+    mixSmooth = mixTarget;
+    gainSmooth = gainTarget;
+    tuneSmooth = tuneTargetOf(P);
 }
 
 void SignalEngine::process(const float* inL, const float* inR, float* outL, float* outR,
@@ -152,12 +177,11 @@ template <class Stages>
 void SignalEngine::processWith(const float* inL, const float* inR, float* outL, float* outR,
                                int32_t n) {
     if (!inL || !inR || !outL || !outR || n < 1) return;
-    beginBlock();
     const ParameterSet P = engineParams;
     const int32_t limit = silenceLimit();
 
     if (silentSamples >= limit) {
-        if (blockPeakOf(inL, inR, n) <= 1e-7f) {
+        if (blockPeakOf(inL, inR, n) <= kWakeLevel) {
             std::fill(outL, outL + n, 0.0f);
             std::fill(outR, outR + n, 0.0f);
             return;
@@ -166,29 +190,17 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     }
 
     float mixTarget, gainTarget;
-    if (P.Bypass) {
-        mixTarget = 0.0f;
-        gainTarget = 1.0f;
-    } else {
-        mixTarget = clampf(P.Mix, 0.0f, 1.0f);
-        gainTarget = std::pow(10.0f, clampf(P.OutTrim, -12.0f, 12.0f) / 20.0f);
-    }
-    const float tuneTarget = clampf(P.TuneMidi, 24.0f, 84.0f);
+    outputTargets(P, mixTarget, gainTarget);
+    const float tuneTarget = tuneTargetOf(P);
     if (snapSmoothing) {
-        sidesSmooth = P.Sides;
-        starSmooth = P.StarTeeth;
-        driveSmooth = P.Drive;
-        chamberSmooth = P.Chamber;
-        mixSmooth = mixTarget;
-        gainSmooth = gainTarget;
-        tuneSmooth = tuneTarget;
+        snapSmoothedValues(P);
         snapSmoothing = false;
     }
 
-    const float rotation = P.Rotation * 0.017453292f;
-    const float spinStep = clampf(P.SpinHz, 0.0f, 6.0f) * kTwoPi / float(sampleRate);
-    const float stereoAngle = P.Stereo * 1.5707964f;
-    const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / 1800.0));
+    const float rotation = P.Rotation * kRadiansPerDegree;
+    const float spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
+    const float stereoAngle = P.Stereo * kStereoQuarterTurn;
+    const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
     const bool matchOn = P.Match && !P.Bypass;
     const float k = smoothCoef;
 
@@ -214,7 +226,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
 
             const float peak = std::max(std::fabs(xL), std::fabs(xR));
             blockPeak = std::max(blockPeak, peak);
-            if (peak > 1e-6f)
+            if (peak > kQuietSample)
                 silentSamples = 0;
             else if (silentSamples < limit)
                 ++silentSamples;
@@ -233,10 +245,12 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             spinPhase += spinStep;
             if (spinPhase >= kTwoPi) spinPhase -= kTwoPi;
 
-            const float envAmount = std::min(envelope * 2.2f, 1.0f);
-            sidesMod = clampf(sidesSmooth + P.EnvMorph * envAmount * 4.5f, 3.0f, 12.0f);
-            starMod = clampf(starSmooth + std::fabs(P.EnvMorph) * envAmount * 0.35f, 0.0f, 1.0f);
-            angle = spinPhase + rotation + P.EnvMorph * envAmount * 0.85f;
+            const float envAmount = std::min(envelope * kEnvelopeDepth, 1.0f);
+            sidesMod = clampf(sidesSmooth + P.EnvMorph * envAmount * kEnvelopeSidesPush,
+                              float(kFewestSides), float(kMostSides));
+            starMod = clampf(starSmooth + std::fabs(P.EnvMorph) * envAmount * kEnvelopeStarPush,
+                             0.0f, 1.0f);
+            angle = spinPhase + rotation + P.EnvMorph * envAmount * kEnvelopeAnglePush;
 
             float highL = xL, highR = xR, subBand = 0.0f;
             if (P.SubLock) {
@@ -255,8 +269,8 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             chamberAmount[j] = chamberSmooth;
             mix[j] = mixSmooth;
             gain[j] = gainSmooth;
-            chunk.shaperOn[j] = driveSmooth > 0.002f;
-            chunk.chamberOn[j] = chamberSmooth > 0.002f;
+            chunk.shaperOn[j] = driveSmooth > kStageOffLevel;
+            chunk.chamberOn[j] = chamberSmooth > kStageOffLevel;
             chunk.highL[j] = chunk.wetL[j] = highL;
             chunk.highR[j] = chunk.wetR[j] = highR;
             chunk.sides[j] = sidesMod;
@@ -274,22 +288,23 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             float wetL = chunk.wetL[j], wetR = chunk.wetR[j];
             if (chunk.chamberOn[j]) {
                 const float c = chamberAmount[j];
-                wetL = c * chunk.chamberL[j] + (1.0f - 0.48f * c) * wetL;
-                wetR = c * chunk.chamberR[j] + (1.0f - 0.48f * c) * wetR;
+                wetL = c * chunk.chamberL[j] + (1.0f - kChamberDryDuck * c) * wetL;
+                wetR = c * chunk.chamberR[j] + (1.0f - kChamberDryDuck * c) * wetR;
             }
 
             float l = wetL + sub[j], r = wetR + sub[j];
-            if (std::fabs(P.Tone) > 0.005f) {
+            if (std::fabs(P.Tone) > kToneOffLevel) {
                 toneLow[0] += (l - toneLow[0]) * toneCoef;
-                l = (l - toneLow[0]) * (1.0f + 0.55f * P.Tone) +
-                    (1.0f - 0.3f * P.Tone) * toneLow[0];
+                l = (l - toneLow[0]) * (1.0f + kToneHighLift * P.Tone) +
+                    (1.0f - kToneLowCut * P.Tone) * toneLow[0];
                 toneLow[1] += (r - toneLow[1]) * toneCoef;
-                r = (r - toneLow[1]) * (1.0f + 0.55f * P.Tone) +
-                    (1.0f - 0.3f * P.Tone) * toneLow[1];
+                r = (r - toneLow[1]) * (1.0f + kToneHighLift * P.Tone) +
+                    (1.0f - kToneLowCut * P.Tone) * toneLow[1];
             }
             yL[j] = l;
             yR[j] = r;
             blockPeak = std::max(blockPeak, std::max(std::fabs(l), std::fabs(r)));
+            wetPeak = std::max(wetPeak, std::max(std::fabs(l), std::fabs(r)));
         }
 
         if (matchOn) stages.match(dryL, dryR, yL, yR, count);
@@ -299,8 +314,13 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             const float xL = dryL[j], xR = dryR[j];
             float oL = ((yL[j] - xL) * mix[j] + xL) * gain[j];
             float oR = ((yR[j] - xR) * mix[j] + xR) * gain[j];
-            oL = std::isfinite(oL) ? clampf(oL, -2.0f, 2.0f) : 0.0f;
-            oR = std::isfinite(oR) ? clampf(oR, -2.0f, 2.0f) : 0.0f;
+            // What the safety clamp catches is counted, so that tests can tell an engine
+            // that stays in range by itself from one the clamp holds in.
+            const float reachL = std::fabs(oL), reachR = std::fabs(oR);
+            caughtByClamp +=
+                (reachL <= kOutputLimit ? 0u : 1u) + (reachR <= kOutputLimit ? 0u : 1u);
+            oL = std::isfinite(oL) ? clampf(oL, -kOutputLimit, kOutputLimit) : 0.0f;
+            oR = std::isfinite(oR) ? clampf(oR, -kOutputLimit, kOutputLimit) : 0.0f;
             outL[i] = oL;
             outR[i] = oR;
 
@@ -319,7 +339,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     liveSides.store(sidesMod, std::memory_order_relaxed);
     liveStarTeeth.store(starMod, std::memory_order_relaxed);
     liveAngle.store(angle, std::memory_order_relaxed);
-    liveEnvelope.store(std::min(envelope * 2.5f, 1.0f), std::memory_order_relaxed);
+    liveEnvelope.store(std::min(envelope * kLiveEnvelopeScale, 1.0f), std::memory_order_relaxed);
 }
 
 template void SignalEngine::processWith<FastStages>(const float*, const float*, float*, float*,

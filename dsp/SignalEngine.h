@@ -1,26 +1,24 @@
 #pragma once
 #include "LoudnessMatcher.h"
-#include "ParameterMailbox.h"
 #include "ParameterSet.h"
 #include "PolygonShaper.h"
+#include "SoundConstants.h"
 #include "WaveguideChamber.h"
 #include <atomic>
 #include <cstdint>
 
 // The per-instance signal engine: one fixed-size record holding every buffer, so that
-// processing never allocates. Runs on the host's audio thread; the control side talks to
-// it only through setParameters, requestReset and (while the host is not processing)
-// prepare.
+// processing never allocates. Runs on the host's audio thread, which also hands it its
+// parameters (setParameters) and resets it; prepare runs while the host is not processing.
 struct SignalEngine {
     static constexpr int kScopeSize = 64;
 
     double sampleRate = 48000.0;
     ParameterSet engineParams; // the set the audio thread renders with
-    ParameterMailbox incomingParams;
 
     // Published for the editor; written by the audio thread, read without a lock.
-    std::atomic<float> liveSides{5.0f};
-    std::atomic<float> liveStarTeeth{0.25f};
+    std::atomic<float> liveSides{0.0f};
+    std::atomic<float> liveStarTeeth{0.0f};
     std::atomic<float> liveAngle{0.0f};
     std::atomic<float> liveEnvelope{0.0f};
     std::atomic<float> scope[kScopeSize] = {};
@@ -39,13 +37,14 @@ struct SignalEngine {
     float smoothCoef = 0.0f;
     float tuneCoef = 0.0f;
 
-    float sidesSmooth = 5.0f;
-    float starSmooth = 0.25f;
-    float driveSmooth = 0.38f;
-    float chamberSmooth = 0.42f;
-    float mixSmooth = 0.85f;
-    float gainSmooth = 1.0f;
-    float tuneSmooth = 48.0f;
+    // Smoothed values; the first block after a reset snaps them to their targets.
+    float sidesSmooth = 0.0f;
+    float starSmooth = 0.0f;
+    float driveSmooth = 0.0f;
+    float chamberSmooth = 0.0f;
+    float mixSmooth = 0.0f;
+    float gainSmooth = 0.0f;
+    float tuneSmooth = 0.0f;
     float spinPhase = 0.0f;
     float envelope = 0.0f;
     int32_t scopeWrite = 0;
@@ -53,17 +52,22 @@ struct SignalEngine {
     int32_t silentSamples = 0;
     bool snapSmoothing = true;
 
-    // A reset asked for by another thread waits for the start of the next block, so it
-    // never lands in the middle of one.
-    std::atomic<bool> resetPending{false};
+    // Audio thread, for tests: output samples the safety clamp caught (beyond the limit or
+    // not finite) and the largest processed level before the mix (NaN counts as caught and
+    // never raises the peak). Neither changes the sound.
+    uint64_t caughtByClamp = 0;
+    float wetPeak = 0.0f;
 
     static_assert(std::atomic<float>::is_always_lock_free, "published values must be lock-free");
 
-    SignalEngine();
+    // Starts from `initial`: the parameters, the smoothed values and the published polygon
+    // are those of that set until the first block (the neutral set when none is given).
+    explicit SignalEngine(const ParameterSet& initial = ParameterSet{});
     void prepare(double rate); // control thread, while the host is not processing
     void reset();              // audio thread, or while the host is not processing
-    void requestReset() { resetPending.store(true, std::memory_order_release); }
-    void setParameters(const ParameterSet& set) { incomingParams.publish(set); }
+    // The set the next block renders with; audio thread (or while the host is not
+    // processing).
+    void setParameters(const ParameterSet& set) { engineParams = set; }
     void process(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 
     // The block frame with a chosen implementation of its three stages (EngineStages.h):
@@ -73,9 +77,9 @@ struct SignalEngine {
     template <class Stages>
     void processWith(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 
-    int32_t silenceLimit() const { return int32_t(sampleRate * 2.5); }
+    int32_t silenceLimit() const { return int32_t(sampleRate * kSilenceSeconds); }
 
   private:
-    void beginBlock();
+    void snapSmoothedValues(const ParameterSet& P);
     void recoverNonFiniteStages(float blockPeak);
 };

@@ -1,4 +1,5 @@
 #include "WaveguideChamber.h"
+#include "SoundConstants.h"
 
 #include "PolygonContour.h"
 
@@ -76,7 +77,7 @@ float chamberFeedbackGain(float decay) {
 }
 
 float chamberPeriod(double sampleRate, float tune) {
-    const float note = std::clamp(tune, 24.0f, 84.0f);
+    const float note = std::clamp(tune, kLowestTuneNote, kHighestTuneNote);
     const float freq = 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
     return static_cast<float>(sampleRate) / std::max(freq, 30.0f);
 }
@@ -103,7 +104,7 @@ void WaveguideChamber::process(float inL, float inR, float sides, float star, fl
     const float period = chamberPeriod(sampleRate, tune);
     const float fb = chamberFeedbackGain(decay);
     const float g = chamberDampingCoefficient(damp, shapeMode);
-    const float clampedSides = std::clamp(sides, 3.0f, 12.0f);
+    const float clampedSides = std::clamp(sides, float(kFewestSides), float(kMostSides));
 
     // Every line is read before any line is written this sample.
     float o[kLines];

@@ -107,6 +107,7 @@ bool handled(int32_t opcode) {
                                        effGetChunk,
                                        effSetChunk,
                                        effProcessEvents,
+                                       effCanBeAutomated,
                                        effGetProgramNameIndexed,
                                        effGetPlugCategory,
                                        effSetBypass,
@@ -115,6 +116,7 @@ bool handled(int32_t opcode) {
                                        effGetProductString,
                                        effGetVendorVersion,
                                        effCanDo,
+                                       effGetVstVersion,
                                        effEditKeyDown};
     for (int32_t known : kHandled)
         if (opcode == known) return true;
@@ -265,6 +267,10 @@ void textCall(FuzzInput& in, Session& s, int32_t opcode, int32_t index, intptr_t
                   "an unknown opcode wrote into the buffer");
     }
     if (opcode == effCanDo && nullBuffer) fuzzCheck(answer == 0, "canDo(null) answered");
+    if (opcode == effGetVstVersion) fuzzCheck(answer == 2400, "not a VST 2.4 plug-in");
+    if (opcode == effCanBeAutomated)
+        fuzzCheck(answer == (index >= 0 && index < kNumParameters ? 1 : 0),
+                  "automatable answer wrong for the index");
     if (opcode == effSetProgramName) {
         char name[kTextBuffer];
         std::memset(name, kCanary, sizeof name);
@@ -368,13 +374,13 @@ void dispatchStep(FuzzInput& in, Session& s) {
     }
     case effSetSampleRate: {
         effect->dispatcher(effect, opcode, index, value, nullptr, opt);
-        const double rate = instanceOf(effect).sampleRate;
+        const double rate = instanceOf(effect).audio.sampleRate;
         fuzzCheck(rate >= 22050.0 && rate <= 192000.0, "sample rate not clamped");
         return;
     }
     case effSetBlockSize: {
         effect->dispatcher(effect, opcode, index, value, nullptr, opt);
-        const int32_t block = instanceOf(effect).blockSize;
+        const int32_t block = instanceOf(effect).audio.blockSize;
         fuzzCheck(block >= 16 && block <= 16384, "block size not clamped");
         return;
     }

@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!accepted) {
         fuzzCheck(plugin.writeStateChunk() == before, "a refused text changed the values");
         fuzzCheck(plugin.currentParameters() == paramsBefore, "a refused text changed params");
-        fuzzCheck(std::strcmp(plugin.programName, "kept") == 0, "a refused text renamed");
+        fuzzCheck(std::strcmp(plugin.control.programName, "kept") == 0, "a refused text renamed");
     } else {
-        fuzzCheck(plugin.currentProgram == expectedProgram(data, size), "wrong program");
-        fuzzCheck(plugin.programName[0] == '\0', "an accepted text kept the program name");
+        fuzzCheck(plugin.control.currentProgram == expectedProgram(data, size), "wrong program");
+        fuzzCheck(plugin.control.programName[0] == '\0', "an accepted text kept the program name");
         const std::string text = plugin.writeStateChunk();
         fuzzCheck(wellFormed(text), "the writer's text is malformed");
         fuzzCheck(plugin.readStateChunk(text.data(), text.size()), "own text refused");

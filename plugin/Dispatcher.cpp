@@ -27,14 +27,13 @@ bool canDo(const char* text) {
 }
 
 const char* parameterLabel(int32_t index) {
-    // Only the knob parameters 1..14 carry a unit.
-    if (index < 1 || index > 14) return "";
-    return kParameterLabels[index];
+    const ParameterRow* row = parameterRow(index);
+    return row ? row->label : "";
 }
 
 const char* parameterName(int32_t index) {
-    if (uint32_t(index) >= 18u) return "";
-    return kParameterNames[index];
+    const ParameterRow* row = parameterRow(index);
+    return row ? row->name : "";
 }
 
 // Hosts allocate numEvents entries, of which the record declares only two: the entries
@@ -63,6 +62,10 @@ bool lastNoteOn(const VstEvents* events, int32_t& note) {
 
 } // namespace
 
+// The VST version this plug-in speaks. A host that hears 0 takes it for a version-1
+// plug-in and then skips its events and can-do queries.
+constexpr intptr_t kVstVersion = 2400;
+
 intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                   float opt) {
     char* text = static_cast<char*>(ptr);
@@ -73,13 +76,12 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         selectProgram(int32_t(value));
         return 1;
     case effGetProgram:
-        return currentProgram;
+        return control.currentProgram;
     case effSetProgramName:
-        copyTruncated(programName, text ? text : "", kNameLimit);
+        setProgramName(text);
         return 1;
     case effGetProgramName:
-        copyTruncated(text, programName[0] ? programName : factoryPresetName(currentProgram),
-                      kNameLimit);
+        getProgramName(text);
         return 1;
     case effGetParamLabel:
         copyTruncated(text, parameterLabel(index), kLabelLimit);
@@ -91,26 +93,16 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         copyTruncated(text, parameterName(index), kNameLimit);
         return 1;
     case effSetSampleRate:
-        // A rate that is no number would poison every coefficient: keep the current one.
-        if (!std::isnan(opt)) sampleRate = std::min(std::max(double(opt), 22050.0), 192000.0);
-        engine.prepare(sampleRate);
-        handParametersToEngine();
+        setSampleRate(opt);
         return 1;
     case effSetBlockSize:
-        blockSize = std::min(std::max(int32_t(value), 16), 16384);
+        setBlockSize(value);
         return 1;
     case effMainsChanged:
-        // Switching off clears the signal memory; switching on has nothing to do.
-        if (value == 0) engine.requestReset();
+        mainsChanged(value);
         return 1;
     case effEditGetRect:
-        if (!ptr) return 0;
-        editor.editorRect.top = 0;
-        editor.editorRect.left = 0;
-        editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.zoom + 0.5f));
-        editor.editorRect.right = int16_t(int32_t(1240.0f * editor.zoom + 0.5f));
-        *static_cast<ERect**>(ptr) = &editor.editorRect;
-        return 1;
+        return editorRectangle(ptr);
     case effEditOpen:
         return openEditor(ptr) ? 1 : 0;
     case effEditClose:
@@ -119,58 +111,116 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effEditIdle:
         return 1; // the editor runs on its own timer
     case effGetChunk:
-        chunkText = writeStateChunk();
-        if (ptr) *static_cast<const char**>(ptr) = chunkText.c_str();
-        return intptr_t(chunkText.size());
+        return getChunk(ptr);
     case effSetChunk:
         return readStateChunk(ptr, uintptr_t(value)) ? 1 : 0;
-    case effProcessEvents: {
-        const auto* events = static_cast<const VstEvents*>(ptr);
-        if (!events || events->numEvents <= 0) return 0;
-        int32_t note = 0;
-        if (lastNoteOn(events, note)) {
-            setTuneFromMidi(note);
-            editor.redrawPending = true;
-        }
-        return 1;
-    }
+    case effProcessEvents:
+        return processEvents(static_cast<const VstEvents*>(ptr));
+    case effCanBeAutomated:
+        // Hosts that ask hide a parameter answering 0 from automation; every one is automatable.
+        return parameterRow(index) ? 1 : 0;
     case effGetProgramNameIndexed:
         copyTruncated(text, factoryPresetName(index), kNameLimit);
         return index >= 0 && index < kNumPrograms ? 1 : 0;
     case effGetPlugCategory:
         return kPlugCategEffect;
     case effSetBypass:
-        // Hosts that read "bypass" from canDo route their bypass button here: it drives the
-        // Bypass parameter, so the button is never dead.
-        setParameterNormalized(kBypass, value != 0 ? 1.0f : 0.0f);
-        editor.redrawPending = true;
+        setSoftBypass(value);
         return 1;
     case effGetEffectName:
-        copyTruncated(text, "OrvaneVertexa", kEffectNameLimit);
+        copyTruncated(text, kProductName, kEffectNameLimit);
         return 1;
     case effGetVendorString:
-        copyTruncated(text, "Orvane Audio", kVendorLimit);
+        copyTruncated(text, kVendorName, kVendorLimit);
         return 1;
     case effGetProductString:
-        copyTruncated(text, "OrvaneVertexa", kVendorLimit);
+        copyTruncated(text, kProductName, kVendorLimit);
         return 1;
     case effGetVendorVersion:
-        return kPluginVersion;
+        return kProductVersionNumber;
     case effCanDo:
         return canDo(text) ? 1 : 0;
-    case effEditKeyDown: {
-        if (editor.browserOpen && (value == VKEY_ESCAPE || index == 27)) {
-            editor.browserOpen = false;
-            editor.redrawPending = true;
-            requestRepaint();
-            return 1;
-        }
-        if (editor.valueEntry.paramIndex >= 0)
-            return finishValueEntry(editor.editorWindow, entryHostKey(index, int32_t(value))) ? 1
-                                                                                              : 0;
-        return 0;
-    }
+    case effGetVstVersion:
+        return kVstVersion;
+    case effEditKeyDown:
+        return editKeyDown(index, value);
     default:
         return 0;
     }
+}
+
+// ---- the operations behind the opcodes ----
+
+void PluginInstance::setProgramName(const char* text) {
+    copyTruncated(control.programName, text ? text : "", kNameLimit);
+}
+
+void PluginInstance::getProgramName(char* text) const {
+    copyTruncated(text,
+                  control.programName[0] ? control.programName
+                                         : factoryPresetName(control.currentProgram),
+                  kNameLimit);
+}
+
+void PluginInstance::setSampleRate(float rate) {
+    // A rate that is no number would poison every coefficient: keep the current one. The
+    // next block takes the parameters as it always does.
+    if (!std::isnan(rate)) audio.sampleRate = std::min(std::max(double(rate), 22050.0), 192000.0);
+    audio.engine.prepare(audio.sampleRate);
+}
+
+void PluginInstance::setBlockSize(intptr_t frames) {
+    audio.blockSize = std::min(std::max(int32_t(frames), 16), 16384);
+}
+
+void PluginInstance::mainsChanged(intptr_t on) {
+    // Switching off clears the signal memory at the start of the next block; switching on
+    // has nothing to do.
+    if (on == 0) params.requestEngineReset();
+}
+
+intptr_t PluginInstance::editorRectangle(void* ptr) {
+    if (!ptr) return 0;
+    editor.editorRect.top = 0;
+    editor.editorRect.left = 0;
+    editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.zoom + 0.5f));
+    editor.editorRect.right = int16_t(int32_t(1240.0f * editor.zoom + 0.5f));
+    *static_cast<ERect**>(ptr) = &editor.editorRect;
+    return 1;
+}
+
+intptr_t PluginInstance::getChunk(void* ptr) {
+    control.chunkText = writeStateChunk();
+    if (ptr) *static_cast<const char**>(ptr) = control.chunkText.c_str();
+    return intptr_t(control.chunkText.size());
+}
+
+intptr_t PluginInstance::processEvents(const VstEvents* events) {
+    if (!events || events->numEvents <= 0) return 0;
+    int32_t note = 0;
+    if (lastNoteOn(events, note)) {
+        setTuneFromMidi(note);
+        editor.redrawPending = true;
+    }
+    return 1;
+}
+
+void PluginInstance::setSoftBypass(intptr_t on) {
+    // Hosts that read "bypass" from canDo route their bypass button here: it drives the
+    // Bypass parameter, so the button is never dead.
+    setParameterNormalized(kBypass, on != 0 ? 1.0f : 0.0f);
+    editor.redrawPending = true;
+}
+
+intptr_t PluginInstance::editKeyDown(int32_t character, intptr_t vstKey) {
+    if (editor.browserOpen && (vstKey == VKEY_ESCAPE || character == 27)) {
+        editor.browserOpen = false;
+        editor.redrawPending = true;
+        requestRepaint();
+        return 1;
+    }
+    if (editor.valueEntry.paramIndex >= 0)
+        return finishValueEntry(editor.editorWindow, entryHostKey(character, int32_t(vstKey))) ? 1
+                                                                                               : 0;
+    return 0;
 }

@@ -2,29 +2,6 @@
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 
-ParameterSet parameterSetFromPreset(const FactoryPreset& p) {
-    ParameterSet s;
-    s.ShapeMode = p.ShapeMode;
-    s.Sides = p.Sides;
-    s.StarTeeth = p.StarTeeth;
-    s.Rotation = p.Rotation;
-    s.SpinHz = p.SpinHz;
-    s.Drive = p.Drive;
-    s.Chamber = p.Chamber;
-    s.TuneMidi = p.TuneMidi;
-    s.Decay = p.Decay;
-    s.Damp = p.Damp;
-    s.EnvMorph = p.EnvMorph;
-    s.Stereo = p.Stereo;
-    s.Tone = p.Tone;
-    s.Mix = p.Mix;
-    s.OutTrim = p.OutTrim;
-    s.SubLock = p.SubLock;
-    s.Match = p.Match;
-    s.Bypass = false;
-    return s;
-}
-
 const char* factoryPresetName(int32_t index) {
     if (uint32_t(index) >= uint32_t(kNumPrograms)) return "";
     return kFactoryPresets[index].name;
@@ -32,12 +9,11 @@ const char* factoryPresetName(int32_t index) {
 
 void PluginInstance::selectProgram(int32_t index) {
     index = std::min(std::max(index, 0), kNumPrograms - 1);
-    currentProgram = index;
-    programName[0] = '\0';
-    // The engine resets at the start of its next block, so a program change made while a
-    // block renders never tears that block.
-    engine.requestReset();
-    applyParameterSet(parameterSetFromPreset(kFactoryPresets[index]));
+    control.currentProgram = index;
+    control.programName[0] = '\0';
+    // The engine resets at the start of the block that takes the new set, so a program
+    // change made while a block renders never tears that block.
+    params.writeSet(parameterSetFromPreset(kFactoryPresets[index]), true);
     editor.redrawPending = true;
 }
 
@@ -54,7 +30,7 @@ void PluginInstance::scrollBrowserToCurrentProgram() {
     const int32_t count = collectBrowserPresets(list);
     int32_t pos = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (list[i] == currentProgram) {
+        if (list[i] == control.currentProgram) {
             pos = i;
             break;
         }

@@ -1,19 +1,12 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-const char* const kParameterNames[18] = {"ShapeMode", "Sides",   "StarTeeth", "Rotation", "SpinHz",
-                                         "Drive",     "Chamber", "TuneMidi",  "Decay",    "Damp",
-                                         "EnvMorph",  "Stereo",  "Tone",      "Mix",      "OutTrim",
-                                         "SubLock",   "Match",   "Bypass"};
-
-const char* const kParameterLabels[18] = {"",  "gon", "%", "deg", "Hz", "%",  "%", "", "%",
-                                          "%", "%",   "%", "%",   "%",  "dB", "",  "", ""};
-
-const char* const kShapeModeNames[4] = {"Smooth", "StarFold", "Prism", "Wood"};
+#include <string>
 
 namespace {
 
@@ -25,10 +18,20 @@ float clamp01(float v) {
     return v == 0.0f ? 0.0f : v; // a -0 compares equal to 0 and would keep its sign
 }
 
-int32_t shapeModeFromNormalized(float x) {
-    x = clamp01(x);
-    int32_t mode = int32_t(std::floor(3.0f * x + 0.5f));
-    return std::min(std::max(mode, 0), 3);
+// The plain value of normalized x (within 0..1) by the row's kind.
+float plainFromNormalized(const ParameterRow& row, float x) {
+    switch (row.kind) {
+    case ParameterKind::Choice: {
+        const float steps = row.high - row.low;
+        const float choice = std::floor(steps * clamp01(x) + 0.5f);
+        return std::min(std::max(choice, 0.0f), steps) + row.low;
+    }
+    case ParameterKind::Switch:
+        return x >= 0.5f ? 1.0f : 0.0f;
+    case ParameterKind::Continuous:
+        break;
+    }
+    return (row.high - row.low) * x + row.low;
 }
 
 } // namespace
@@ -41,263 +44,158 @@ void copyTruncated(char* dest, const char* source, size_t size) {
     dest[n] = '\0';
 }
 
-void storeNormalizedValue(ParameterSet& s, int32_t index, float x) {
-    switch (index) {
-    case kShapeMode:
-        s.ShapeMode = shapeModeFromNormalized(x);
-        break;
-    case kSides:
-        s.Sides = 9.0f * x + 3.0f;
-        break;
-    case kStarTeeth:
-        s.StarTeeth = x;
-        break;
-    case kRotation:
-        s.Rotation = 360.0f * x;
-        break;
-    case kSpinHz:
-        s.SpinHz = 6.0f * x;
-        break;
-    case kDrive:
-        s.Drive = x;
-        break;
-    case kChamber:
-        s.Chamber = x;
-        break;
-    case kTuneMidi:
-        s.TuneMidi = 60.0f * x + 24.0f;
-        break;
-    case kDecay:
-        s.Decay = x;
-        break;
-    case kDamp:
-        s.Damp = x;
-        break;
-    case kEnvMorph:
-        s.EnvMorph = 2.0f * x - 1.0f;
-        break;
-    case kStereo:
-        s.Stereo = x;
-        break;
-    case kTone:
-        s.Tone = 2.0f * x - 1.0f;
-        break;
-    case kMix:
-        s.Mix = x;
-        break;
-    case kOutTrim:
-        s.OutTrim = 24.0f * x - 12.0f;
-        break;
-    case kSubLock:
-        s.SubLock = x >= 0.5f;
-        break;
-    case kMatch:
-        s.Match = x >= 0.5f;
-        break;
-    case kBypass:
-        s.Bypass = x >= 0.5f;
-        break;
-    default:
-        break;
-    }
+void storeNormalizedValue(ParameterSet& set, int32_t index, float x) {
+    if (const ParameterRow* row = parameterRow(index))
+        setPlainValue(set, *row, plainFromNormalized(*row, x));
 }
 
-float normalizedFromPlain(const ParameterSet& s, int32_t index) {
-    float v = 0.0f;
-    switch (index) {
-    case kShapeMode:
-        v = float(s.ShapeMode) / 3.0f;
-        break;
-    case kSides:
-        v = (s.Sides - 3.0f) / 9.0f;
-        break;
-    case kStarTeeth:
-        v = s.StarTeeth;
-        break;
-    case kRotation:
-        v = s.Rotation / 360.0f;
-        break;
-    case kSpinHz:
-        v = s.SpinHz / 6.0f;
-        break;
-    case kDrive:
-        v = s.Drive;
-        break;
-    case kChamber:
-        v = s.Chamber;
-        break;
-    case kTuneMidi:
-        v = (s.TuneMidi - 24.0f) / 60.0f;
-        break;
-    case kDecay:
-        v = s.Decay;
-        break;
-    case kDamp:
-        v = s.Damp;
-        break;
-    case kEnvMorph:
-        v = (s.EnvMorph + 1.0f) / 2.0f;
-        break;
-    case kStereo:
-        v = s.Stereo;
-        break;
-    case kTone:
-        v = (s.Tone + 1.0f) / 2.0f;
-        break;
-    case kMix:
-        v = s.Mix;
-        break;
-    case kOutTrim:
-        v = (s.OutTrim + 12.0f) / 24.0f;
-        break;
-    case kSubLock:
-        v = s.SubLock ? 1.0f : 0.0f;
-        break;
-    case kMatch:
-        v = s.Match ? 1.0f : 0.0f;
-        break;
-    case kBypass:
-        v = s.Bypass ? 1.0f : 0.0f;
-        break;
-    default:
-        break;
-    }
-    return clamp01(v);
+float normalizedFromPlain(const ParameterSet& set, int32_t index) {
+    const ParameterRow* row = parameterRow(index);
+    if (!row) return 0.0f;
+    return clamp01((plainValue(set, *row) - row->low) / (row->high - row->low));
 }
 
-float normalizedFromTypedValue(int32_t index, float v) {
-    float x;
-    switch (index) {
-    case kSides:
-        x = (v - 3.0f) / 9.0f;
-        break;
-    case kRotation:
-        x = std::fmod(std::fmod(v, 360.0f) + 360.0f, 360.0f) / 360.0f;
-        break;
-    case kSpinHz:
-        x = v / 6.0f;
-        break;
-    case kEnvMorph:
-    case kTone:
-        x = (v + 100.0f) / 200.0f;
-        break;
-    case kOutTrim:
-        x = (v + 12.0f) / 24.0f;
-        break;
-    default:
-        x = v / 100.0f;
-        break;
-    }
-    return clamp01(x);
+float normalizedFromTypedValue(int32_t index, float typed) {
+    const ParameterRow* row = parameterRow(index);
+    if (!row) return 0.0f;
+    const float low = row->low * row->unitScale;
+    const float span = row->high * row->unitScale - low;
+    if (row->typedWraps) typed = std::fmod(std::fmod(typed - low, span) + span, span) + low;
+    return clamp01((typed - low) / span);
 }
 
 void formatNoteName(float note, char* text, size_t size) {
+    const ParameterRow& tune = kParameterTable[kTuneMidi];
     int32_t n = int32_t(std::lround(note));
-    n = std::min(std::max(n, 24), 84);
+    n = std::min(std::max(n, int32_t(tune.low)), int32_t(tune.high));
     std::snprintf(text, size, "%s%d", kNoteNames[n % 12], n / 12 - 1);
 }
 
-void formatParameterDisplay(const ParameterSet& s, int32_t index, char* text) {
+namespace {
+
+bool sameLetters(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// "C3", "f#2", "Bb-1": the MIDI note, octaves counted as formatNoteName counts them.
+bool noteFromName(const char* text, float& note) {
+    static constexpr int kPitchOfLetter[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    const int letter = std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    if (letter < 0 || letter > 6) return false;
+    int pitch = kPitchOfLetter[letter];
+    const char* p = text + 1;
+    if (*p == '#')
+        ++pitch, ++p;
+    else if (*p == 'b')
+        --pitch, ++p;
+    char* end = nullptr;
+    const long octave = std::strtol(p, &end, 10);
+    if (end == p || *end != '\0' || octave < -1 || octave > 9) return false;
+    note = float((octave + 1) * 12 + pitch);
+    return true;
+}
+
+} // namespace
+
+bool plainFromValueText(int32_t index, const char* text, float& plain) {
+    const ParameterRow* row = parameterRow(index);
+    if (!row || !text) return false;
+    std::string value = text;
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+        value.pop_back();
+    const size_t first = value.find_first_not_of(" \t");
+    value.erase(0, first == std::string::npos ? value.size() : first);
+    if (value.empty()) return false;
+
+    bool named = false;
+    if (row->display == DisplayStyle::ChoiceName) {
+        for (int32_t choice = 0; choice <= int32_t(row->high - row->low); ++choice)
+            if (sameLetters(value.c_str(), row->choiceNames[choice])) {
+                plain = row->low + float(choice);
+                named = true;
+            }
+    } else if (row->display == DisplayStyle::OnOff) {
+        if (sameLetters(value.c_str(), "on") || sameLetters(value.c_str(), "off")) {
+            plain = sameLetters(value.c_str(), "on") ? 1.0f : 0.0f;
+            named = true;
+        }
+    } else if (row->display == DisplayStyle::NoteName) {
+        named = noteFromName(value.c_str(), plain);
+    }
+    if (!named) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || !std::isfinite(number)) return false;
+        std::string unit = end;
+        unit.erase(0, std::min(unit.find_first_not_of(" \t"), unit.size()));
+        const bool shownUnit = !unit.empty();
+        if (shownUnit && (row->label[0] == '\0' || !sameLetters(unit.c_str(), row->label)))
+            return false;
+        const bool plainNumber = !shownUnit && number >= row->low && number <= row->high;
+        plain = plainNumber ? float(number) : float(number / row->unitScale);
+        // Choices and switches are whole numbers.
+        if (row->kind != ParameterKind::Continuous && plain != std::floor(plain)) return false;
+    }
+    return plain >= row->low && plain <= row->high;
+}
+
+void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text) {
     if (!text) return;
     char buffer[64] = {};
-    switch (index) {
-    case kShapeMode:
-        std::snprintf(buffer, sizeof buffer, "%s",
-                      kShapeModeNames[std::min(std::max(s.ShapeMode, 0), 3)]);
-        break;
-    case kSides:
-        std::snprintf(buffer, sizeof buffer, "%.2f", s.Sides);
-        break;
-    case kStarTeeth:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.StarTeeth);
-        break;
-    case kRotation:
-        std::snprintf(buffer, sizeof buffer, "%.0f", s.Rotation);
-        break;
-    case kSpinHz:
-        std::snprintf(buffer, sizeof buffer, "%.2f", s.SpinHz);
-        break;
-    case kDrive:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Drive);
-        break;
-    case kChamber:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Chamber);
-        break;
-    case kTuneMidi:
-        formatNoteName(s.TuneMidi, buffer, sizeof buffer);
-        break;
-    case kDecay:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Decay);
-        break;
-    case kDamp:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Damp);
-        break;
-    case kEnvMorph:
-        std::snprintf(buffer, sizeof buffer, "%+.0f", 100.0f * s.EnvMorph);
-        break;
-    case kStereo:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Stereo);
-        break;
-    case kTone:
-        std::snprintf(buffer, sizeof buffer, "%+.0f", 100.0f * s.Tone);
-        break;
-    case kMix:
-        std::snprintf(buffer, sizeof buffer, "%.0f", 100.0f * s.Mix);
-        break;
-    case kOutTrim:
-        std::snprintf(buffer, sizeof buffer, "%+.1f", s.OutTrim);
-        break;
-    case kSubLock:
-        std::snprintf(buffer, sizeof buffer, "%s", s.SubLock ? "ON" : "OFF");
-        break;
-    case kMatch:
-        std::snprintf(buffer, sizeof buffer, "%s", s.Match ? "ON" : "OFF");
-        break;
-    case kBypass:
-        std::snprintf(buffer, sizeof buffer, "%s", s.Bypass ? "ON" : "OFF");
-        break;
-    default:
-        break;
+    if (const ParameterRow* row = parameterRow(index)) {
+        const float plain = plainValue(set, *row);
+        switch (row->display) {
+        case DisplayStyle::Number:
+            std::snprintf(buffer, sizeof buffer, row->format, double(row->unitScale * plain));
+            break;
+        case DisplayStyle::ChoiceName: {
+            const float choice = std::min(std::max(plain, row->low), row->high);
+            copyTruncated(buffer, row->choiceNames[int32_t(choice - row->low)], sizeof buffer);
+            break;
+        }
+        case DisplayStyle::NoteName:
+            formatNoteName(plain, buffer, sizeof buffer);
+            break;
+        case DisplayStyle::OnOff:
+            copyTruncated(buffer, plain >= 0.5f ? "ON" : "OFF", sizeof buffer);
+            break;
+        }
     }
     copyTruncated(text, buffer, 24);
 }
-
-// ---- PluginInstance: the setter family ----
-
-ParameterSet PluginInstance::currentParameters() const {
-    paramGate.lock();
-    ParameterSet copy = params;
-    paramGate.unlock();
-    return copy;
+float plainFromNormalized(int32_t index, float x) {
+    const ParameterRow* row = parameterRow(index);
+    return row ? plainFromNormalized(*row, x) : 0.0f;
 }
 
-void PluginInstance::handParametersToEngine() {
-    paramGate.lock();
-    engine.setParameters(params);
-    paramGate.unlock();
+// ---- PluginInstance: the setter family ----
+// Every setter stores into the parameter store and returns; the audio thread takes the
+// whole set at its next block. None of them waits for anything.
+
+ParameterSet PluginInstance::currentParameters() const {
+    return params.current();
 }
 
 float PluginInstance::normalizedValue(int32_t index) const {
-    if (uint32_t(index) >= uint32_t(kNumParameters)) return 0.0f;
-    return normalized[index].load(std::memory_order_relaxed);
+    return params.normalized(index);
 }
 
 void PluginInstance::setParameterNormalized(int32_t index, float value) {
-    if (uint32_t(index) >= uint32_t(kNumParameters)) return;
+    if (!parameterRow(index)) return;
     value = std::isfinite(value) ? clamp01(value) : 0.0f;
-    paramGate.lock();
-    normalized[index].store(value, std::memory_order_relaxed);
-    storeNormalizedValue(params, index, value);
-    engine.setParameters(params);
-    paramGate.unlock();
+    params.write(index, plainFromNormalized(index, value), value);
 }
 
 intptr_t PluginInstance::editParameter(int32_t index, float value) {
     setParameterNormalized(index, value);
     intptr_t answer = 0;
-    if (hostCallback && effect)
-        answer =
-            hostCallback(effect, audioMasterAutomate, index, 0, nullptr, normalizedValue(index));
+    if (host.hostCallback && host.effect)
+        answer = host.hostCallback(host.effect, audioMasterAutomate, index, 0, nullptr,
+                                   normalizedValue(index));
     editor.redrawPending = true;
     editor.autosaveCountdown = kAutosaveTicks;
     return answer;
@@ -309,28 +207,16 @@ void PluginInstance::editParameterPlain(int32_t index, float plain) {
 }
 
 void PluginInstance::applyParameterSet(const ParameterSet& set) {
-    paramGate.lock();
-    params = set;
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        normalized[i].store(normalizedFromPlain(set, i), std::memory_order_relaxed);
-    engine.setParameters(params);
-    paramGate.unlock();
+    params.writeSet(set, false);
 }
 
 void PluginInstance::setTuneFromMidi(int32_t note) {
-    note = std::min(std::max(note, 24), 84);
-    paramGate.lock();
-    params.TuneMidi = float(note);
-    normalized[kTuneMidi].store(clamp01(float(note - 24) / 60.0f), std::memory_order_relaxed);
-    engine.setParameters(params);
-    paramGate.unlock();
+    const ParameterRow& tune = kParameterTable[kTuneMidi];
+    ParameterSet set;
+    set.TuneMidi = std::min(std::max(float(note), tune.low), tune.high);
+    params.write(kTuneMidi, set.TuneMidi, normalizedFromPlain(set, kTuneMidi));
 }
 
 void PluginInstance::getParameterDisplay(int32_t index, char* text) const {
-    if (!text) return;
-    if (uint32_t(index) >= uint32_t(kNumParameters)) {
-        text[0] = '\0';
-        return;
-    }
     formatParameterDisplay(currentParameters(), index, text);
 }

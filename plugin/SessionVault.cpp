@@ -2,7 +2,7 @@
 #include "plugin/PluginInstance.h"
 
 namespace {
-const char* const kVaultProduct = "OrvaneVertexa";
+const char* const kVaultProduct = kProductName;
 }
 
 std::wstring crashVaultFolder() {
@@ -58,7 +58,7 @@ bool probeSessionVault(const std::string& productName) {
 }
 
 void PluginInstance::saveSessionVault() {
-    if (writeSessionVault(kVaultProduct, writeStateChunk())) vaultAvailable = true;
+    if (writeSessionVault(kVaultProduct, writeStateChunk())) control.vaultAvailable = true;
 }
 
 void PluginInstance::recoverSessionVault() {

@@ -47,9 +47,14 @@ double parseStateDouble(const char* text, size_t* consumed) {
     return v;
 }
 
+// The state text is a saved-project contract: hosts keep it in their projects, and every
+// later build must read what an earlier one wrote. Its values are in host parameter order,
+// the order of the parameter table's rows, so rows are only ever added at the end, and no
+// row's mapping from normalized values may change (tests/native/fixtures/state_texts.tsv
+// holds real texts that must keep loading).
 std::string PluginInstance::writeStateChunk() const {
     std::string text = kStatePrefix;
-    text += std::to_string(currentProgram.load());
+    text += std::to_string(control.currentProgram.load());
     text += ':';
     for (int32_t i = 0; i < kNumParameters; ++i) {
         if (i) text += ',';

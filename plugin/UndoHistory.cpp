@@ -2,24 +2,27 @@
 #include "plugin/PluginInstance.h"
 
 void PluginInstance::pushUndoSnapshot() {
+    auto& undoStack = control.undoStack;
     undoStack.push_back(currentParameters());
     if (int32_t(undoStack.size()) > kUndoLimit) undoStack.erase(undoStack.begin());
-    redoStack.clear();
+    control.redoStack.clear();
 }
 
 void PluginInstance::undo() {
+    auto& undoStack = control.undoStack;
     if (undoStack.empty()) return;
-    redoStack.push_back(currentParameters());
+    control.redoStack.push_back(currentParameters());
     const ParameterSet previous = undoStack.back();
     undoStack.pop_back();
     applyParameterSet(previous);
 }
 
 void PluginInstance::redo() {
+    auto& redoStack = control.redoStack;
     if (redoStack.empty()) return;
     // Redo hands the current set back to the undo history without trimming it: the two
     // histories together never exceed the limit, because a new snapshot empties redo.
-    undoStack.push_back(currentParameters());
+    control.undoStack.push_back(currentParameters());
     const ParameterSet next = redoStack.back();
     redoStack.pop_back();
     applyParameterSet(next);
@@ -27,12 +30,12 @@ void PluginInstance::redo() {
 
 void PluginInstance::switchSlot() {
     const ParameterSet current = currentParameters();
-    const ParameterSet other = otherSlot;
-    otherSlot = current;
-    slotBActive = !slotBActive;
+    const ParameterSet other = control.otherSlot;
+    control.otherSlot = current;
+    control.slotBActive = !control.slotBActive;
     applyParameterSet(other);
 }
 
 void PluginInstance::copySlotToOther() {
-    otherSlot = currentParameters();
+    control.otherSlot = currentParameters();
 }

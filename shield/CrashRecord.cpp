@@ -1,4 +1,5 @@
 #include "shield/CrashRecord.h"
+#include "ProductIdentity.h"
 #include <cstdio>
 #include <cwchar>
 
@@ -63,7 +64,7 @@ size_t formatShieldRecord(char* out, size_t capacity, const char* localTime, con
         "  Address:   0x%08X%08X\n"
         "  Thread ID: %lu (0x%lX)\n"
         "  Action:    DAW SHIELDED. Auto-bypassed cleanly without host crash.\n\n",
-        localTime, "OrvaneVertexa", component ? component : "Unknown", shieldExceptionName(code),
+        localTime, kProductName, component ? component : "Unknown", shieldExceptionName(code),
         unsigned(address >> 32), unsigned(address & 0xFFFFFFFFu), (unsigned long)threadId,
         (unsigned long)threadId);
     if (n < 0 || size_t(n) >= capacity) return 0;

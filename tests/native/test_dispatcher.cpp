@@ -112,9 +112,8 @@ TEST(Dispatcher, OpcodesAnswerAsTheHostExpects) {
         {effEditIdle, 1},
         {effEditClose, 1},
         {effEditOpen, 0},
-        {effGetVstVersion, 0},
+        {effGetVstVersion, 2400}, // a host takes 0 for a version-1 plug-in
         {effGetTailSize, 0},
-        {effCanBeAutomated, 0},
         {effEditKeyUp, 0},
         {9, 0},
         {77, 0},
@@ -123,6 +122,11 @@ TEST(Dispatcher, OpcodesAnswerAsTheHostExpects) {
     Plugin plugin;
     for (const Case& c : cases)
         EXPECT_EQ(plugin.dispatch(c.opcode), c.answer) << c.opcode;
+
+    // Every parameter is automatable; hosts that ask would hide one answering 0.
+    const Case automatable[] = {{0, 1}, {kOutTrim, 1}, {kBypass, 1}, {18, 0}, {-1, 0}, {1000, 0}};
+    for (const Case& c : automatable)
+        EXPECT_EQ(plugin.dispatch(effCanBeAutomated, c.opcode), c.answer) << "index " << c.opcode;
 
     EXPECT_EQ(plugin.dispatch(effSetProgram, 0, 7), 1);
     EXPECT_EQ(plugin.dispatch(effGetProgram), 7);
@@ -262,16 +266,17 @@ TEST(Dispatcher, SampleRateAndBlockSizeAreClamped) {
     Plugin plugin;
     for (const RateCase& c : rates) {
         EXPECT_EQ(plugin.dispatch(effSetSampleRate, 0, 0, nullptr, c.requested), 1);
-        EXPECT_EQ(plugin->sampleRate, c.stored) << c.requested;
-        EXPECT_EQ(plugin->engine.sampleRate, c.stored) << c.requested;
+        EXPECT_EQ(plugin->audio.sampleRate, c.stored) << c.requested;
+        EXPECT_EQ(plugin->audio.engine.sampleRate, c.stored) << c.requested;
     }
     plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
     EXPECT_EQ(plugin.dispatch(effSetSampleRate, 0, 0, nullptr, std::nanf("")), 1);
-    EXPECT_EQ(plugin->sampleRate, 96000.0) << "a rate that is no number keeps the current one";
-    EXPECT_EQ(plugin->engine.sampleRate, 96000.0);
+    EXPECT_EQ(plugin->audio.sampleRate, 96000.0)
+        << "a rate that is no number keeps the current one";
+    EXPECT_EQ(plugin->audio.engine.sampleRate, 96000.0);
     for (const BlockCase& c : blocks) {
         EXPECT_EQ(plugin.dispatch(effSetBlockSize, 0, c.requested), 1);
-        EXPECT_EQ(plugin->blockSize, c.stored) << c.requested;
+        EXPECT_EQ(plugin->audio.blockSize, c.stored) << c.requested;
     }
 }
 
@@ -360,16 +365,16 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         list.numEvents = int32_t(c.events.size());
 
         EXPECT_EQ(plugin.dispatch(effProcessEvents, 0, 0, &list), 1);
-        EXPECT_EQ(plugin->params.TuneMidi, c.tune);
+        EXPECT_EQ(plugin->currentParameters().TuneMidi, c.tune);
         EXPECT_FLOAT_EQ(plugin.effect->getParameter(plugin.effect, kTuneMidi), (c.tune - 24) / 60);
         EXPECT_EQ(plugin->editor.redrawPending, c.tune != 48);
         // A note is not an edit: the host hears nothing, and no undo or autosave follows.
         EXPECT_TRUE(gHostCalls.empty());
-        EXPECT_TRUE(plugin->undoStack.empty());
+        EXPECT_TRUE(plugin->control.undoStack.empty());
         EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
         StereoBlock block(32);
         block.run(plugin.effect);
-        EXPECT_EQ(plugin->engine.engineParams.TuneMidi, c.tune) << "the next block plays it";
+        EXPECT_EQ(plugin->audio.engine.engineParams.TuneMidi, c.tune) << "the next block plays it";
     }
 }
 
@@ -385,10 +390,10 @@ TEST(Dispatcher, EmptyOrMissingEventListsAnswerZero) {
 TEST(Dispatcher, SoftBypassDrivesTheBypassParameter) {
     Plugin plugin;
     EXPECT_EQ(plugin.dispatch(effSetBypass, 0, 1), 1);
-    EXPECT_TRUE(plugin->params.Bypass);
+    EXPECT_TRUE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kBypass), 1.0f);
     EXPECT_EQ(plugin.dispatch(effSetBypass, 0, 0), 1);
-    EXPECT_FALSE(plugin->params.Bypass);
+    EXPECT_FALSE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kBypass), 0.0f);
 }
 
@@ -490,7 +495,7 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
         if (c.normalized < 0.0f) {
             EXPECT_EQ(plugin->normalizedValue(c.parameter), before);
             EXPECT_TRUE(gHostCalls.empty());
-            EXPECT_TRUE(plugin->undoStack.empty());
+            EXPECT_TRUE(plugin->control.undoStack.empty());
             continue;
         }
         EXPECT_FLOAT_EQ(plugin->normalizedValue(c.parameter), c.normalized);
@@ -498,7 +503,7 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
         EXPECT_EQ(gHostCalls[0].opcode, audioMasterAutomate);
         EXPECT_EQ(gHostCalls[0].index, c.parameter);
         EXPECT_FLOAT_EQ(gHostCalls[0].opt, c.normalized);
-        EXPECT_EQ(plugin->undoStack.size(), 1u);
+        EXPECT_EQ(plugin->control.undoStack.size(), 1u);
         EXPECT_EQ(plugin->editor.autosaveCountdown, kAutosaveTicks);
     }
 }

@@ -28,6 +28,7 @@ constexpr double kSeconds = 1.5;
 constexpr int32_t kBlockSizes[] = {512, 64, 333, 1024, 7, 480};
 constexpr int32_t kBlocksPerMove = 4;
 constexpr float kTolerance = 1e-5f;
+constexpr double kPi = 3.14159265358979323846;
 
 // A quarter of noise, a quarter of sine bursts of changing pitch, a quarter of impulses
 // over digital silence, then loud noise over a low sine.
@@ -62,7 +63,7 @@ class TestSignal {
                 }
                 break;
             default:
-                phaseL += 2.0 * M_PI * 55.0 / rate;
+                phaseL += 2.0 * kPi * 55.0 / rate;
                 l = 0.8f * uniform(random) + 0.1f * float(std::sin(phaseL));
                 r = 0.8f * uniform(random) - 0.1f * float(std::sin(phaseL));
                 break;
@@ -76,8 +77,8 @@ class TestSignal {
     int64_t burstLength() const { return int64_t(rate * 0.06); }
     void newBurst() {
         std::uniform_real_distribution<double> pitch(40.0, 9000.0);
-        burstStepL = 2.0 * M_PI * pitch(random) / rate;
-        burstStepR = 2.0 * M_PI * pitch(random) / rate;
+        burstStepL = 2.0 * kPi * pitch(random) / rate;
+        burstStepR = 2.0 * kPi * pitch(random) / rate;
     }
 
     double rate;

@@ -4,7 +4,9 @@
 #include "plugin/PluginInstance.h"
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,121 +43,86 @@ class Plugin {
     AEffect* effect;
 };
 
-// The preset's plain values in table order; OutTrim is 0 and Match on for every preset.
+// The preset table as the design gives it (tests/native/fixtures/factory_presets.csv),
+// read independently of the source: a row per program, a column per parameter named as
+// the host names it.
 struct ExpectedPreset {
-    int32_t index;
-    const char* name;
-    int32_t category;
-    int32_t shapeMode;
-    float sides, starTeeth, rotation, spinHz, drive, chamber, tuneMidi, decay, damp, envMorph,
-        stereo, tone, mix;
-    bool subLock;
+    std::string name;
+    int32_t category = -1;
+    ParameterSet values;
 };
 
-const ExpectedPreset kSpotChecks[] = {
-    {0, "Pentagon Glass Hall", 0, 2, 5, 0.22f, 18, 0.14f, 0.24f, 0.68f, 48, 0.72f, 0.24f, 0.22f,
-     0.62f, 0.18f, 0.82f, true},
-    {11, "Prism Vault E-Minor", 0, 2, 7.5f, 0.36f, 120, 0.16f, 0.2f, 0.72f, 52, 0.76f, 0.22f, 0.26f,
-     0.72f, 0.24f, 0.8f, true},
-    {22, "Broken Facet Shred", 1, 1, 10.5f, 0.94f, 200, 0.55f, 0.94f, 0.3f, 55, 0.42f, 0.36f,
-     -0.58f, 0.56f, 0.18f, 0.92f, true},
-    {35, "Techno Rumble Box", 2, 3, 3, 0.25f, 0, 0.08f, 0.58f, 0.74f, 36, 0.72f, 0.72f, 0.28f,
-     0.38f, -0.42f, 0.68f, false},
-    {57, "Dodecagon Angel Pad", 4, 2, 12, 0.3f, 30, 0.16f, 0.14f, 0.82f, 67, 0.88f, 0.18f, 0.2f,
-     0.88f, 0.32f, 0.78f, true},
-    {92, "Sub-Cavern Implosion", 7, 3, 3.5f, 0.8f, 15, 1.4f, 0.84f, 0.86f, 34, 0.88f, 0.42f, -0.82f,
-     0.82f, -0.2f, 0.92f, false},
-    {93, "Kaledioscope Matrix", 7, 0, 6, 0.86f, 60, 3.8f, 0.8f, 0.76f, 62, 0.8f, 0.2f, 0.88f, 1,
-     0.3f, 0.94f, true},
-    {95, "Infinite Poly Morph", 7, 2, 3.2f, 0.78f, 0, 2.1f, 0.78f, 0.82f, 53, 0.86f, 0.18f, 1,
-     0.92f, 0.24f, 0.94f, true},
-};
-
-ParameterSet expectedSet(const ExpectedPreset& e) {
-    ParameterSet s;
-    s.ShapeMode = e.shapeMode;
-    s.Sides = e.sides;
-    s.StarTeeth = e.starTeeth;
-    s.Rotation = e.rotation;
-    s.SpinHz = e.spinHz;
-    s.Drive = e.drive;
-    s.Chamber = e.chamber;
-    s.TuneMidi = e.tuneMidi;
-    s.Decay = e.decay;
-    s.Damp = e.damp;
-    s.EnvMorph = e.envMorph;
-    s.Stereo = e.stereo;
-    s.Tone = e.tone;
-    s.Mix = e.mix;
-    s.OutTrim = 0.0f;
-    s.SubLock = e.subLock;
-    s.Match = true;
-    s.Bypass = false;
-    return s;
+std::vector<std::string> splitCsv(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');)
+        cells.push_back(cell);
+    return cells;
 }
 
-const char* const kExpectedNames[96] = {
-    "Pentagon Glass Hall",   "Hexagon Slate Room",    "Triangle Vault",
-    "Octagon Cathedral",     "Heptagon Bell Box",     "Dodecagon Dome",
-    "Square Monolith",       "Starlight Rotunda",     "Nonagon Bronze Hall",
-    "Half-Vertex Morph",     "Cedar Resonant Box",    "Prism Vault E-Minor",
-    "Starfold Overdrive",    "Triangle Grit Engine",  "Hexagon Fold Fuzz",
-    "Warm Square Polish",    "Sawtooth Star Blade",   "Prism Harmonic Exciter",
-    "Octagon Crunch Bus",    "Dynamic Envelope Fold", "Nine-Star Acid Edge",
-    "Velvet Pentagon Sat",   "Broken Facet Shred",    "Woodblock Clip Warm",
-    "Tight Snare Shell",     "Polygon Drum Room",     "Metal Rim Resonator",
-    "Tribal Wood Tom",       "Hi-Hat Crystal Spin",   "Industrial Clank Kit",
-    "Punchy Kick Frame",     "Breakbeat Cage",        "Glass Shaker Halo",
-    "Clap Chamber Stack",    "Marimba Body Morph",    "Techno Rumble Box",
-    "Sub-Locked Reese",      "Triangle 808 Growl",    "Neuro Polygon Rip",
-    "Hex Bass Cab",          "Acid Prism Mid",        "Hollow Square Sub",
-    "Donk Tube Resonator",   "Wide Octagon Bass",     "Star-Tooth Grinder",
-    "Dark Cello Body",       "Moebius Bass Swirl",    "Mono Anchor Warmth",
-    "Vocal Crystal Halo",    "Silk Pentagon Air",     "Robot Prism Choir",
-    "Warm Booth Wood",       "Whisper Star Mist",     "Megaphone Triangle",
-    "Double-Track Octagon",  "Siren Glass Tower",     "Warm Formant Fold",
-    "Dodecagon Angel Pad",   "Chopped Ad-Lib Box",    "Velvet Lead Glaze",
-    "Orbital Pentagon Spin", "Binary Star Carousel",  "Slow Horizon Drift",
-    "Prism Gyroscope",       "Triangle Pendulum",     "Quadrature Phaser",
-    "Dodecagon Halo Drift",  "Wood Rotator Leslie",   "Hyper-Spin Vortex",
-    "Counter-Spin Stereo",   "Eleven-Point Orbit",    "Subtle Wide Facet",
-    "Obsidian Monolith",     "Ice Crystal Cathedral", "Distant Brass Hull",
-    "Astral Glass Harp",     "Desert Wind Chamber",   "Subterranean Triangle",
-    "Solar Prism Swell",     "Ancient Bronze Temple", "Quantum Bell Fog",
-    "Hollow Cello Drone",    "Glass Rain Echoes",     "Eclipse Horizon Tail",
-    "Fractal Star Reactor",  "Hyper-Triangle Shred",  "Dodecagon Singularity",
-    "Alien Prism Engine",    "Cybernetic Comb Box",   "Tesseract Glitch Spin",
-    "Saw-Star Meltdown",     "Glass Laser Swarm",     "Sub-Cavern Implosion",
-    "Kaledioscope Matrix",   "Plasma Edge Collider",  "Infinite Poly Morph",
-};
+std::vector<ExpectedPreset> loadExpectedPresets() {
+    std::ifstream file(ORVANE_FIXTURES_DIR "/factory_presets.csv");
+    std::vector<ExpectedPreset> presets;
+    std::vector<std::string> header;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> cells = splitCsv(line);
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        ExpectedPreset preset;
+        // Every preset: OutTrim 0, Match on, Bypass off; the columns give the rest.
+        preset.values.Match = true;
+        for (size_t c = 0; c < cells.size() && c < header.size(); ++c) {
+            if (header[c] == "name") preset.name = cells[c];
+            if (header[c] == "category") preset.category = std::stoi(cells[c]);
+            for (int32_t i = 0; i < kNumParameters; ++i)
+                if (header[c] == kParameterNames[i])
+                    setPlainValue(preset.values, kParameterTable[i],
+                                  cells[c] == "on"    ? 1.0f
+                                  : cells[c] == "off" ? 0.0f
+                                                      : std::stof(cells[c]));
+        }
+        presets.push_back(preset);
+    }
+    return presets;
+}
+
+const std::vector<ExpectedPreset>& expectedPresets() {
+    static const std::vector<ExpectedPreset> presets = loadExpectedPresets();
+    return presets;
+}
 
 } // namespace
 
-TEST(FactoryPresets, SpotCheckedPresetsHoldTheirValuesAndLoadThemWhole) {
+TEST(FactoryPresets, EveryPresetHoldsTheDesignedValuesAndLoadsThemWhole) {
+    ASSERT_EQ(expectedPresets().size(), size_t(kNumPrograms)) << "fixture not read";
     Plugin plugin;
-    for (const ExpectedPreset& e : kSpotChecks) {
-        SCOPED_TRACE(e.index);
-        const FactoryPreset& stored = kFactoryPresets[e.index];
-        EXPECT_STREQ(stored.name, e.name);
-        EXPECT_EQ(stored.category, e.category);
-        EXPECT_EQ(stored.OutTrim, 0.0f);
-        EXPECT_TRUE(stored.Match);
+    for (int32_t i = 0; i < kNumPrograms; ++i) {
+        SCOPED_TRACE(i);
+        const ExpectedPreset& e = expectedPresets()[size_t(i)];
+        EXPECT_STREQ(kFactoryPresets[i].name, e.name.c_str());
+        EXPECT_EQ(kFactoryPresets[i].category, e.category);
+        EXPECT_EQ(kFactoryPresets[i].values, e.values);
 
-        plugin->selectProgram(e.index);
-        EXPECT_EQ(plugin->currentProgram, e.index);
-        EXPECT_EQ(plugin->currentParameters(), expectedSet(e));
+        plugin->selectProgram(i);
+        EXPECT_EQ(plugin->control.currentProgram, i);
+        EXPECT_EQ(plugin->currentParameters(), e.values);
     }
 }
 
 TEST(FactoryPresets, AllNinetySixNamesReachTheHostUncut) {
+    ASSERT_EQ(expectedPresets().size(), size_t(kNumPrograms)) << "fixture not read";
     Plugin plugin;
     for (int32_t i = 0; i < kNumPrograms; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_STREQ(kFactoryPresets[i].name, kExpectedNames[i]);
         char text[64];
         std::memset(text, 'x', sizeof text);
         EXPECT_EQ(plugin.dispatch(effGetProgramNameIndexed, i, 0, text), 1);
-        EXPECT_STREQ(text, kExpectedNames[i]);
+        EXPECT_STREQ(text, expectedPresets()[size_t(i)].name.c_str());
+        // Program names are at most 23 characters: none is cut.
+        EXPECT_LE(std::strlen(kFactoryPresets[i].name), 23u);
     }
 }
 
@@ -202,10 +169,10 @@ TEST(FactoryPresets, SelectionClampsTheProgramNumber) {
         SCOPED_TRACE(c.requested);
         plugin->selectProgram(c.selected == 0 ? 50 : 0);
         plugin->selectProgram(c.requested);
-        EXPECT_EQ(plugin->currentProgram, c.selected);
+        EXPECT_EQ(plugin->control.currentProgram, c.selected);
         EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[c.selected]));
         EXPECT_EQ(plugin->normalizedValue(kSides),
-                  (kFactoryPresets[c.selected].Sides - 3.0f) / 9.0f);
+                  (kFactoryPresets[c.selected].values.Sides - 3.0f) / 9.0f);
     }
 }
 
@@ -228,22 +195,22 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     plugin.dispatch(effSetProgramName, 0, 0, name);
     ASSERT_EQ(plugin.programName(), "My Own Sound");
     plugin->editor.redrawPending = false;
-    const ParameterSet otherSlot = plugin->otherSlot;
+    const ParameterSet otherSlot = plugin->control.otherSlot;
     gAutomatedIndices.clear();
 
     plugin->selectProgram(35);
 
-    EXPECT_FALSE(plugin->params.Bypass);
+    EXPECT_FALSE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin->normalizedValue(kBypass), 0.0f);
-    EXPECT_EQ(plugin->programName[0], '\0');
+    EXPECT_EQ(plugin->control.programName[0], '\0');
     EXPECT_EQ(plugin.programName(), "Techno Rumble Box");
     EXPECT_TRUE(plugin->editor.redrawPending);
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
     EXPECT_TRUE(gAutomatedIndices.empty());
-    EXPECT_TRUE(plugin->undoStack.empty());
+    EXPECT_TRUE(plugin->control.undoStack.empty());
     EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->otherSlot, otherSlot);
+    EXPECT_EQ(plugin->control.otherSlot, otherSlot);
 }
 
 TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {

@@ -1,5 +1,6 @@
-// Every factory preset through the whole engine: loud input never escapes the safety
-// range, and every preset is audibly something other than the dry signal.
+// Every factory preset through the whole engine: the engine keeps loud input in range by
+// itself (measured before the output's safety clamp), and every preset is audibly something
+// other than the dry signal.
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
 #include <cmath>
@@ -14,7 +15,9 @@ constexpr int32_t kBlock = 512;
 constexpr int32_t kBlocks = 94; // about one second at 48 kHz
 
 struct PresetResult {
-    bool bounded = true;
+    bool finiteAndLimited = true; // what reaches the host, after the safety clamp
+    uint64_t caughtByClamp = 0;   // output samples the clamp had to catch
+    float wetPeak = 0.0f;         // the processed level before the mix and the clamp
     double dryPower = 0.0;
     double differencePower = 0.0;
 };
@@ -37,23 +40,35 @@ PresetResult renderPreset(int32_t program, float level, unsigned seed) {
         for (int32_t i = 0; i < kBlock; ++i) {
             if (!std::isfinite(ol[i]) || !std::isfinite(orr[i]) || std::fabs(ol[i]) > 2.0f ||
                 std::fabs(orr[i]) > 2.0f)
-                result.bounded = false;
+                result.finiteAndLimited = false;
             if (b < kBlocks / 2) continue; // judge the settled second half
             result.dryPower += double(l[i]) * l[i] + double(r[i]) * r[i];
             const double dl = ol[i] - l[i], dr = orr[i] - r[i];
             result.differencePower += dl * dl + dr * dr;
         }
     }
+    result.caughtByClamp = p->audio.engine.caughtByClamp;
+    result.wetPeak = p->audio.engine.wetPeak;
     return result;
 }
 
 } // namespace
 
-TEST(FactorySound, EveryPresetStaysBoundedWithLoudNoise) {
+TEST(FactorySound, EveryPresetStaysInRangeByItselfWithLoudNoise) {
     for (int32_t program = 0; program < kNumPrograms; ++program) {
-        // Full-scale noise, and noise far beyond it, as a broken synth might send.
-        EXPECT_TRUE(renderPreset(program, 1.0f, 17u + program).bounded) << program;
-        EXPECT_TRUE(renderPreset(program, 40.0f, 91u + program).bounded) << program;
+        SCOPED_TRACE(kFactoryPresets[program].name);
+        // Full-scale noise: the engine stays within the output range without the clamp.
+        const PresetResult fullScale = renderPreset(program, 1.0f, 17u + program);
+        EXPECT_TRUE(fullScale.finiteAndLimited);
+        EXPECT_EQ(fullScale.caughtByClamp, 0u);
+        EXPECT_LT(fullScale.wetPeak, 2.0f);
+        // Noise far beyond full scale, as a broken synth might send: the dry part alone is
+        // beyond the range, so the clamp must hold the output, but the processed level stays
+        // in proportion to the input instead of running away.
+        const PresetResult loud = renderPreset(program, 40.0f, 91u + program);
+        EXPECT_TRUE(loud.finiteAndLimited);
+        EXPECT_GT(loud.caughtByClamp, 0u);
+        EXPECT_LT(loud.wetPeak, 2.0f * 40.0f);
     }
 }
 

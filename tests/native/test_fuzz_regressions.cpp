@@ -55,7 +55,7 @@ TEST(FuzzRegressions, EventListsLongerThanTheDeclaredArrayAreReadInFull) {
                           nullptr, reinterpret_cast<VstEvent*>(&third)});
     EXPECT_EQ(plugin.effect->dispatcher(plugin.effect, effProcessEvents, 0, 0, events.list(), 0.0f),
               1);
-    EXPECT_EQ(plugin->params.TuneMidi, 60.0f);
+    EXPECT_EQ(plugin->currentParameters().TuneMidi, 60.0f);
 }
 
 // A negative zero passed the 0..1 clamp unchanged: the host read back -0 and the state

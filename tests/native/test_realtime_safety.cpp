@@ -5,6 +5,7 @@
 #include "plugin/PluginInstance.h"
 #include "tests/common/AllocationCounter.h"
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,7 +31,7 @@ void fillNoise(Stereo& s, std::mt19937& rng, float level) {
 
 long countedProcess(PluginInstance& p, Stereo& in, Stereo& out, int32_t n) {
     startCountingAllocations();
-    p.effect->processReplacing(p.effect, in.ptrs, out.ptrs, n);
+    p.host.effect->processReplacing(p.host.effect, in.ptrs, out.ptrs, n);
     return stopCountingAllocations();
 }
 
@@ -110,7 +111,7 @@ TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
     for (int block = 0; block < 20000; ++block) {
         fillNoise(in, rng, 0.8f);
         p->processAudio(in.ptrs, out.ptrs, 256);
-        const ParameterSet& seen = p->engine.engineParams;
+        const ParameterSet& seen = p->audio.engine.engineParams;
         if (seen == b)
             ++seenB;
         else if (seen != a)
@@ -145,10 +146,126 @@ TEST(RealtimeSafety, ConcurrentWritersKeepPlainAndNormalizedValuesInStep) {
     std::mt19937 rng(1);
     fillNoise(in, rng, 0.5f);
     p->processAudio(in.ptrs, out.ptrs, 64);
-    EXPECT_EQ(p->engine.engineParams, p->currentParameters());
+    EXPECT_EQ(p->audio.engine.engineParams, p->currentParameters());
     for (int32_t i = 0; i < kNumParameters; ++i) {
         ParameterSet probe = p->currentParameters();
         storeNormalizedValue(probe, i, p->normalizedValue(i));
         EXPECT_EQ(probe, p->currentParameters()) << "index " << i;
     }
+}
+
+namespace {
+
+// Holds the writer that runs on the marked thread inside its update (the store's test hook)
+// until it is released; writers on other threads pass straight through.
+thread_local bool tHeldWriter = false;
+
+struct WriterHold {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> released{false};
+    static void hook(void* context) {
+        auto* hold = static_cast<WriterHold*>(context);
+        if (!tHeldWriter) return;
+        hold->inside.store(true);
+        while (!hold->released.load())
+            std::this_thread::yield();
+    }
+};
+
+// Waits for a flag another thread sets; a bound only so that a broken build fails instead of
+// hanging, far beyond what any machine needs.
+bool waitFor(const std::atomic<bool>& flag) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct NoteOnList {
+    VstMidiEvent event = {};
+    VstEvents list = {};
+    explicit NoteOnList(int32_t note) {
+        event.type = kVstMidiType;
+        event.byteSize = int32_t(sizeof event);
+        event.midiData[0] = char(0x90);
+        event.midiData[1] = char(note);
+        event.midiData[2] = char(100);
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    }
+};
+
+} // namespace
+
+TEST(RealtimeSafety, AWriterHeldInsideItsUpdateNeverHoldsUpTheAudioThread) {
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    AEffect* effect = p->host.effect;
+    const ParameterSet a = setA(), b = setB();
+    p->applyParameterSet(a);
+    {
+        Stereo in(64), out(64);
+        p->processAudio(in.ptrs, out.ptrs, 64);
+        ASSERT_EQ(p->audio.engine.engineParams, a);
+    }
+    WriterHold hold;
+    p->params.insideUpdate = &WriterHold::hook;
+    p->params.insideUpdateContext = &hold;
+
+    // A control thread changes the whole set and is held halfway through storing it.
+    std::thread control([&] {
+        tHeldWriter = true;
+        p->applyParameterSet(b);
+    });
+    ASSERT_TRUE(waitFor(hold.inside)) << "the control writer never reached its update";
+
+    // Meanwhile the audio thread plays on: automation of a parameter the held writer has
+    // already stored (Drive) and of one it has not (Mix), a note-on, and blocks.
+    constexpr int kBlocks = 40;
+    std::atomic<bool> audioDone{false};
+    int blocksFinished = 0, partialSets = 0, nonFinite = 0;
+    float driveSeen = 0.0f;
+    std::thread audio([&] {
+        std::mt19937 rng(5);
+        Stereo in(256), out(256);
+        NoteOnList note(70);
+        for (int block = 0; block < kBlocks; ++block) {
+            effect->setParameter(effect, kDrive, 0.9f);
+            effect->setParameter(effect, kMix, 0.05f);
+            effect->dispatcher(effect, effProcessEvents, 0, 0, &note.list, 0.0f);
+            fillNoise(in, rng, 0.5f);
+            effect->processReplacing(effect, in.ptrs, out.ptrs, 256);
+            // While the write is in flight the engine plays a whole set: the one it had or
+            // the held writer's complete copy, never a mixture.
+            const ParameterSet& playing = p->audio.engine.engineParams;
+            partialSets += playing == a || playing == b ? 0 : 1;
+            for (int32_t i = 0; i < 256; ++i)
+                nonFinite += std::isfinite(out.l[i]) && std::isfinite(out.r[i]) ? 0 : 1;
+            ++blocksFinished;
+        }
+        driveSeen = effect->getParameter(effect, kDrive);
+        audioDone.store(true);
+    });
+    const bool audioFinished = waitFor(audioDone);
+    hold.released.store(true);
+    audio.join();
+    control.join();
+
+    ASSERT_TRUE(audioFinished) << "the audio thread waited for the held writer";
+    EXPECT_EQ(blocksFinished, kBlocks);
+    EXPECT_EQ(partialSets, 0);
+    EXPECT_EQ(nonFinite, 0);
+    EXPECT_FLOAT_EQ(driveSeen, 0.9f) << "the host reads its automation back at once";
+
+    // Once the writer is through, the next block takes everything, and each parameter holds
+    // the value written last: the audio thread's Drive and note, the control thread's Mix.
+    ParameterSet expected = b;
+    expected.Drive = 0.9f;
+    expected.TuneMidi = 70.0f;
+    Stereo in(64), out(64);
+    p->processAudio(in.ptrs, out.ptrs, 64);
+    EXPECT_EQ(p->audio.engine.engineParams, expected);
+    EXPECT_EQ(p->currentParameters(), expected);
+    EXPECT_FLOAT_EQ(p->normalizedValue(kMix), normalizedFromPlain(b, kMix));
 }

@@ -81,7 +81,7 @@ TEST_F(SessionVault, FreshInstallCreatesTheFolderAndOffersNoRecovery) {
     Plugin plugin;
     EXPECT_TRUE(fs::is_directory(vaultFolder()));
     EXPECT_FALSE(fs::exists(vaultFile()));
-    EXPECT_FALSE(plugin->vaultAvailable);
+    EXPECT_FALSE(plugin->control.vaultAvailable);
 }
 
 TEST_F(SessionVault, SaveWritesExactlyTheStateText) {
@@ -90,7 +90,7 @@ TEST_F(SessionVault, SaveWritesExactlyTheStateText) {
     plugin->setParameterNormalized(kMix, 0.3f);
     plugin->saveSessionVault();
     EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    EXPECT_TRUE(plugin->vaultAvailable);
+    EXPECT_TRUE(plugin->control.vaultAvailable);
     EXPECT_EQ(folderEntries(vaultFolder()), std::vector<std::string>{"OrvaneVertexa_session.chnk"})
         << "no temporary file stays behind";
     EXPECT_EQ(readSessionVault(kProduct), plugin->writeStateChunk());
@@ -107,7 +107,7 @@ TEST_F(SessionVault, StartUpOffersRecoveryOnlyForFilesAboveSixteenBytes) {
         fs::remove_all(root / "OrvaneAudio");
         if (c.size) writeFile(vaultFile(), std::string(*c.size, 'z'));
         Plugin plugin;
-        EXPECT_EQ(plugin->vaultAvailable, c.available);
+        EXPECT_EQ(plugin->control.vaultAvailable, c.available);
     }
 }
 
@@ -122,14 +122,14 @@ TEST_F(SessionVault, RecoverRestoresTheSavedStateAndCanBeUndone) {
         saved = earlier->writeStateChunk();
     }
     Plugin plugin;
-    EXPECT_TRUE(plugin->vaultAvailable);
+    EXPECT_TRUE(plugin->control.vaultAvailable);
     plugin->setParameterNormalized(kMix, 0.05f);
     const ParameterSet beforeRecover = plugin->currentParameters();
 
     plugin->recoverSessionVault();
-    EXPECT_EQ(plugin->currentProgram, 20);
+    EXPECT_EQ(plugin->control.currentProgram, 20);
     EXPECT_EQ(plugin->writeStateChunk(), saved);
-    EXPECT_TRUE(plugin->params.Bypass);
+    EXPECT_TRUE(plugin->currentParameters().Bypass);
 
     plugin->undo();
     EXPECT_EQ(plugin->currentParameters(), beforeRecover);
@@ -151,15 +151,15 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
         fs::remove_all(root / "OrvaneAudio");
         if (c.content) writeFile(vaultFile(), *c.content);
         Plugin plugin;
-        EXPECT_EQ(plugin->vaultAvailable, c.content && c.content->size() > 16);
+        EXPECT_EQ(plugin->control.vaultAvailable, c.content && c.content->size() > 16);
         plugin->selectProgram(8);
         plugin->setParameterNormalized(kTone, 0.8f);
         const ParameterSet before = plugin->currentParameters();
 
         plugin->recoverSessionVault();
         EXPECT_EQ(plugin->currentParameters(), before);
-        EXPECT_EQ(plugin->currentProgram, 8);
-        EXPECT_EQ(plugin->undoStack.size(), c.undoEntries);
+        EXPECT_EQ(plugin->control.currentProgram, 8);
+        EXPECT_EQ(plugin->control.undoStack.size(), c.undoEntries);
     }
 }
 
@@ -175,11 +175,11 @@ TEST_F(SessionVault, AutosaveWritesThirtyTicksAfterTheLastEdit) {
     for (int tick = 1; tick <= 29; ++tick)
         plugin->tickAutosave();
     EXPECT_FALSE(fs::exists(vaultFile()));
-    EXPECT_FALSE(plugin->vaultAvailable);
+    EXPECT_FALSE(plugin->control.vaultAvailable);
 
     plugin->tickAutosave();
     EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    EXPECT_TRUE(plugin->vaultAvailable);
+    EXPECT_TRUE(plugin->control.vaultAvailable);
 
     fs::remove(vaultFile());
     for (int tick = 0; tick < 40; ++tick)
@@ -217,7 +217,7 @@ TEST_F(SessionVault, WithoutAppDataTheUserDataFolderIsUsed) {
         const fs::path file =
             root / c.base / "OrvaneAudio" / "CrashVault" / "OrvaneVertexa_session.chnk";
         EXPECT_EQ(readFile(file), plugin->writeStateChunk());
-        EXPECT_TRUE(plugin->vaultAvailable);
+        EXPECT_TRUE(plugin->control.vaultAvailable);
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(SessionVault, NoUserFolderMeansNoVault) {
     EXPECT_TRUE(sessionVaultPath(kProduct).empty());
     EXPECT_FALSE(writeSessionVault(kProduct, plugin->writeStateChunk()));
     plugin->saveSessionVault();
-    EXPECT_FALSE(plugin->vaultAvailable);
+    EXPECT_FALSE(plugin->control.vaultAvailable);
     EXPECT_EQ(readSessionVault(kProduct), "");
 }
 

@@ -67,24 +67,24 @@ TEST(SignalEngine, SampleRateIsClampedToTheSupportedRange) {
 TEST(SignalEngine, SilenceGateSkipsSilentBlocksWithoutTouchingState) {
     auto p = makeInstance();
     StereoBlock silent(512), out(512, 9.0f);
-    const float sidesBefore = p->engine.liveSides;
+    const float sidesBefore = p->audio.engine.liveSides;
     render(*p, silent, out);
     for (float v : out.left)
         EXPECT_EQ(v, 0.0f);
-    EXPECT_EQ(p->engine.liveSides, sidesBefore);
-    EXPECT_EQ(p->engine.scopeWrite, 0);
+    EXPECT_EQ(p->audio.engine.liveSides, sidesBefore);
+    EXPECT_EQ(p->audio.engine.scopeWrite, 0);
 
     StereoBlock tiny(512); // loudest sample 1e-7: still silent
     tiny.left[100] = 1e-7f;
     render(*p, tiny, out);
-    EXPECT_EQ(p->engine.scopeWrite, 0);
-    EXPECT_EQ(p->engine.silentSamples, p->engine.silenceLimit());
+    EXPECT_EQ(p->audio.engine.scopeWrite, 0);
+    EXPECT_EQ(p->audio.engine.silentSamples, p->audio.engine.silenceLimit());
 
     StereoBlock wake(512); // one sample of 1e-6 leaves the silent state
     wake.right[10] = 1e-6f;
     render(*p, wake, out);
-    EXPECT_LT(p->engine.silentSamples, p->engine.silenceLimit());
-    EXPECT_GT(p->engine.scopeWrite, 0);
+    EXPECT_LT(p->audio.engine.silentSamples, p->audio.engine.silenceLimit());
+    EXPECT_GT(p->audio.engine.scopeWrite, 0);
 }
 
 TEST(SignalEngine, TwoAndAHalfSecondsOfQuietInputFreezeTheEngine) {
@@ -93,14 +93,14 @@ TEST(SignalEngine, TwoAndAHalfSecondsOfQuietInputFreezeTheEngine) {
     StereoBlock out(512), quiet(512, 1e-7f);
     render(*p, loud, out);
     int32_t blocks = 0;
-    while (p->engine.silentSamples < p->engine.silenceLimit() && blocks < 1000) {
+    while (p->audio.engine.silentSamples < p->audio.engine.silenceLimit() && blocks < 1000) {
         render(*p, quiet, out);
         ++blocks;
     }
     EXPECT_EQ(blocks, (120000 + 511) / 512);
-    const int32_t scope = p->engine.scopeWrite;
+    const int32_t scope = p->audio.engine.scopeWrite;
     render(*p, quiet, out);
-    EXPECT_EQ(p->engine.scopeWrite, scope);
+    EXPECT_EQ(p->audio.engine.scopeWrite, scope);
     for (float v : out.left)
         EXPECT_EQ(v, 0.0f);
 }
@@ -134,6 +134,26 @@ TEST(SignalEngine, NonFiniteInputCountsAsZeroAndOutputStaysFiniteAndClamped) {
             ASSERT_LE(std::fabs(out.right[i]), 2.0f);
         }
     }
+    // The samples were finite before the clamp too: the non-finite inputs never reached the
+    // stages, which would have spread them through the chamber.
+    EXPECT_TRUE(std::isfinite(p->audio.engine.wetPeak));
+}
+
+TEST(SignalEngine, TheSafetyClampCountsWhatItCatches) {
+    // Full-scale noise at +12 dB trim overshoots; the same noise at 0 dB stays in range.
+    struct Case {
+        float trim;
+        bool caught;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.5f, false}}) {
+        auto p = makeInstance();
+        p->setParameterNormalized(kOutTrim, c.trim);
+        auto in = noiseBlock(4096, 1.0f, 4);
+        StereoBlock out(4096);
+        for (int block = 0; block < 10; ++block)
+            render(*p, in, out);
+        EXPECT_EQ(p->audio.engine.caughtByClamp > 0, c.caught) << "trim " << c.trim;
+    }
 }
 
 TEST(SignalEngine, MixZeroGivesTheDryInput) {
@@ -162,8 +182,8 @@ TEST(SignalEngine, BypassGlidesToTheDryInputAtUnityGain) {
     for (int32_t i = 0; i < 512; ++i)
         EXPECT_NEAR(out.left[i], in.left[i], 1e-4f);
     // The float glide settles within a rounding step of its target (k * error < ulp / 2).
-    EXPECT_NEAR(p->engine.mixSmooth, 0.0f, 1e-6f);
-    EXPECT_NEAR(p->engine.gainSmooth, 1.0f, 2e-5f);
+    EXPECT_NEAR(p->audio.engine.mixSmooth, 0.0f, 1e-6f);
+    EXPECT_NEAR(p->audio.engine.gainSmooth, 1.0f, 2e-5f);
 }
 
 TEST(SignalEngine, MissingBuffersAreResolvedOrNothingIsWritten) {
@@ -203,19 +223,19 @@ TEST(SignalEngine, AMissingRightOutputGetsTheRightResult) {
 
 TEST(SignalEngine, SignalActiveDropsOnTheFortySixthQuietBlock) {
     auto p = makeInstance();
-    EXPECT_FALSE(p->signalActive);
+    EXPECT_FALSE(p->audio.signalActive);
     auto loud = noiseBlock(128, 0.5f, 9);
     StereoBlock quiet(128, 1e-5f), out(128);
     render(*p, loud, out);
-    EXPECT_TRUE(p->signalActive);
+    EXPECT_TRUE(p->audio.signalActive);
     for (int block = 1; block <= 45; ++block)
         render(*p, quiet, out);
-    EXPECT_TRUE(p->signalActive);
+    EXPECT_TRUE(p->audio.signalActive);
     render(*p, quiet, out);
-    EXPECT_FALSE(p->signalActive);
+    EXPECT_FALSE(p->audio.signalActive);
     StereoBlock nan(128, std::numeric_limits<float>::quiet_NaN());
     render(*p, nan, out); // a NaN never counts as signal
-    EXPECT_FALSE(p->signalActive);
+    EXPECT_FALSE(p->audio.signalActive);
 }
 
 struct ScopeCase {
@@ -269,16 +289,16 @@ TEST(SignalEngine, ProgramChangeResetsAtTheStartOfTheNextBlock) {
     auto in = noiseBlock(512, 0.5f, 11);
     StereoBlock out(512);
     render(*p, in, out);
-    EXPECT_GT(p->engine.envelope, 0.0f);
+    EXPECT_GT(p->audio.engine.envelope, 0.0f);
+    const float envelope = p->audio.engine.envelope;
     p->selectProgram(12);
-    EXPECT_TRUE(p->engine.resetPending);
+    EXPECT_EQ(p->audio.engine.envelope, envelope) << "the reset waits for the next block";
     StereoBlock silent(512);
     render(*p, silent, out); // the reset puts the engine back into its silent state
-    EXPECT_FALSE(p->engine.resetPending);
-    EXPECT_EQ(p->engine.envelope, 0.0f);
+    EXPECT_EQ(p->audio.engine.envelope, 0.0f);
     for (float v : out.left)
         EXPECT_EQ(v, 0.0f);
-    EXPECT_EQ(p->engine.engineParams.Drive, 0.72f);
+    EXPECT_EQ(p->audio.engine.engineParams.Drive, 0.72f);
 }
 
 // A single huge but finite sample (the input sanitising keeps it) must not leave a stage's

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,13 +160,13 @@ TEST(StateChunk, ReaderRefusesBadFramingAndToleratesTheRest) {
         EXPECT_EQ(plugin.setChunk(c.text), c.accepted ? 1 : 0);
 
         if (!c.accepted) {
-            EXPECT_EQ(plugin->currentProgram, 40);
+            EXPECT_EQ(plugin->control.currentProgram, 40);
             EXPECT_EQ(plugin.values(), before);
-            EXPECT_STREQ(plugin->programName, "Host Name");
+            EXPECT_STREQ(plugin->control.programName, "Host Name");
             continue;
         }
-        EXPECT_EQ(plugin->currentProgram, c.program);
-        EXPECT_STREQ(plugin->programName, "");
+        EXPECT_EQ(plugin->control.currentProgram, c.program);
+        EXPECT_STREQ(plugin->control.programName, "");
         auto expected = presetValues(c.program);
         for (const auto& [index, value] : c.changed)
             expected[size_t(index)] = value;
@@ -178,7 +180,7 @@ TEST(StateChunk, ReaderTakesExactlyTheGivenByteCount) {
     // Seven bytes of a longer text: "OVTX1:6" has no second colon.
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 7, const_cast<char*>(text)), 0);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, const_cast<char*>(text)), 1);
-    EXPECT_EQ(plugin->currentProgram, 6);
+    EXPECT_EQ(plugin->control.currentProgram, 6);
     EXPECT_EQ(plugin.values(), presetValues(6)) << "the value lay beyond the count";
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, nullptr), 0);
 }
@@ -196,13 +198,13 @@ TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
     Plugin target;
     target->editor.redrawPending = false;
     ASSERT_EQ(target.setChunk(text), 1);
-    EXPECT_EQ(target->currentProgram, 17);
+    EXPECT_EQ(target->control.currentProgram, 17);
     expectSameToSixDigits(target.values(), source.values());
-    EXPECT_TRUE(target->params.Bypass);
-    EXPECT_FALSE(target->params.Match);
+    EXPECT_TRUE(target->currentParameters().Bypass);
+    EXPECT_FALSE(target->currentParameters().Match);
     EXPECT_EQ(target.getChunk(), text) << "a restored state writes the same text";
     // A chunk load is a host action: no undo step and no autosave.
-    EXPECT_TRUE(target->undoStack.empty());
+    EXPECT_TRUE(target->control.undoStack.empty());
     EXPECT_EQ(target->editor.autosaveCountdown, 0);
     EXPECT_TRUE(target->editor.redrawPending);
 }
@@ -218,7 +220,7 @@ TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {
     plugin->selectProgram(2);
     plugin->setParameterNormalized(kChamber, 0.9f);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 1, size, data), 1);
-    EXPECT_EQ(plugin->currentProgram, 64);
+    EXPECT_EQ(plugin->control.currentProgram, 64);
     expectSameToSixDigits(plugin.values(), saved);
 }
 
@@ -280,7 +282,7 @@ class StateChunkLocale : public testing::Test {
         ASSERT_EQ(reader.setChunk("OVTX1:0:,,0.5,0.0233333"), 1);
         EXPECT_FLOAT_EQ(reader->normalizedValue(kStarTeeth), 0.5f);
         EXPECT_FLOAT_EQ(reader->normalizedValue(kRotation), 0.0233333f);
-        EXPECT_FLOAT_EQ(reader->params.StarTeeth, 0.5f);
+        EXPECT_FLOAT_EQ(reader->currentParameters().StarTeeth, 0.5f);
     }
 
     std::locale savedGlobal;
@@ -299,4 +301,39 @@ TEST_F(StateChunkLocale, CommaDecimalStreamLocaleChangesNothing) {
 TEST_F(StateChunkLocale, CommaDecimalCLocaleChangesNothing) {
     if (!enterCommaCLocale()) GTEST_SKIP() << "no comma-decimal C locale on this machine";
     expectDotDecimalAndPointReads();
+}
+
+TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
+    // tests/native/fixtures/state_texts.tsv: texts an earlier build wrote or hosts hold,
+    // each with the program and the 18 display texts it must load as.
+    std::ifstream file(ORVANE_FIXTURES_DIR "/state_texts.tsv");
+    int lines = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++lines;
+        const size_t tab = line.find('\t'), secondTab = line.find('\t', tab + 1);
+        ASSERT_NE(secondTab, std::string::npos) << line;
+        const std::string text = line.substr(0, tab);
+        const int32_t program = std::stoi(line.substr(tab + 1, secondTab - tab - 1));
+        std::vector<std::string> displays;
+        std::stringstream expected(line.substr(secondTab + 1));
+        for (std::string d; std::getline(expected, d, '|');)
+            displays.push_back(d);
+        ASSERT_EQ(displays.size(), size_t(kNumParameters)) << line;
+
+        SCOPED_TRACE(text);
+        Plugin plugin;
+        ASSERT_TRUE(plugin->readStateChunk(text.data(), text.size()));
+        EXPECT_EQ(plugin->control.currentProgram, program);
+        for (int32_t i = 0; i < kNumParameters; ++i) {
+            char shown[64] = {};
+            plugin->getParameterDisplay(i, shown);
+            EXPECT_EQ(shown, displays[size_t(i)]) << kParameterNames[i];
+        }
+        // A text with all 18 values is written back exactly as it came.
+        if (std::count(text.begin(), text.end(), ',') == kNumParameters - 1) {
+            EXPECT_EQ(plugin->writeStateChunk(), text);
+        }
+    }
+    EXPECT_GE(lines, 6) << "fixture not read";
 }

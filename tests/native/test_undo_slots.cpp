@@ -46,17 +46,17 @@ TEST(UndoSlots, HistoryKeepsTheLastFortySnapshots) {
         plugin->pushUndoSnapshot();
     }
     makeDistinct(*plugin, 46);
-    EXPECT_EQ(plugin->undoStack.size(), 40u);
+    EXPECT_EQ(plugin->control.undoStack.size(), 40u);
 
     for (int k = 45; k >= 6; --k) {
         plugin->undo();
         ASSERT_EQ(plugin->currentParameters(), distinctSet(k)) << "undo to snapshot " << k;
         EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), float(k) / 100.0f);
     }
-    EXPECT_TRUE(plugin->undoStack.empty());
+    EXPECT_TRUE(plugin->control.undoStack.empty());
     plugin->undo();
     EXPECT_EQ(plugin->currentParameters(), distinctSet(6)) << "a 41st undo changes nothing";
-    EXPECT_EQ(plugin->redoStack.size(), 40u);
+    EXPECT_EQ(plugin->control.redoStack.size(), 40u);
 }
 
 TEST(UndoSlots, RedoReturnsExactlyTheUndoneSet) {
@@ -72,8 +72,8 @@ TEST(UndoSlots, RedoReturnsExactlyTheUndoneSet) {
     plugin->redo();
     EXPECT_EQ(plugin->currentParameters(), beforeUndo);
     EXPECT_FLOAT_EQ(plugin.hostValue(kOutTrim), 0.9f);
-    EXPECT_EQ(plugin->undoStack.size(), 1u);
-    EXPECT_TRUE(plugin->redoStack.empty());
+    EXPECT_EQ(plugin->control.undoStack.size(), 1u);
+    EXPECT_TRUE(plugin->control.redoStack.empty());
 
     plugin->redo();
     EXPECT_EQ(plugin->currentParameters(), beforeUndo) << "nothing left to redo";
@@ -87,9 +87,9 @@ TEST(UndoSlots, NewSnapshotDiscardsTheRedoHistory) {
     }
     plugin->undo();
     plugin->undo();
-    ASSERT_EQ(plugin->redoStack.size(), 2u);
+    ASSERT_EQ(plugin->control.redoStack.size(), 2u);
     plugin->pushUndoSnapshot();
-    EXPECT_TRUE(plugin->redoStack.empty());
+    EXPECT_TRUE(plugin->control.redoStack.empty());
     const ParameterSet now = plugin->currentParameters();
     plugin->redo();
     EXPECT_EQ(plugin->currentParameters(), now);
@@ -102,13 +102,13 @@ TEST(UndoSlots, SwitchingTwiceReturnsToSlotA) {
     const ParameterSet slotA = plugin->currentParameters();
 
     plugin->switchSlot();
-    EXPECT_TRUE(plugin->slotBActive);
+    EXPECT_TRUE(plugin->control.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), program0) << "B starts as program 0";
-    EXPECT_EQ(plugin->otherSlot, slotA);
+    EXPECT_EQ(plugin->control.otherSlot, slotA);
     EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), program0.Drive);
 
     plugin->switchSlot();
-    EXPECT_FALSE(plugin->slotBActive);
+    EXPECT_FALSE(plugin->control.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
     EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), 0.07f);
 }
@@ -118,13 +118,13 @@ TEST(UndoSlots, CopyThenSwitchShowsSlotBWithTheSameValues) {
     makeDistinct(*plugin, 9);
     const ParameterSet slotA = plugin->currentParameters();
     plugin->copySlotToOther();
-    EXPECT_FALSE(plugin->slotBActive);
+    EXPECT_FALSE(plugin->control.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
 
     plugin->switchSlot();
-    EXPECT_TRUE(plugin->slotBActive);
+    EXPECT_TRUE(plugin->control.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
-    EXPECT_EQ(plugin->otherSlot, slotA);
+    EXPECT_EQ(plugin->control.otherSlot, slotA);
 }
 
 TEST(UndoSlots, ProgramChangeInSlotBLeavesSlotAAlone) {
@@ -134,11 +134,11 @@ TEST(UndoSlots, ProgramChangeInSlotBLeavesSlotAAlone) {
     plugin->switchSlot();
     plugin->selectProgram(60);
     EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[60]));
-    EXPECT_EQ(plugin->otherSlot, slotA);
+    EXPECT_EQ(plugin->control.otherSlot, slotA);
 
     plugin->switchSlot();
     EXPECT_EQ(plugin->currentParameters(), slotA);
-    EXPECT_EQ(plugin->otherSlot, parameterSetFromPreset(kFactoryPresets[60]));
+    EXPECT_EQ(plugin->control.otherSlot, parameterSetFromPreset(kFactoryPresets[60]));
 }
 
 TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
@@ -157,7 +157,7 @@ TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
     float* ins[2] = {silence, silence};
     float* outs[2] = {outL, outR};
     plugin.effect->processReplacing(plugin.effect, ins, outs, 64);
-    EXPECT_EQ(plugin->engine.engineParams, slotB);
+    EXPECT_EQ(plugin->audio.engine.engineParams, slotB);
 
     plugin->copySlotToOther();
     plugin->undo();
@@ -165,5 +165,5 @@ TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
     plugin->switchSlot();
     EXPECT_EQ(gHostCallCount, 0);
     EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->undoStack.size(), 1u) << "switching and copying take no snapshot";
+    EXPECT_EQ(plugin->control.undoStack.size(), 1u) << "switching and copying take no snapshot";
 }

@@ -313,6 +313,23 @@ TEST_F(RenderTool, ProgramStateAndSettingsReachTheInstance) {
             .samples,
         renderStereo({"--state", "OVTX1:0:0.666666687,0.444444448,,,,,,,,,,,,,0.375,0"}).samples);
 
+    // Values as the listing shows them, with or without their unit, land as the plain ones.
+    const std::pair<const char*, const char*> sameValues[] = {
+        {"Mix=82%", "Mix=0.82"},
+        {"Mix=82", "Mix=0.82"},
+        {"Mix=82 %", "Mix=0.82"},
+        {"TuneMidi=C3", "TuneMidi=48"},
+        {"TuneMidi=f#2", "TuneMidi=42"},
+        {"OutTrim=-3.0 dB", "OutTrim=-3"},
+        {"EnvMorph=-40 %", "EnvMorph=-0.4"},
+        {"Bypass=ON", "Bypass=1"},
+    };
+    for (const auto& [shown, plain] : sameValues) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(renderStereo({"--program", "84", "--set", shown}).samples,
+                  renderStereo({"--program", "84", "--set", plain}).samples);
+    }
+
     // Each of these leaves the dry signal, so the output is the input.
     const std::vector<std::string> dryCases[] = {
         {"--state", "OVTX1:0:,,,,,,,,,,,,,0"},     {"--set", "Mix=0"},
@@ -353,6 +370,9 @@ TEST_F(RenderTool, BadRequestsFailWithOneLineAndLeaveFilesAlone) {
         {"--set", "OutTrim=-13", in, out},
         {"--set", "ShapeMode=4", in, out},
         {"--set", "SubLock=maybe", in, out},
+        {"--set", "Mix=82 dB", in, out},
+        {"--set", "Mix=101", in, out},
+        {"--set", "TuneMidi=C7", in, out},
         {"--set", "Mix", in, out},
         {"--block", "0", in, out},
         {"--block", "16385", in, out},
@@ -619,7 +639,7 @@ TEST_F(RenderTool, ListsParametersAndPrograms) {
                                  "Smooth, StarFold, Prism, Wood", "Pentagon Glass Hall",
                                  "Infinite Poly Morph", "EXTREME FRACTALS"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 18 + 1 + 1 + 96);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 18 + 1 + 1 + 96);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -28,6 +29,9 @@ constexpr const char* kTempPrefix = "OrvaneVertexa_session.chnk.tmp.";
 constexpr int32_t kPrograms[] = {0, 17, 42, 95};
 constexpr auto kFireTime = std::chrono::seconds(2);
 constexpr int32_t kKillRounds = 150;
+constexpr long kMinimumCount = 100;                         // saves and reads a fire must reach
+constexpr auto kSlowMachineCap = std::chrono::seconds(120); // a run that needs longer hangs
+constexpr int kFirstSaveWaitMs = 60000;                     // a saver's first save, however slow
 
 std::unique_ptr<PluginInstance> instanceWithProgram(int32_t program) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
@@ -58,7 +62,7 @@ bool isOneOf(const std::string& text, const std::vector<std::string>& texts) {
 
 // What a reader found, and the first bad text for the failure message.
 struct ReadTally {
-    long reads = 0;
+    std::atomic<long> reads{0}; // watched by the test while the reader runs
     long emptyAfterSave = 0;
     long torn = 0;
     long refused = 0;
@@ -82,7 +86,8 @@ void readUntil(const std::atomic<bool>& stop, const std::atomic<bool>& anySaved,
     }
 }
 
-// Another host process saving in a loop until the deadline; never returns.
+// Another host process saving in a loop until the deadline; never returns. With a pipe,
+// it reports its first finished save there.
 [[noreturn]] void saveInChildUntil(Clock::time_point deadline,
                                    const std::vector<std::string>& texts, int writeFd) {
     bool told = false;
@@ -92,6 +97,13 @@ void readUntil(const std::atomic<bool>& stop, const std::atomic<bool>& anySaved,
         }
     }
     _exit(0);
+}
+
+// Waits for the child's report of its first finished save; false when none came in time.
+bool firstSaveReported(int readFd) {
+    pollfd watch = {readFd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&watch, 1, kFirstSaveWaitMs) == 1 && ::read(readFd, &byte, 1) == 1;
 }
 
 class VaultUnderFire : public testing::Test {
@@ -132,7 +144,7 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
             auto instance = instanceWithProgram(program);
             while (!stop.load()) {
                 instance->saveSessionVault();
-                if (instance->vaultAvailable) anySaved.store(true);
+                if (instance->control.vaultAvailable) anySaved.store(true);
                 ++saves;
             }
         });
@@ -146,7 +158,16 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
     for (ReadTally& tally : tallies)
         threads.emplace_back([&, t = &tally] { readUntil(stop, anySaved, texts, *t); });
 
+    // The fire lasts its time and then until every side has done enough to prove something,
+    // however slow the machine; the cap only stops a hung run.
     std::this_thread::sleep_until(deadline);
+    const auto cap = Clock::now() + kSlowMachineCap;
+    auto enough = [&] {
+        return saves.load() > kMinimumCount && tallies[0].reads.load() > kMinimumCount &&
+               tallies[1].reads.load() > kMinimumCount;
+    };
+    while (!enough() && Clock::now() < cap)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop.store(true);
     for (std::thread& t : threads)
         t.join();
@@ -156,9 +177,9 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    EXPECT_GT(saves.load(), 100);
+    EXPECT_GT(saves.load(), kMinimumCount);
     for (const ReadTally& tally : tallies) {
-        EXPECT_GT(tally.reads, 100);
+        EXPECT_GT(tally.reads.load(), kMinimumCount);
         EXPECT_EQ(tally.torn, 0) << "first torn read: \"" << tally.firstTorn << "\"";
         EXPECT_EQ(tally.emptyAfterSave, 0) << "the file vanished or read empty after a save";
         EXPECT_EQ(tally.refused, 0);
@@ -170,8 +191,7 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
 TEST_F(VaultUnderFire, SaverKilledAtRandomMomentsNeverLeavesAPartialFile) {
     std::mt19937 rng(20261227);
     auto reader = std::make_unique<PluginInstance>(nullptr);
-    bool everSaved = false;
-    int missing = 0, torn = 0, refused = 0;
+    int missing = 0, torn = 0, refused = 0, silentChildren = 0;
     std::string firstTorn;
     for (int32_t round = 0; round < kKillRounds; ++round) {
         int report[2];
@@ -180,20 +200,23 @@ TEST_F(VaultUnderFire, SaverKilledAtRandomMomentsNeverLeavesAPartialFile) {
         ASSERT_NE(child, -1);
         if (child == 0) {
             ::close(report[0]);
-            saveInChildUntil(Clock::now() + std::chrono::seconds(5), texts, report[1]);
+            saveInChildUntil(Clock::now() + std::chrono::seconds(600), texts, report[1]);
         }
         ::close(report[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
+        // The saver is killed only once it has finished a save, at a random moment of the
+        // saves that follow: on a slow machine the first save may take long, and a kill
+        // before it would prove nothing.
+        const bool saved = firstSaveReported(report[0]);
+        silentChildren += saved ? 0 : 1;
+        if (saved) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
         ::kill(child, SIGKILL);
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
-        char byte = 0;
-        everSaved = ::read(report[0], &byte, 1) == 1 || everSaved;
         ::close(report[0]);
 
         const bool exists = fs::exists(vaultFolder() / "OrvaneVertexa_session.chnk");
         const std::string text = readSessionVault(kProduct);
-        if (everSaved && !exists) ++missing;
+        if (!exists) ++missing;
         if (!exists) continue;
         if (!isOneOf(text, texts)) {
             if (torn++ == 0) firstTorn = text.substr(0, 200);
@@ -201,7 +224,7 @@ TEST_F(VaultUnderFire, SaverKilledAtRandomMomentsNeverLeavesAPartialFile) {
             ++refused;
         }
     }
-    ASSERT_TRUE(everSaved) << "no child finished a single save: the test proved nothing";
+    ASSERT_EQ(silentChildren, 0) << "a saver never finished its first save";
     EXPECT_EQ(missing, 0) << "the vault file vanished after a save had completed";
     EXPECT_EQ(torn, 0) << "first partial file: \"" << firstTorn << "\"";
     EXPECT_EQ(refused, 0);

@@ -82,27 +82,6 @@ struct RenderOptions {
     bool quiet = false;
 };
 
-enum class ValueKind { Mode, Continuous, Switch };
-
-struct PlainRange {
-    ValueKind kind;
-    float low;
-    float high;
-};
-
-// The plain range of each parameter, by host index.
-constexpr PlainRange kPlainRanges[kNumParameters] = {
-    {ValueKind::Mode, 0.0f, 3.0f},          {ValueKind::Continuous, 3.0f, 12.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 0.0f, 360.0f},
-    {ValueKind::Continuous, 0.0f, 6.0f},    {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 24.0f, 84.0f},
-    {ValueKind::Continuous, 0.0f, 1.0f},    {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -1.0f, 1.0f},   {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -1.0f, 1.0f},   {ValueKind::Continuous, 0.0f, 1.0f},
-    {ValueKind::Continuous, -12.0f, 12.0f}, {ValueKind::Switch, 0.0f, 1.0f},
-    {ValueKind::Switch, 0.0f, 1.0f},        {ValueKind::Switch, 0.0f, 1.0f},
-};
-
 bool sameText(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
@@ -133,106 +112,43 @@ int32_t integerOption(const std::string& option, const std::string& text, long l
 
 int32_t parameterIndex(const std::string& name) {
     for (int32_t i = 0; i < kNumParameters; ++i)
-        if (sameText(name, kParameterNames[i])) return i;
+        if (sameText(name, kParameterTable[i].name)) return i;
     throw UsageError("unknown parameter '" + echoed(name) + "'");
-}
-
-// Writes a plain value into the field of `index`, for normalizedFromPlain to convert.
-void storePlainValue(ParameterSet& set, int32_t index, float plain) {
-    switch (index) {
-    case kShapeMode:
-        set.ShapeMode = int32_t(plain);
-        break;
-    case kSides:
-        set.Sides = plain;
-        break;
-    case kStarTeeth:
-        set.StarTeeth = plain;
-        break;
-    case kRotation:
-        set.Rotation = plain;
-        break;
-    case kSpinHz:
-        set.SpinHz = plain;
-        break;
-    case kDrive:
-        set.Drive = plain;
-        break;
-    case kChamber:
-        set.Chamber = plain;
-        break;
-    case kTuneMidi:
-        set.TuneMidi = plain;
-        break;
-    case kDecay:
-        set.Decay = plain;
-        break;
-    case kDamp:
-        set.Damp = plain;
-        break;
-    case kEnvMorph:
-        set.EnvMorph = plain;
-        break;
-    case kStereo:
-        set.Stereo = plain;
-        break;
-    case kTone:
-        set.Tone = plain;
-        break;
-    case kMix:
-        set.Mix = plain;
-        break;
-    case kOutTrim:
-        set.OutTrim = plain;
-        break;
-    case kSubLock:
-        set.SubLock = plain >= 0.5f;
-        break;
-    case kMatch:
-        set.Match = plain >= 0.5f;
-        break;
-    case kBypass:
-        set.Bypass = plain >= 0.5f;
-        break;
-    default:
-        break;
-    }
 }
 
 float normalizedFromPlainValue(int32_t index, float plain) {
     ParameterSet set;
-    storePlainValue(set, index, plain);
+    setPlainValue(set, kParameterTable[index], plain);
     return normalizedFromPlain(set, index);
 }
 
-bool parseModeName(const std::string& text, double& value) {
-    for (int32_t mode = 0; mode < 4; ++mode)
-        if (sameText(text, kShapeModeNames[mode])) {
-            value = mode;
-            return true;
-        }
-    long number = 0;
-    if (!parseInteger(text, number)) return false;
-    value = double(number);
-    return true;
-}
-
-bool parseSwitch(const std::string& text, double& value) {
-    if (sameText(text, "on") || text == "1")
-        value = 1.0;
-    else if (sameText(text, "off") || text == "0")
-        value = 0.0;
-    else
-        return false;
-    return true;
-}
-
-std::string rangeText(const PlainRange& range) {
-    if (range.kind == ValueKind::Switch) return "on, off, 1 or 0";
-    if (range.kind == ValueKind::Mode) return "0..3 or Smooth, StarFold, Prism, Wood";
-    char text[64];
-    std::snprintf(text, sizeof text, "%g..%g", double(range.low), double(range.high));
+std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
     return text;
+}
+
+// What a parameter takes, for messages and the listing: the plain range and the form the
+// listing shows.
+std::string rangeText(const ParameterRow& row) {
+    if (row.kind == ParameterKind::Switch) return "on, off, 1 or 0";
+    std::string range = numberText(row.low) + ".." + numberText(row.high);
+    if (row.kind == ParameterKind::Choice) {
+        range += " or ";
+        for (int32_t choice = 0; choice <= int32_t(row.high - row.low); ++choice)
+            range += std::string(choice ? ", " : "") + row.choiceNames[choice];
+    } else if (row.display == DisplayStyle::NoteName) {
+        char low[8], high[8];
+        formatNoteName(row.low, low, sizeof low);
+        formatNoteName(row.high, high, sizeof high);
+        range += std::string(" or a note ") + low + ".." + high;
+    } else if (row.unitScale != 1.0f) {
+        range += " or " + numberText(row.low * row.unitScale) + ".." +
+                 numberText(row.high * row.unitScale) + " " + row.label;
+    } else if (row.label[0]) {
+        range += std::string(" ") + row.label;
+    }
+    return range;
 }
 
 ParameterSetting parseSetting(const std::string& text) {
@@ -241,25 +157,12 @@ ParameterSetting parseSetting(const std::string& text) {
         throw UsageError("--set wants NAME=VALUE, not '" + echoed(text) + "'");
     const int32_t index = parameterIndex(text.substr(0, equals));
     const std::string valueText = text.substr(equals + 1);
-    const PlainRange& range = kPlainRanges[index];
-
-    double plain = 0.0;
-    bool parsed = false;
-    switch (range.kind) {
-    case ValueKind::Mode:
-        parsed = parseModeName(valueText, plain);
-        break;
-    case ValueKind::Switch:
-        parsed = parseSwitch(valueText, plain);
-        break;
-    case ValueKind::Continuous:
-        parsed = parseNumber(valueText, plain);
-        break;
-    }
-    if (!parsed || plain < range.low || plain > range.high)
-        throw UsageError(std::string(kParameterNames[index]) + " wants " + rangeText(range) +
-                         ", not '" + echoed(valueText) + "'");
-    return {index, normalizedFromPlainValue(index, float(plain))};
+    const ParameterRow& row = kParameterTable[index];
+    float plain = 0.0f;
+    if (!plainFromValueText(index, valueText.c_str(), plain))
+        throw UsageError(std::string(row.name) + " wants " + rangeText(row) + ", not '" +
+                         echoed(valueText) + "'");
+    return {index, normalizedFromPlainValue(index, plain)};
 }
 
 double tailOption(const std::string& text) {
@@ -828,11 +731,21 @@ void render(const RenderOptions& options) {
                      renderSummary(report, input.info.samplerate, seconds, "--bits float").c_str());
 }
 
-// The parameters with their ranges and texts, and the programs with their categories.
+// The parameters with their ranges, defaults and texts, and the programs with their
+// categories.
 void printList() {
     std::printf("parameters: %d\n", kNumParameters);
-    for (int32_t i = 0; i < kNumParameters; ++i)
-        std::printf("  %2d  %-10s %s\n", i, kParameterNames[i], rangeText(kPlainRanges[i]).c_str());
+    std::printf("  %2s  %-10s %-10s %s\n", "#", "name", "default", "takes");
+    const ParameterSet defaults = defaultParameterSet();
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        const ParameterRow& row = kParameterTable[i];
+        char shown[24];
+        formatParameterDisplay(defaults, i, shown);
+        std::string value = shown;
+        if (row.display == DisplayStyle::Number && row.label[0])
+            value += std::string(" ") + row.label;
+        std::printf("  %2d  %-10s %-10s %s\n", i, row.name, value.c_str(), rangeText(row).c_str());
+    }
     std::printf("\nprograms: %d\n", kNumPrograms);
     for (int32_t i = 0; i < kNumPrograms; ++i)
         std::printf("  %2d  %-28s %s\n", i, kFactoryPresets[i].name,
