@@ -181,6 +181,28 @@ TEST_F(HostTool, ProgramAndParametersApplyBeforeTheListing) {
     EXPECT_NE(lineStartingWith(r.out, "     17  Bypass").find("ON"), std::string::npos);
 }
 
+TEST_F(HostTool, ParametersTakeValuesAsTheListingShowsThem) {
+    const struct {
+        const wchar_t* param;
+        const char* row;
+    } kCases[] = {
+        {L"Mix=82", "     13  Mix                      82                       %"},
+        {L"13=82 %", "     13  Mix                      82                       %"},
+        {L"mix=0.25", "     13  Mix                      25                       %"},
+        {L"TuneMidi=C3", "      7  TuneMidi                 C3"},
+        {L"TuneMidi=f#2", "      7  TuneMidi                 F#2"},
+        {L"OutTrim=-3.0 dB", "     14  OutTrim                  -3.0                     dB"},
+        {L"Sides=7", "      1  Sides                    7.00                     gon"},
+        {L"ShapeMode=prism", "      0  ShapeMode                Prism"},
+        {L"Bypass=ON", "     17  Bypass                   ON"},
+    };
+    for (const auto& c : kCases) {
+        const Outcome r = run({dll(), L"--param", c.param});
+        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_EQ(lineStartingWith(r.out, std::string(c.row).substr(0, 19)), c.row);
+    }
+}
+
 TEST_F(HostTool, RendersAGeneratedSignal) {
     const std::wstring out = file(L"generated.wav");
     const Outcome r =
@@ -258,7 +280,9 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
         {{dll(), L"--block", L"0"}, "--block 0"},
         {{dll(), L"--rate", L"fast"}, "--rate fast"},
         {{dll(), L"--program", L"96"}, "--program 96"},
-        {{dll(), L"--param", L"18=0.5"}, "--param 18=0.5"},
+        {{dll(), L"--param", L"18=0.5"}, "--param 18: the plug-in has parameters 0 to 17"},
+        {{dll(), L"--param", L"Wobble=1"}, "--param Wobble: the plug-in has no parameter"},
+        {{dll(), L"--param", L"Mix=82 dB"}, "--param Mix=82 dB: expected a normalized value"},
         {{dll(), L"--param", L"1=1.5"}, "--param 1=1.5"},
         {{dll(), L"--param", L"sides"}, "--param sides"},
         {{dll(), L"--format", L"mp3"}, "--format mp3"},
