@@ -43,8 +43,9 @@ with_display() {
 }
 
 # The template's recipe: a booted prefix with the fonts the editor asks for mapped to
-# families Debian ships, and Wine's crash dialog turned off (it would open on the invisible
-# display and wait there for ever). Runs under a display, WINEPREFIX set.
+# families Debian ships, and Wine's crash dialog and debugger turned off (the dialog would
+# open on the invisible display and wait there for ever). Runs under a display, WINEPREFIX
+# set.
 make_template() {
     wine wineboot --init >/dev/null 2>&1
     local replacements="HKCU\\Software\\Wine\\Fonts\\Replacements" entry
@@ -56,6 +57,11 @@ make_template() {
     done
     wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
+    # No debugger for unhandled faults either: with none to start, the program ends with the
+    # fault's code at once (Wine's own debugger sometimes crashed itself, and the run then
+    # ended with status 0).
+    wine reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug" \
+        /v Debugger /t REG_SZ /d "C:\\windows\\no-debugger.exe" /f >/dev/null 2>&1
     wineserver -w
 }
 
@@ -142,10 +148,12 @@ if [ ! -f "$template/.complete" ]; then
             exit 1
         fi
         rm -f -- "$building/wineserver"
-        # Templates of other Wine versions or recipes are of no further use.
-        for old in "$cache"/template-*; do
-            [ "$old" != "$template" ] && [ -d "$old" ] && rm -rf -- "$old"
-        done
+        # Templates of other Wine versions or recipes go once unused for a week (another
+        # checkout may still use its own recipe).
+        find "$cache" -mindepth 1 -maxdepth 1 -name 'template-*' ! -newermt '-7 days' \
+            -exec rm -rf -- {} + 2>/dev/null || true
+        find "$cache" -mindepth 1 -maxdepth 1 -name 'building-*' ! -newermt '-1 day' \
+            -exec rm -rf -- {} + 2>/dev/null || true
         : >"$building/.complete"
         rm -rf -- "$template"
         mv -- "$building" "$template"
@@ -153,6 +161,8 @@ if [ ! -f "$template/.complete" ]; then
     flock -u 8
     exec 8>&-
 fi
+
+touch -- "$template" 2>/dev/null || true # in use: kept by the clean-up above
 
 if [ -n "${ORVANE_WINE_PREFIX:-}" ]; then
     mkdir -p -- "$ORVANE_WINE_PREFIX"
