@@ -76,7 +76,7 @@ TextExpectation expectedText(int32_t opcode, int32_t index) {
     case effGetParamDisplay:
         return index >= 0 && index < kNumParameters ? kSomeText : kNoText;
     case effGetParamLabel:
-        return index >= 1 && index <= 14 ? kAnyText : kNoText;
+        return parameterRow(index) ? kAnyText : kNoText;
     case effGetProgramNameIndexed:
         return index >= 0 && index < kNumPrograms ? kSomeText : kNoText;
     case effGetProgramName:

@@ -114,12 +114,17 @@ void ParameterStore::takeReset(uint32_t ticket, bool& resetEngine) {
 }
 
 bool ParameterStore::takeSettled(ParameterSet& out, bool& resetEngine) {
+    // A read fails only when a whole-set write moves from its copy to its values, or starts
+    // the next one, during the read; a few more tries (never a wait) nearly always find one
+    // of the two still.
+    constexpr int kAttempts = 4;
     uint32_t ticket = 0;
-    if (readGuarded(values, valuesGuard, newestReset, out, ticket) ||
-        readGuarded(newestSet, newestSetGuard, newestSetReset, out, ticket)) {
-        takeReset(ticket, resetEngine);
-        return true;
-    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        if (readGuarded(values, valuesGuard, newestReset, out, ticket) ||
+            readGuarded(newestSet, newestSetGuard, newestSetReset, out, ticket)) {
+            takeReset(ticket, resetEngine);
+            return true;
+        }
     resetEngine = false;
     return false;
 }

@@ -29,8 +29,9 @@ class ParameterStore {
 
     // Audio thread, at the start of a block: the set to render, never torn by a whole-set
     // write in flight (while one is being stored, the complete copy it made first is taken),
-    // and whether to reset the engine first. Answers false only when two whole-set writes
-    // overlap; the block then keeps the set it has and the values arrive at a later block.
+    // and whether to reset the engine first. Answers false only when whole-set writes follow
+    // each other so closely that none of a few reads falls between them (or two overlap);
+    // the block then keeps the set it has and the values arrive at a later block.
     bool takeSettled(ParameterSet& out, bool& resetEngine);
 
     // For tests: called by every writer in the middle of its update (a whole set: after

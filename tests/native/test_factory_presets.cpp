@@ -72,8 +72,12 @@ std::vector<ExpectedPreset> loadExpectedPresets() {
             continue;
         }
         ExpectedPreset preset;
-        // Every preset: OutTrim 0, Match on, Bypass off; the columns give the rest.
+        // Every preset: OutTrim 0, Match on, Bypass off; the columns give the rest, and a
+        // parameter without a column keeps its default.
+        preset.values = kDefaultParameters;
+        preset.values.OutTrim = 0.0f;
         preset.values.Match = true;
+        preset.values.Bypass = false;
         for (size_t c = 0; c < cells.size() && c < header.size(); ++c) {
             if (header[c] == "name") preset.name = cells[c];
             if (header[c] == "category") preset.category = std::stoi(cells[c]);

@@ -55,7 +55,7 @@ TEST(RealtimeSafety, ProcessingNeverAllocates) {
         const int32_t n = 1 + int32_t(rng() % 4096);
         allocations += countedProcess(*p, in, out, n);
         // Control-side changes between blocks, as hosts make them.
-        p->setParameterNormalized(int32_t(rng() % 18), float(rng() % 1000) / 1000.0f);
+        p->setParameterNormalized(int32_t(rng() % kNumParameters), float(rng() % 1000) / 1000.0f);
         if (block % 37 == 0) p->selectProgram(int32_t(rng() % 96));
         if (block % 91 == 0) p->dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
         if (block % 53 == 0) p->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f + block);
@@ -96,6 +96,9 @@ TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
     auto p = std::make_unique<PluginInstance>(nullptr);
     const ParameterSet a = setA(), b = setB();
     p->applyParameterSet(a);
+    Stereo in(256), out(256);
+    p->processAudio(in.ptrs, out.ptrs, 256); // the engine holds set A before the race starts
+    ASSERT_EQ(p->audio.engine.engineParams, a);
     std::atomic<bool> stop{false};
     std::thread control([&] {
         std::mt19937 rng(7);
@@ -106,7 +109,6 @@ TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
         }
     });
     std::mt19937 rng(3);
-    Stereo in(256), out(256);
     int torn = 0, nonFinite = 0, seenB = 0;
     for (int block = 0; block < 20000; ++block) {
         fillNoise(in, rng, 0.8f);
@@ -134,11 +136,11 @@ TEST(RealtimeSafety, ConcurrentWritersKeepPlainAndNormalizedValuesInStep) {
     auto p = std::make_unique<PluginInstance>(nullptr);
     std::thread host([&] {
         for (int i = 0; i < 20000; ++i)
-            p->setParameterNormalized(i % 18, float(i % 7) / 6.0f);
+            p->setParameterNormalized(i % kNumParameters, float(i % 7) / 6.0f);
     });
     std::thread editor([&] {
         for (int i = 0; i < 20000; ++i)
-            p->editParameter((i * 5) % 18, float(i % 3) / 2.0f);
+            p->editParameter((i * 5) % kNumParameters, float(i % 3) / 2.0f);
     });
     host.join();
     editor.join();

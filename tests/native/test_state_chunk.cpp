@@ -319,13 +319,15 @@ TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
         std::stringstream expected(line.substr(secondTab + 1));
         for (std::string d; std::getline(expected, d, '|');)
             displays.push_back(d);
-        ASSERT_EQ(displays.size(), size_t(kNumParameters)) << line;
+        // Texts saved before a parameter was added hold fewer values; the new ones then keep
+        // the program's values.
+        ASSERT_LE(displays.size(), size_t(kNumParameters)) << line;
 
         SCOPED_TRACE(text);
         Plugin plugin;
         ASSERT_TRUE(plugin->readStateChunk(text.data(), text.size()));
         EXPECT_EQ(plugin->control.currentProgram, program);
-        for (int32_t i = 0; i < kNumParameters; ++i) {
+        for (int32_t i = 0; i < int32_t(displays.size()); ++i) {
             char shown[64] = {};
             plugin->getParameterDisplay(i, shown);
             EXPECT_EQ(shown, displays[size_t(i)]) << kParameterNames[i];
