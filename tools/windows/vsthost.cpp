@@ -420,7 +420,12 @@ bool readFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD&
         return false;
     }
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1ll << 32);
+    bool ok = GetFileSizeEx(file, &size);
+    if (ok && size.QuadPart >= (1ll << 32)) {
+        CloseHandle(file);
+        error = ERROR_FILE_TOO_LARGE; // read whole into memory: 4 GiB is the most
+        return false;
+    }
     if (ok) {
         bytes.resize(size_t(size.QuadPart));
         size_t done = 0;
