@@ -167,7 +167,9 @@ TEST(ParameterModel, ValueTextsReadBackAsPlainValues) {
         SCOPED_TRACE(std::string(kParameterNames[c.index]) + "=" + c.text);
         float plain = -99.0f;
         EXPECT_EQ(plainFromValueText(c.index, c.text, plain), c.accepted);
-        if (c.accepted) EXPECT_FLOAT_EQ(plain, c.plain);
+        if (c.accepted) {
+            EXPECT_FLOAT_EQ(plain, c.plain);
+        }
     }
     // Each display text of a set of values reads back to within its rounding.
     auto p = std::make_unique<PluginInstance>(nullptr);
