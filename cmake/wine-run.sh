@@ -23,9 +23,9 @@ export WINEDEBUG=-all
 # builder: it would write desktop entries into the user's home.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 
-# Runs "$@" (the prefix, then what to run in it) under a private X display. Parallel runs start their display search at
-# different numbers; xvfb-run -a moves on from a number that is taken, and a start that
-# loses a race for a number is tried again on another.
+# Runs "$@" (the prefix, then what to run in it) under a private X display. Parallel runs
+# start their display search at different numbers; xvfb-run -a moves on from a number that
+# is taken, and a start that loses a race for a number is tried again on another.
 with_display() {
     local marker status attempt
     marker=$(mktemp)
