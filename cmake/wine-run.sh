@@ -2,6 +2,7 @@
 # Runs one Windows program under Wine, headless, in a private prefix of its own.
 #
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]
+#   ORVANE_WINE_DPI=192 wine-run.sh PROGRAM.exe ...   (a display scaled to 200 %)
 #
 # Making a Wine prefix takes some 13 s, so it is made once: a template prefix, keyed by the
 # Wine version, the user and the recipe below, lives in $ORVANE_WINE_CACHE (default
@@ -99,6 +100,12 @@ if [ "${1:-}" = "--under-display" ]; then
     fi
     program=$1
     shift
+    # ORVANE_WINE_DPI=144 (or 192) runs the program on a display scaled to that many dots
+    # per inch, as DPI-aware programs see it.
+    if [ -n "${ORVANE_WINE_DPI:-}" ]; then
+        wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD \
+            /d "$ORVANE_WINE_DPI" /f >/dev/null 2>&1
+    fi
     set +e
     wine "$program" "$@"
     status=$?
