@@ -88,6 +88,14 @@ std::wstring gPartialOutput;
 HANDLE gPartialHandle = INVALID_HANDLE_VALUE;
 // A progress bar is on standard error's current line.
 bool gProgressLineOpen = false;
+// Ctrl-C or a closed console: the render stops at the end of its block and removes its
+// temporary file.
+volatile LONG gInterrupted = 0;
+
+BOOL WINAPI onConsoleInterrupt(DWORD) {
+    InterlockedExchange(&gInterrupted, 1);
+    return TRUE;
+}
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return std::string();
@@ -964,6 +972,7 @@ void processAll(Plugin& plugin, Input& input, size_t totalFrames, int32_t block,
                 interleavedOut[size_t(i) * size_t(outs) + size_t(c)] = outBuf[size_t(c)][size_t(i)];
         sink(interleavedOut.data(), size_t(n));
         if (progress) progress->update(at + size_t(n));
+        if (gInterrupted) fail(kRunError, "interrupted");
     }
 }
 
@@ -1060,6 +1069,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     // A fault the guards miss ends the process instead of opening a dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetConsoleCtrlHandler(onConsoleInterrupt, TRUE);
     const Options o = parseOptions(argc, argv);
     const bool render = !o.inPath.empty() || o.generateSeconds > 0.0;
     const bool benching = o.benchSeconds > 0.0;
