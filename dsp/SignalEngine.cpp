@@ -41,6 +41,45 @@ float blockPeakOf(const float* left, const float* right, int32_t n) {
     return peak;
 }
 
+bool allFinite(const float* values, size_t count) {
+    bool finite = true;
+    for (size_t i = 0; i < count; ++i)
+        finite &= std::isfinite(values[i]);
+    return finite;
+}
+
+template <size_t N> bool allFinite(const float (&values)[N]) {
+    return allFinite(values, N);
+}
+
+bool biquadFinite(const Biquad& b) {
+    return std::isfinite(b.z1L) && std::isfinite(b.z2L) && std::isfinite(b.z1R) &&
+           std::isfinite(b.z2R);
+}
+
+// The shaper's record is floats through and through: its phase splitters and its edges.
+static_assert(sizeof(ShaperState) % sizeof(float) == 0, "ShaperState holds floats only");
+bool shaperFinite(const ShaperState& shaper) {
+    return allFinite(reinterpret_cast<const float*>(&shaper), sizeof shaper / sizeof(float));
+}
+
+bool matcherFinite(const LoudnessMatcher& m) {
+    return biquadFinite(m.dryShelf) && biquadFinite(m.dryHighPass) && biquadFinite(m.wetShelf) &&
+           biquadFinite(m.wetHighPass) && std::isfinite(m.dryPower) && std::isfinite(m.wetPower) &&
+           std::isfinite(m.gain);
+}
+
+// A sample this large in a block may have left a non-finite value in a delay line that has
+// not come out yet; below it nothing in the chamber can overflow, and its 64k line samples
+// need no look.
+constexpr float kLineScanLevel = 1e6f;
+
+bool chamberFinite(const WaveguideChamber& c, bool scanLines) {
+    return allFinite(c.dampState) && allFinite(c.dcIn) && allFinite(c.dcOut) &&
+           allFinite(c.length) &&
+           (!scanLines || allFinite(&c.lines[0][0], sizeof c.lines / sizeof(float)));
+}
+
 // One-pole coefficient for a time constant, the product taken in double as the rate is.
 float timeConstantCoef(double rate, double seconds) {
     float samples = float(rate * seconds);
@@ -102,6 +141,21 @@ void SignalEngine::reset() {
     snapSmoothing = true;
 }
 
+// A sample near the float range (3e38 is finite, so the input sanitising keeps it) can drive
+// a stage's state to infinity or NaN, after which the output clamp would give silence for
+// good. Each such stage starts afresh at the end of the block; healthy stages are left
+// exactly as they are, so ordinary material renders as before.
+void SignalEngine::recoverNonFiniteStages(float blockPeak) {
+    if (!shaperFinite(shaper)) shaper = ShaperState{};
+    if (!chamberFinite(chamber, blockPeak > kLineScanLevel)) chamber.reset();
+    if (!matcherFinite(matcher)) matcher.reset();
+    if (!allFinite(subLow1) || !allFinite(subLow2))
+        for (int ch = 0; ch < 2; ++ch)
+            subLow1[ch] = subLow2[ch] = 0.0f;
+    if (!allFinite(toneLow)) toneLow[0] = toneLow[1] = 0.0f;
+    if (!std::isfinite(envelope)) envelope = 0.0f;
+}
+
 void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
     float mixTarget, gainTarget;
     outputTargets(P, mixTarget, gainTarget);
@@ -156,6 +210,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     float dryL[kStageChunk], dryR[kStageChunk], sub[kStageChunk];
     float chamberAmount[kStageChunk], mix[kStageChunk], gain[kStageChunk];
     float sidesMod = 0.0f, starMod = 0.0f, angle = 0.0f;
+    float blockPeak = 0.0f; // of the input and of the signal the chamber hands on
 
     // The samples go in chunks: first the frame's control values of every sample in the
     // chunk, then each stage over the whole chunk, then the output. Each stage still sees its
@@ -170,6 +225,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             const float xR = finiteOrZero(inR[i]);
 
             const float peak = std::max(std::fabs(xL), std::fabs(xR));
+            blockPeak = std::max(blockPeak, peak);
             if (peak > kQuietSample)
                 silentSamples = 0;
             else if (silentSamples < limit)
@@ -247,6 +303,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             }
             yL[j] = l;
             yR[j] = r;
+            blockPeak = std::max(blockPeak, std::max(std::fabs(l), std::fabs(r)));
             wetPeak = std::max(wetPeak, std::max(std::fabs(l), std::fabs(r)));
         }
 
@@ -277,6 +334,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     }
 
     stages.finish();
+    recoverNonFiniteStages(blockPeak);
 
     liveSides.store(sidesMod, std::memory_order_relaxed);
     liveStarTeeth.store(starMod, std::memory_order_relaxed);

@@ -81,4 +81,5 @@ struct SignalEngine {
 
   private:
     void snapSmoothedValues(const ParameterSet& P);
+    void recoverNonFiniteStages(float blockPeak);
 };

@@ -1,9 +1,12 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,6 +69,78 @@ void formatNoteName(float note, char* text, size_t size) {
     int32_t n = int32_t(std::lround(note));
     n = std::min(std::max(n, int32_t(tune.low)), int32_t(tune.high));
     std::snprintf(text, size, "%s%d", kNoteNames[n % 12], n / 12 - 1);
+}
+
+namespace {
+
+bool sameLetters(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// "C3", "f#2", "Bb-1": the MIDI note, octaves counted as formatNoteName counts them.
+bool noteFromName(const char* text, float& note) {
+    static constexpr int kPitchOfLetter[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    const int letter = std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    if (letter < 0 || letter > 6) return false;
+    int pitch = kPitchOfLetter[letter];
+    const char* p = text + 1;
+    if (*p == '#')
+        ++pitch, ++p;
+    else if (*p == 'b')
+        --pitch, ++p;
+    char* end = nullptr;
+    const long octave = std::strtol(p, &end, 10);
+    if (end == p || *end != '\0' || octave < -1 || octave > 9) return false;
+    note = float((octave + 1) * 12 + pitch);
+    return true;
+}
+
+} // namespace
+
+bool plainFromValueText(int32_t index, const char* text, float& plain) {
+    const ParameterRow* row = parameterRow(index);
+    if (!row || !text) return false;
+    std::string value = text;
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+        value.pop_back();
+    const size_t first = value.find_first_not_of(" \t");
+    value.erase(0, first == std::string::npos ? value.size() : first);
+    if (value.empty()) return false;
+
+    bool named = false;
+    if (row->display == DisplayStyle::ChoiceName) {
+        for (int32_t choice = 0; choice <= int32_t(row->high - row->low); ++choice)
+            if (sameLetters(value.c_str(), row->choiceNames[choice])) {
+                plain = row->low + float(choice);
+                named = true;
+            }
+    } else if (row->display == DisplayStyle::OnOff) {
+        if (sameLetters(value.c_str(), "on") || sameLetters(value.c_str(), "off")) {
+            plain = sameLetters(value.c_str(), "on") ? 1.0f : 0.0f;
+            named = true;
+        }
+    } else if (row->display == DisplayStyle::NoteName) {
+        named = noteFromName(value.c_str(), plain);
+    }
+    if (!named) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || !std::isfinite(number)) return false;
+        std::string unit = end;
+        unit.erase(0, std::min(unit.find_first_not_of(" \t"), unit.size()));
+        const bool shownUnit = !unit.empty();
+        if (shownUnit && (row->label[0] == '\0' || !sameLetters(unit.c_str(), row->label)))
+            return false;
+        const bool plainNumber = !shownUnit && number >= row->low && number <= row->high;
+        plain = plainNumber ? float(number) : float(number / row->unitScale);
+        // Choices and switches are whole numbers.
+        if (row->kind != ParameterKind::Continuous && plain != std::floor(plain)) return false;
+    }
+    return plain >= row->low && plain <= row->high;
 }
 
 void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text) {

@@ -19,6 +19,12 @@ float normalizedFromTypedValue(int32_t index, float typed);
 // The display text of a plain value, at most 23 characters and a terminator; "" outside
 // the table.
 void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text);
+// A value as a user writes it, into its plain value: the display form ("82 %", "-3.0 dB",
+// "C3", "Prism", "ON"), with or without its unit and in any case, or the plain number. A
+// bare number within the plain range is the plain value (Mix=0.5); outside it a number is
+// read in the display's unit (Mix=82 is 82 %). Answers false for anything else and for
+// values outside the range.
+bool plainFromValueText(int32_t index, const char* text, float& plain);
 // "C4", "F#2": note name and octave of a MIDI note number, within the tuning range.
 void formatNoteName(float note, char* text, size_t size);
 

@@ -127,6 +127,76 @@ TEST(ParameterModel, TypedValuesConvertByTheirUnit) {
     EXPECT_FLOAT_EQ(p->currentParameters().Rotation, 270.0f);
 }
 
+// The command-line tools take values as the listing shows them; every display text the
+// model writes reads back as its own value.
+TEST(ParameterModel, ValueTextsReadBackAsPlainValues) {
+    const struct {
+        int32_t index;
+        const char* text;
+        bool accepted;
+        float plain;
+    } kCases[] = {
+        {kMix, "82 %", true, 0.82f},
+        {kMix, "82%", true, 0.82f},
+        {kMix, "82", true, 0.82f},
+        {kMix, "0.5", true, 0.5f}, // inside 0..1: plain
+        {kMix, "1", true, 1.0f},
+        {kMix, "101", false, 0.0f},
+        {kMix, "82 dB", false, 0.0f},
+        {kMix, "", false, 0.0f},
+        {kOutTrim, "-3.0 dB", true, -3.0f},
+        {kOutTrim, "-3", true, -3.0f},
+        {kOutTrim, "+12.5 dB", false, 0.0f},
+        {kTuneMidi, "C3", true, 48.0f},
+        {kTuneMidi, "c#2", true, 37.0f},
+        {kTuneMidi, "Bb1", true, 34.0f},
+        {kTuneMidi, "60", true, 60.0f},
+        {kTuneMidi, "C7", false, 0.0f},
+        {kTuneMidi, "H2", false, 0.0f},
+        {kShapeMode, "prism", true, 2.0f},
+        {kShapeMode, "3", true, 3.0f},
+        {kShapeMode, "1.5", false, 0.0f},
+        {kBypass, "ON", true, 1.0f},
+        {kBypass, "off", true, 0.0f},
+        {kBypass, "maybe", false, 0.0f},
+        {kEnvMorph, "+20 %", true, 0.2f},
+        {kSides, " 7.00 gon ", true, 7.0f},
+        {kRotation, "90 deg", true, 90.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(kParameterNames[c.index]) + "=" + c.text);
+        float plain = -99.0f;
+        EXPECT_EQ(plainFromValueText(c.index, c.text, plain), c.accepted);
+        if (c.accepted) {
+            EXPECT_FLOAT_EQ(plain, c.plain);
+        }
+    }
+    // Each display text of a set of values reads back to within its rounding.
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    for (int32_t program : {0, 17, 84}) {
+        p->selectProgram(program);
+        const ParameterSet set = p->currentParameters();
+        for (int32_t i = 0; i < kNumParameters; ++i) {
+            char text[24];
+            formatParameterDisplay(set, i, text);
+            float plain = 0.0f;
+            ASSERT_TRUE(plainFromValueText(i, text, plain)) << kParameterNames[i] << " " << text;
+            const ParameterRow& row = kParameterTable[i];
+            // Half a step of what the text shows: its decimals in its unit, a whole note.
+            float tolerance = 0.5f;
+            if (row.display == DisplayStyle::Number) {
+                const char* point = std::strchr(row.format, '.');
+                const int decimals = point ? point[1] - '0' : 0;
+                tolerance = 0.5001f * std::pow(10.0f, -float(decimals)) / row.unitScale;
+            } else if (row.display != DisplayStyle::NoteName) {
+                tolerance = 0.0f;
+            }
+            EXPECT_NEAR(plain, plainValue(set, row), tolerance)
+                << kParameterNames[i] << " " << text;
+        }
+    }
+}
+
 TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
     auto p = makeInstance();
     ParameterSet s;

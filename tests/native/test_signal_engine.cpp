@@ -300,3 +300,32 @@ TEST(SignalEngine, ProgramChangeResetsAtTheStartOfTheNextBlock) {
         EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(p->audio.engine.engineParams.Drive, 0.72f);
 }
+
+// A single huge but finite sample (the input sanitising keeps it) must not leave a stage's
+// state non-finite for good: whatever it did to its own block, the engine follows the
+// material again from the block after next, on every program.
+TEST(SignalEngine, RecoversFromASingleHugeSampleOnEveryProgram) {
+    constexpr int32_t kBlock = 512;
+    constexpr int kSpikeBlock = 6, kBlocks = 14;
+    const float kSpikes[] = {1e6f, 1e30f, 3e38f, std::numeric_limits<float>::max()};
+    auto p = makeInstance();
+    for (int32_t program = 0; program < kNumPrograms; ++program) {
+        for (float spike : kSpikes) {
+            SCOPED_TRACE("program " + std::to_string(program) + ", spike " + std::to_string(spike));
+            p->selectProgram(program);
+            StereoBlock out(kBlock);
+            for (int block = 0; block < kBlocks; ++block) {
+                auto in = noiseBlock(kBlock, 0.25f, unsigned(block + 1));
+                if (block == kSpikeBlock) in.left[kBlock / 2] = in.right[kBlock / 2 + 1] = spike;
+                render(*p, in, out);
+                if (block <= kSpikeBlock + 1) continue;
+                float peak = 0.0f;
+                for (int32_t i = 0; i < kBlock; ++i) {
+                    ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]));
+                    peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+                }
+                ASSERT_GT(peak, 1e-3f) << "block " << block << " is silent";
+            }
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,11 +14,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -69,9 +75,10 @@ Audio readAudio(const fs::path& path) {
     audio.channels = info.channels;
     audio.samplerate = info.samplerate;
     audio.format = info.format;
-    audio.samples.resize(size_t(info.frames) * info.channels);
-    audio.samples.resize(size_t(sf_readf_float(file, audio.samples.data(), info.frames)) *
-                         info.channels);
+    // Read to the end: a stream written through a pipe may not know its length.
+    std::vector<float> block(size_t(4096) * info.channels);
+    for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;)
+        audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + n * info.channels);
     sf_close(file);
     return audio;
 }
@@ -106,9 +113,11 @@ struct RunResult {
 
 // A file size limit below RLIM_INFINITY makes the tool's writes fail past it, as on a
 // full disk; the child inherits the limit and the ignored SIGXFSZ.
+// Standard output goes to `outputFile` when given, else nowhere; `tool` is the binary.
 RunResult runRender(const std::vector<std::string>& args, const fs::path& errorFile,
-                    rlim_t fileSizeLimit = RLIM_INFINITY) {
-    std::vector<std::string> command = {VERTEXA_RENDER_PATH};
+                    rlim_t fileSizeLimit = RLIM_INFINITY, const char* outputFile = "/dev/null",
+                    const char* tool = VERTEXA_RENDER_PATH) {
+    std::vector<std::string> command = {tool};
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : command)
@@ -117,7 +126,7 @@ RunResult runRender(const std::vector<std::string>& args, const fs::path& errorF
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     rlimit savedLimit = {};
@@ -179,7 +188,7 @@ class RenderTool : public testing::Test {
     // Renders the stereo test file with the given options into a float file and reads it.
     Audio renderStereo(std::vector<std::string> args) const {
         const std::string output = path("rendered.wav");
-        args.insert(args.end(), {"--bits", "float", path("stereo.wav"), output});
+        args.insert(args.end(), {"--quiet", "--bits", "float", path("stereo.wav"), output});
         const RunResult result = run(args);
         EXPECT_EQ(result.exitCode, 0) << describe(args) << ": " << result.errorText;
         Audio audio = readAudio(output);
@@ -252,7 +261,14 @@ TEST_F(RenderTool, RendersEachKindOfInputToStereo) {
         args.insert(args.end(), {path(c.input), path(c.output)});
         const RunResult result = run(args);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.errorText, "");
+        EXPECT_TRUE(std::regex_match(
+            result.errorText,
+            std::regex("vertexa-render: " +
+                       std::to_string(input.frames() +
+                                      sf_count_t(std::lround(c.tailSeconds * c.samplerate))) +
+                       " frames, peak [-+][0-9.]+ dBFS, [0-9]+ samples "
+                       "clipped, [0-9.]+x real time.*\n")))
+            << result.errorText;
 
         const Audio output = readAudio(path(c.output));
         ASSERT_EQ(output.channels, 2);
@@ -297,6 +313,23 @@ TEST_F(RenderTool, ProgramStateAndSettingsReachTheInstance) {
             .samples,
         renderStereo({"--state", "OVTX1:0:0.666666687,0.444444448,,,,,,,,,,,,,0.375,0"}).samples);
 
+    // Values as the listing shows them, with or without their unit, land as the plain ones.
+    const std::pair<const char*, const char*> sameValues[] = {
+        {"Mix=82%", "Mix=0.82"},
+        {"Mix=82", "Mix=0.82"},
+        {"Mix=82 %", "Mix=0.82"},
+        {"TuneMidi=C3", "TuneMidi=48"},
+        {"TuneMidi=f#2", "TuneMidi=42"},
+        {"OutTrim=-3.0 dB", "OutTrim=-3"},
+        {"EnvMorph=-40 %", "EnvMorph=-0.4"},
+        {"Bypass=ON", "Bypass=1"},
+    };
+    for (const auto& [shown, plain] : sameValues) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(renderStereo({"--program", "84", "--set", shown}).samples,
+                  renderStereo({"--program", "84", "--set", plain}).samples);
+    }
+
     // Each of these leaves the dry signal, so the output is the input.
     const std::vector<std::string> dryCases[] = {
         {"--state", "OVTX1:0:,,,,,,,,,,,,,0"},     {"--set", "Mix=0"},
@@ -318,6 +351,8 @@ TEST_F(RenderTool, BadRequestsFailWithOneLineAndLeaveFilesAlone) {
     std::ofstream(path("garbage.wav")) << std::string(4000, 'x');
     fs::create_directory(folder / "sub");
     fs::create_symlink(folder / "stereo.wav", folder / "link.wav");
+    writeAudio(path("empty.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.0));
+    writeAudio(path("8k.wav"), makeSignal(2, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.1));
     const std::string in = path("stereo.wav");
     const std::string out = path("out.wav");
 
@@ -335,6 +370,9 @@ TEST_F(RenderTool, BadRequestsFailWithOneLineAndLeaveFilesAlone) {
         {"--set", "OutTrim=-13", in, out},
         {"--set", "ShapeMode=4", in, out},
         {"--set", "SubLock=maybe", in, out},
+        {"--set", "Mix=82 dB", in, out},
+        {"--set", "Mix=101", in, out},
+        {"--set", "TuneMidi=C7", in, out},
         {"--set", "Mix", in, out},
         {"--block", "0", in, out},
         {"--block", "16385", in, out},
@@ -343,6 +381,10 @@ TEST_F(RenderTool, BadRequestsFailWithOneLineAndLeaveFilesAlone) {
         {"--state", "OVTX2:0:", in, out},
         {"--state", "NOT\nA STATE", in, out}, // still one line
         {"--tail", "-1", in, out},
+        {"--tail", "3601", in, out},
+        {path("empty.wav"), out},
+        {path("8k.wav"), out},
+        {"--state", "OVTX1:" + std::string(120000, '7'), in, out}, // echoed cut short
         {"--bits", "32", in, path("out.flac")},
         {"--format", "mp3", in, out},
         {"--loud", in, out},
@@ -360,6 +402,7 @@ TEST_F(RenderTool, BadRequestsFailWithOneLineAndLeaveFilesAlone) {
             EXPECT_EQ(std::count(result.errorText.begin(), result.errorText.end(), '\n'), 1)
                 << result.errorText;
             EXPECT_EQ(result.errorText.back(), '\n');
+            EXPECT_LT(result.errorText.size(), 300u) << "arguments are echoed cut short";
             EXPECT_EQ(snapshot(), before);
         }
     }
@@ -379,6 +422,224 @@ TEST_F(RenderTool, AWriteThatFailsMidwayLeavesNoPartialFile) {
             << result.errorText;
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+// Output that is not a regular file is written to, never replaced; a link is written
+// through to its target. Each case renders the same input and reads back what arrived.
+TEST_F(RenderTool, WritesThroughPipesDevicesAndLinks) {
+    writeAudio(path("stereo.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3));
+    const std::string in = path("stereo.wav");
+    const Audio reference = renderStereo({});
+    ASSERT_EQ(reference.frames(), 13230);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        // Runs the tool; answers where the audio can be read back.
+        std::function<std::string(const std::vector<std::string>&)> run;
+        std::function<void()> check; // what must still hold afterwards
+    };
+    const std::string fifo = path("fifo"), received = path("received.wav");
+    mkfifo(fifo.c_str(), 0600);
+    // A reader on the other end of a pipe: everything that arrives goes to `received`.
+    auto readAll = [&](int fd) {
+        std::ofstream out(received, std::ios::binary);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            out.write(buffer, n);
+    };
+    auto runExpectingSuccess = [&](const std::vector<std::string>& args, const char* stdoutFile) {
+        const RunResult result = runRender(args, errorFile, RLIM_INFINITY, stdoutFile);
+        EXPECT_EQ(result.exitCode, 0) << describe(args) << ": " << result.errorText;
+    };
+    std::vector<Case> cases = {
+        {"- into a file",
+         {"--quiet", "--bits", "float", in, "-"},
+         [&](const std::vector<std::string>& args) {
+             runExpectingSuccess(args, received.c_str());
+             return received;
+         },
+         [] {}},
+        {"- into a pipe, in flac",
+         {"--quiet", "--format", "flac", in, "-"},
+         [&](const std::vector<std::string>& args) {
+             // The pipe is the tool's standard output, read while it runs.
+             std::thread reader([&] {
+                 const int fd = ::open(fifo.c_str(), O_RDONLY);
+                 readAll(fd);
+                 ::close(fd);
+             });
+             runExpectingSuccess(args, fifo.c_str());
+             reader.join();
+             return received;
+         },
+         [&] { EXPECT_TRUE(fs::is_fifo(fifo)); }},
+        {"a named pipe as OUTPUT, in wav",
+         {"--quiet", "--bits", "float", "--format", "wav", in, fifo},
+         [&](const std::vector<std::string>& args) {
+             std::thread reader([&] {
+                 const int fd = ::open(fifo.c_str(), O_RDONLY);
+                 readAll(fd);
+                 ::close(fd);
+             });
+             runExpectingSuccess(args, "/dev/null");
+             reader.join();
+             return received;
+         },
+         [&] { EXPECT_TRUE(fs::is_fifo(fifo)) << "the pipe was replaced"; }},
+        {"a symbolic link",
+         {"--quiet", "--bits", "float", in, path("link.wav")},
+         [&](const std::vector<std::string>& args) {
+             std::ofstream(path("target.wav")) << "an older render";
+             fs::create_symlink("target.wav", path("link.wav"));
+             runExpectingSuccess(args, "/dev/null");
+             return path("target.wav");
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(path("link.wav"))) << "the link was replaced";
+             fs::remove(path("link.wav"));
+             fs::remove(path("target.wav"));
+         }},
+        {"a link to a file not there yet",
+         {"--quiet", "--bits", "float", in, path("dangling.wav")},
+         [&](const std::vector<std::string>& args) {
+             fs::create_symlink("new.wav", path("dangling.wav"));
+             runExpectingSuccess(args, "/dev/null");
+             return path("new.wav");
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(path("dangling.wav")));
+             fs::remove(path("dangling.wav"));
+             fs::remove(path("new.wav"));
+         }},
+    };
+    // A device node made here (the null device's numbers) stays a device; only root can make one.
+    if (geteuid() == 0 && mknod(path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"a device node",
+                         {"--quiet", "--format", "wav", in, path("device")},
+                         [&](const std::vector<std::string>& args) {
+                             runExpectingSuccess(args, "/dev/null");
+                             return std::string();
+                         },
+                         [&] { EXPECT_TRUE(fs::is_character_file(path("device"))); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string readBack = c.run(c.args);
+        if (!readBack.empty()) {
+            const Audio audio = readAudio(readBack);
+            EXPECT_EQ(audio.frames(), reference.frames());
+            EXPECT_EQ(audio.channels, 2);
+            if ((audio.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
+                EXPECT_EQ(audio.samples, reference.samples);
+            else
+                EXPECT_LT(largestDifference(audio, reference), 1e-4f);
+        }
+        c.check();
+        fs::remove(received);
+        std::vector<std::string> strays;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().front() == '.')
+                strays.push_back(entry.path().string());
+        EXPECT_TRUE(strays.empty()) << "temporary files left: " << strays.front();
+    }
+}
+
+// Past 4 GiB a WAV's sizes wrap; the tool writes RF64 instead and refuses AIFF. A build of
+// the tool with the limit at 64 kB shows the switch on a render of 100 kB.
+TEST_F(RenderTool, AWavPastTheSizeLimitIsWrittenAsRf64) {
+    writeAudio(path("stereo.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3));
+    const Audio reference = renderStereo({});
+    const struct {
+        const char* tool;
+        const char* output;
+        int exitCode;
+        int container; // 0: no output
+    } kCases[] = {
+        {VERTEXA_RENDER_PATH, "out.wav", 0, SF_FORMAT_WAV},
+        {VERTEXA_RENDER_SMALL_WAV_LIMIT_PATH, "out.wav", 0, SF_FORMAT_RF64},
+        {VERTEXA_RENDER_SMALL_WAV_LIMIT_PATH, "out.aiff", 1, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.output);
+        const RunResult result =
+            runRender({"--quiet", "--bits", "float", path("stereo.wav"), path(c.output)}, errorFile,
+                      RLIM_INFINITY, "/dev/null", c.tool);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errorText;
+        if (c.container == 0) {
+            EXPECT_NE(result.errorText.find("would pass 4 GiB, more than AIFF holds"),
+                      std::string::npos)
+                << result.errorText;
+            EXPECT_FALSE(fs::exists(path(c.output)));
+            continue;
+        }
+        const Audio audio = readAudio(path(c.output));
+        EXPECT_EQ(audio.format & SF_FORMAT_TYPEMASK, c.container);
+        EXPECT_EQ(audio.samples, reference.samples);
+        EXPECT_EQ(fileText(path(c.output)).substr(0, 4),
+                  c.container == SF_FORMAT_RF64 ? "RF64" : "RIFF");
+        fs::remove(path(c.output));
+    }
+}
+
+TEST_F(RenderTool, SummaryLineTellsOfClipping) {
+    writeAudio(path("stereo.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3));
+    const std::string in = path("stereo.wav"), out = path("out.wav");
+    const std::string summary = "vertexa-render: 13230 frames, peak ([-+][0-9.]+) dBFS, ([0-9]+) "
+                                "samples clipped, [0-9.]+x real time";
+    const struct {
+        std::vector<std::string> args;
+        bool clips;
+    } kCases[] = {
+        {{"--set", "OutTrim=12", "--bits", "16", in, out}, true},
+        {{"--set", "OutTrim=12", "--bits", "24", in, out}, true},
+        {{"--set", "OutTrim=12", "--bits", "float", in, out}, false}, // float keeps the overs
+        {{"--set", "OutTrim=-12", "--bits", "16", in, out}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(describe(c.args));
+        const RunResult result = run(c.args);
+        ASSERT_EQ(result.exitCode, 0) << result.errorText;
+        std::smatch match;
+        if (c.clips) {
+            ASSERT_TRUE(std::regex_match(result.errorText, match,
+                                         std::regex(summary + "; the output clipped: render with "
+                                                              "--bits float or a lower OutTrim\n")))
+                << result.errorText;
+            EXPECT_GT(std::stol(match[2]), 0);
+            EXPECT_GT(std::stod(match[1]), 0.0);
+        } else {
+            ASSERT_TRUE(std::regex_match(result.errorText, match, std::regex(summary + "\n")))
+                << result.errorText;
+            EXPECT_EQ(match[2], "0");
+        }
+        std::vector<std::string> quiet = c.args;
+        quiet.insert(quiet.begin(), "--quiet");
+        EXPECT_EQ(run(quiet).errorText, "");
+    }
+}
+
+TEST_F(RenderTool, WarnsOfAnInputCutShort) {
+    writeAudio(path("cut.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3));
+    fs::resize_file(path("cut.wav"), fs::file_size(path("cut.wav")) - 4 * 3230);
+    const RunResult result = run({"--quiet", path("cut.wav"), path("out.wav")});
+    ASSERT_EQ(result.exitCode, 0) << result.errorText;
+    EXPECT_EQ(result.errorText, "vertexa-render: warning: " + path("cut.wav") +
+                                    " is cut short: its data chunk holds 10000 of the 13230 "
+                                    "frames its header announces\n");
+    EXPECT_EQ(readAudio(path("out.wav")).frames(), 10000);
+}
+
+TEST_F(RenderTool, ListsParametersAndPrograms) {
+    const fs::path listing = folder.string() + ".list";
+    const RunResult result = runRender({"--list"}, errorFile, RLIM_INFINITY, listing.c_str());
+    ASSERT_EQ(result.exitCode, 0) << result.errorText;
+    const std::string text = fileText(listing);
+    fs::remove(listing);
+    for (const char* expected : {"parameters: 18\n", "programs: 96\n", "OutTrim", "-12..12",
+                                 "Smooth, StarFold, Prism, Wood", "Pentagon Glass Hall",
+                                 "Infinite Poly Morph", "EXTREME FRACTALS"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 18 + 1 + 1 + 96);
 }
 
 } // namespace

@@ -117,6 +117,24 @@ class HostTool : public ::testing::Test {
         std::ofstream(path.c_str(), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    // A sine at half scale.
+    static WavAudio audioOf(int32_t rate, int32_t channels, size_t frames) {
+        WavAudio a;
+        a.sampleRate = rate;
+        a.channels = channels;
+        a.format = WavSampleFormat::Pcm16;
+        for (size_t i = 0; i < frames * size_t(channels); ++i)
+            a.samples.push_back(0.5f * std::sin(0.01f * float(i)));
+        return a;
+    }
+    static std::string utf8Of(const std::wstring& text) {
+        const int n =
+            WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
+        if (n > 1)
+            WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+        return out;
+    }
     // A usable render: every sample finite, within the plug-in's ±2, and not silent.
     static void expectSound(const WavAudio& audio) {
         float peak = 0.0f;
@@ -164,12 +182,37 @@ TEST_F(HostTool, ProgramAndParametersApplyBeforeTheListing) {
     EXPECT_NE(lineStartingWith(r.out, "     17  Bypass").find("ON"), std::string::npos);
 }
 
+TEST_F(HostTool, ParametersTakeValuesAsTheListingShowsThem) {
+    const struct {
+        const wchar_t* param;
+        const char* row;
+    } kCases[] = {
+        {L"Mix=82", "     13  Mix                      82                       %"},
+        {L"13=82 %", "     13  Mix                      82                       %"},
+        {L"mix=0.25", "     13  Mix                      25                       %"},
+        {L"TuneMidi=C3", "      7  TuneMidi                 C3"},
+        {L"TuneMidi=f#2", "      7  TuneMidi                 F#2"},
+        {L"OutTrim=-3.0 dB", "     14  OutTrim                  -3.0                     dB"},
+        {L"Sides=7", "      1  Sides                    7.00                     gon"},
+        {L"ShapeMode=prism", "      0  ShapeMode                Prism"},
+        {L"Bypass=ON", "     17  Bypass                   ON"},
+    };
+    for (const auto& c : kCases) {
+        const Outcome r = run({dll(), L"--param", c.param});
+        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_EQ(lineStartingWith(r.out, std::string(c.row).substr(0, 19)), c.row);
+    }
+}
+
 TEST_F(HostTool, RendersAGeneratedSignal) {
     const std::wstring out = file(L"generated.wav");
     const Outcome r =
         run({dll(), L"--generate", L"1.5", L"--rate", L"44100", L"--block", L"300", L"--out", out});
     ASSERT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(
+        std::regex_match(r.err, std::regex("vertexa-host: 66150 frames, peak -[0-9.]+ dBFS, "
+                                           "0 samples clipped, [0-9.]+x real time\n")))
+        << r.err;
     EXPECT_NE(r.out.find("wrote:"), std::string::npos);
     EXPECT_EQ(r.out.find("parameters:"), std::string::npos) << "a render lists only on --list";
 
@@ -225,6 +268,9 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
     const std::wstring text = file(L"not-a-wav.wav");
     std::ofstream(text.c_str()) << "hello";
     const std::wstring out = file(L"unused.wav");
+    writeWav(file(L"8k.wav"), audioOf(8000, 2, 800));
+    writeWav(file(L"three.wav"), audioOf(44100, 3, 800));
+    writeWav(file(L"empty.wav"), audioOf(44100, 2, 0));
     const struct {
         std::vector<std::wstring> args;
         const char* fragment;
@@ -235,7 +281,9 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
         {{dll(), L"--block", L"0"}, "--block 0"},
         {{dll(), L"--rate", L"fast"}, "--rate fast"},
         {{dll(), L"--program", L"96"}, "--program 96"},
-        {{dll(), L"--param", L"18=0.5"}, "--param 18=0.5"},
+        {{dll(), L"--param", L"18=0.5"}, "--param 18: the plug-in has parameters 0 to 17"},
+        {{dll(), L"--param", L"Wobble=1"}, "--param Wobble: the plug-in has no parameter"},
+        {{dll(), L"--param", L"Mix=82 dB"}, "--param Mix=82 dB: expected a normalized value"},
         {{dll(), L"--param", L"1=1.5"}, "--param 1=1.5"},
         {{dll(), L"--param", L"sides"}, "--param sides"},
         {{dll(), L"--format", L"mp3"}, "--format mp3"},
@@ -249,6 +297,19 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
         {{dll(), L"--in", file(L"missing.wav"), L"--out", out}, "cannot read"},
         {{dll(), L"--in", text, L"--out", out}, "not a WAV file"},
         {{dll(), L"--generate", L"1", L"--out", L"C:\\no\\such\\folder\\x.wav"}, "cannot write"},
+        // The renderer's limits, which are the plug-in's.
+        {{dll(), L"--rate", L"22049"},
+         "--rate 22049: expected a whole number from 22050 to 192000"},
+        {{dll(), L"--rate", L"768000"}, "--rate 768000"},
+        {{dll(), L"--block", L"16385"}, "--block 16385"},
+        {{dll(), L"--generate", L"1", L"--tail", L"3601", L"--out", out}, "--tail 3601"},
+        {{dll(), L"--generate", L"3601", L"--out", out}, "--generate 3601"},
+        {{dll(), L"--in", file(L"8k.wav"), L"--out", out},
+         "8k.wav runs at 8000 Hz; the supported rates are 22050..192000 Hz"},
+        {{dll(), L"--in", file(L"three.wav"), L"--out", out},
+         "three.wav has 3 channels; only mono and stereo can be rendered"},
+        {{dll(), L"--in", file(L"empty.wav"), L"--out", out}, "empty.wav has no audio frames"},
+        {{dll(), L"--param", std::wstring(200, L'7')}, "--param 7777777"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.fragment);
@@ -257,7 +318,85 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("vertexa-host: ", 0), 0u) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << "arguments are echoed cut short";
+        EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no output";
     }
+}
+
+TEST_F(HostTool, APluginThatFaultsEndsTheHostWithOneLine) {
+    const std::wstring out = file(L"fault.wav");
+    const struct {
+        const char* dll;
+        const char* call;
+    } kCases[] = {{FAULTING_ENTRY_DLL, "VSTPluginMain"},
+                  {FAULTING_OPEN_DLL, "effOpen"},
+                  {FAULTING_PROCESS_DLL, "processReplacing"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.call);
+        const Outcome r = run({windowsPath(c.dll), L"--generate", L"0.5", L"--out", out});
+        EXPECT_EQ(r.exitCode, 1u);
+        EXPECT_EQ(r.err.rfind(std::string("vertexa-host: the plug-in faulted: access violation "
+                                          "reading 0000000000000000 in ") +
+                                  c.call + " (code at faulting_",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no output";
+        WIN32_FIND_DATAW found;
+        HANDLE partial = FindFirstFileW((out + L".partial-*").c_str(), &found);
+        EXPECT_EQ(partial, INVALID_HANDLE_VALUE) << "a partial output is left behind";
+        if (partial != INVALID_HANDLE_VALUE) FindClose(partial);
+    }
+}
+
+TEST_F(HostTool, RefusesToWriteOverItsInput) {
+    // The folder holds source-link.wav, a symbolic link to source.wav made on the Unix side.
+    const std::wstring linkFolder = windowsPath(HOST_LINK_FOLDER) + L"\\";
+    const std::wstring in = linkFolder + L"source.wav";
+    writeWav(in, audioOf(44100, 2, 4410));
+    const std::string before = readText(in);
+    const std::wstring spellings[] = {linkFolder + L".\\source.wav",
+                                      linkFolder + L"source-link.wav"};
+    for (const std::wstring& target : spellings) {
+        SCOPED_TRACE(utf8Of(target));
+        const Outcome r = run({dll(), L"--in", in, L"--out", target});
+        EXPECT_EQ(r.exitCode, 2u);
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_EQ(readText(in), before);
+    }
+}
+
+TEST_F(HostTool, SummarySaysWhenAnIntegerRenderClips) {
+    const std::wstring out = file(L"loud.wav");
+    // OutTrim at +12 dB pushes the test signal past full scale.
+    const Outcome loud = run(
+        {dll(), L"--generate", L"1", L"--param", L"14=1", L"--format", L"pcm24", L"--out", out});
+    ASSERT_EQ(loud.exitCode, 0u) << loud.err;
+    EXPECT_TRUE(
+        std::regex_match(loud.err, std::regex("vertexa-host: 48000 frames, peak \\+[0-9.]+ dBFS, "
+                                              "[1-9][0-9]* samples clipped, [0-9.]+x real time; "
+                                              "the output clipped: render with --format float or "
+                                              "a lower OutTrim\n")))
+        << loud.err;
+    const Outcome quiet = run({dll(), L"--generate", L"1", L"--param", L"14=1", L"--format",
+                               L"pcm24", L"--out", out, L"--quiet"});
+    ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(HostTool, WarnsAboutAFileCutShort) {
+    const std::wstring in = file(L"cut.wav"), out = file(L"cut-out.wav");
+    writeWav(in, audioOf(44100, 2, 4410));
+    std::string bytes = readText(in);
+    bytes.resize(bytes.size() - 4 * 410); // the header still announces 4410 frames
+    std::ofstream(in.c_str(), std::ios::binary) << bytes;
+    const Outcome r = run({dll(), L"--in", in, L"--out", out, L"--quiet"});
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.err, "vertexa-host: warning: " + utf8Of(in) +
+                         " is cut short: its data chunk holds 4000 of the 4410 frames its header "
+                         "announces\n");
+    EXPECT_EQ(readWav(out).frames(), 4000u);
 }
 
 TEST_F(HostTool, BenchReportsTheRealTimeFactor) {

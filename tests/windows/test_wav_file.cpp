@@ -1,6 +1,7 @@
 // WAV images and the generated test signal of the host tool.
 #include "tools/common/TestSignal.h"
 #include "tools/common/WavFile.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -133,6 +134,71 @@ TEST(WavFile, StreamedDataSizeTakesWhatTheFileHolds) {
     EXPECT_FLOAT_EQ(audio.samples[2], -0.5f);
 }
 
+TEST(WavFile, AFileCutShortKeepsWhatItHoldsAndTellsWhatItAnnounced) {
+    Bytes b = pcm16StereoHeader(40); // ten frames announced
+    b.raw({0x00, 0x40, 0x00, 0x40, 0x00, 0xC0, 0x00, 0xC0});
+    WavAudio audio;
+    std::string error;
+    ASSERT_TRUE(decodeWav(b.v, audio, error)) << error;
+    EXPECT_EQ(audio.frames(), 2u);
+    EXPECT_EQ(audio.declaredFrames, 10u);
+}
+
+// Past 4 GiB the RIFF sizes would wrap: the header becomes RF64 with the true sizes in its
+// ds64 chunk. The frame counts are synthetic; no audio of that length is made.
+TEST(WavFile, HeadersPastFourGigabytesAreRf64) {
+    const struct {
+        WavSampleFormat format;
+        uint64_t frames;
+        bool rf64;
+    } kCases[] = {{WavSampleFormat::Float32, 536870900, false}, // 37 bytes short of 4 GiB
+                  {WavSampleFormat::Float32, 691200000, true},  // 60 min at 192 kHz
+                  {WavSampleFormat::Pcm24, 715827875, false},   // 1 byte short
+                  {WavSampleFormat::Pcm24, 715827876, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frames);
+        const uint32_t bytesPerFrame = c.format == WavSampleFormat::Float32 ? 8 : 6;
+        const uint64_t dataBytes = c.frames * bytesPerFrame;
+        EXPECT_EQ(wavNeedsRf64(2, c.format, c.frames), c.rf64);
+        const std::vector<uint8_t> h = wavHeader(48000, 2, c.format, c.frames);
+        auto at32 = [&h](size_t i) {
+            return uint32_t(h[i]) | uint32_t(h[i + 1]) << 8 | uint32_t(h[i + 2]) << 16 |
+                   uint32_t(h[i + 3]) << 24;
+        };
+        auto at64 = [&](size_t i) { return uint64_t(at32(i)) | uint64_t(at32(i + 4)) << 32; };
+        const uint64_t fileBytes = h.size() + dataBytes + (dataBytes & 1);
+        EXPECT_EQ(std::memcmp(h.data(), c.rf64 ? "RF64" : "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(h.data() + h.size() - 8, "data", 4), 0);
+        if (!c.rf64) {
+            EXPECT_EQ(at32(4), fileBytes - 8);
+            EXPECT_EQ(at32(h.size() - 4), dataBytes);
+            continue;
+        }
+        EXPECT_EQ(at32(4), 0xFFFFFFFFu);
+        EXPECT_EQ(at32(h.size() - 4), 0xFFFFFFFFu);
+        ASSERT_EQ(std::memcmp(h.data() + 12, "ds64", 4), 0);
+        EXPECT_EQ(at64(20), fileBytes - 8);
+        EXPECT_EQ(at64(28), dataBytes);
+        EXPECT_EQ(at64(36), c.frames);
+    }
+}
+
+TEST(WavFile, ReadsRf64) {
+    // A small RF64 file as a streaming writer leaves it: sizes in ds64 only.
+    Bytes b;
+    b.tag("RF64").u32(0xFFFFFFFF).tag("WAVE");
+    b.tag("ds64").u32(28).u32(60).u32(0).u32(8).u32(0).u32(2).u32(0).u32(0);
+    b.tag("fmt ").u32(16).u16(1).u16(2).u32(44100).u32(44100 * 4).u16(4).u16(16);
+    b.tag("data").u32(0xFFFFFFFF).raw({0x00, 0x40, 0x00, 0x40, 0x00, 0xC0, 0x00, 0xC0});
+    WavAudio audio;
+    std::string error;
+    ASSERT_TRUE(decodeWav(b.v, audio, error)) << error;
+    ASSERT_EQ(audio.frames(), 2u);
+    EXPECT_EQ(audio.declaredFrames, 2u);
+    EXPECT_FLOAT_EQ(audio.samples[0], 0.5f);
+    EXPECT_FLOAT_EQ(audio.samples[3], -0.5f);
+}
+
 TEST(WavFile, RefusesWhatItCannotRead) {
     Bytes eightBit;
     eightBit.tag("RIFF").u32(40).tag("WAVE");
@@ -166,6 +232,19 @@ TEST(WavFile, RefusesWhatItCannotRead) {
         EXPECT_FALSE(decodeWav(c.bytes, audio, error)) << c.what;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(TestSignal, BlocksOfAnySizeGiveTheWholeSignal) {
+    const std::vector<float> whole = generateTestSignal(44100, 3.3);
+    TestSignalSource source(44100, 3.3);
+    ASSERT_EQ(source.frames() * 2, whole.size());
+    std::vector<float> pieces(whole.size() + 2 * 1000);
+    for (size_t at = 0, n = 1; at < source.frames() + 1000; at += n, n = n * 7 % 997 + 1)
+        source.render(pieces.data() + 2 * at, std::min(n, source.frames() + 1000 - at));
+    EXPECT_EQ(std::vector<float>(pieces.begin(), pieces.begin() + long(whole.size())), whole);
+    EXPECT_EQ(std::vector<float>(pieces.begin() + long(whole.size()), pieces.end()),
+              std::vector<float>(2 * 1000, 0.0f))
+        << "silence past the end";
 }
 
 TEST(TestSignal, IsRepeatableStereoWellBelowClipping) {

@@ -1,19 +1,26 @@
 // vertexa-render: renders an audio file through the same plug-in instance a host loads,
 // for Linux users and for listening tests.
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tools/common/RenderReport.h"
+#include "tools/common/ToolLimits.h"
+#include "tools/common/WavFile.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <strings.h>
@@ -26,14 +33,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kToolName = "vertexa-render";
-constexpr int32_t kMaxBlock = 16384;
-constexpr double kMaxTailSeconds = 3600.0;
-// The engine clamps its rate to this range; a file outside it would render mistuned.
-constexpr double kMinRate = 22050.0;
-constexpr double kMaxRate = 192000.0;
 
 constexpr const char* kUsage =
     "usage: vertexa-render [options] INPUT OUTPUT\n"
+    "       vertexa-render --list\n"
+    "  OUTPUT may be - (standard output), a pipe or a device: written straight to\n"
     "  --program N          factory program 0..95 (default 0)\n"
     "  --state TEXT         state text as a host project stores it (OVTX1:...)\n"
     "  --set NAME=VALUE     plain parameter value by host name, e.g. Mix=0.5, Sides=7,\n"
@@ -42,7 +46,9 @@ constexpr const char* kUsage =
     "  --block N            frames per processing block, 1..16384 (default 512)\n"
     "  --tail SECONDS       silence appended so the chamber can ring out (default 0)\n"
     "  --format F           wav, flac, aiff or ogg (default: from OUTPUT's extension)\n"
-    "  --bits B             16, 24, 32 or float (default: as the input where possible, else 24)\n";
+    "  --bits B             16, 24, 32 or float (default: as the input where possible, else 24)\n"
+    "  --quiet              no summary line at the end\n"
+    "  --list               the parameters with their ranges and the programs, then exit\n";
 
 // Errors in the command line itself exit with 2, every other failure with 1.
 struct UsageError : std::runtime_error {
@@ -72,6 +78,8 @@ struct RenderOptions {
     std::string format; // empty: from the output's extension
     std::string bits;   // empty: as the input, where the output format allows
     bool showHelp = false;
+    bool showList = false;
+    bool quiet = false;
 };
 
 bool sameText(const std::string& a, const char* b) {
@@ -98,14 +106,14 @@ int32_t integerOption(const std::string& option, const std::string& text, long l
     long value = 0;
     if (!parseInteger(text, value) || value < low || value > high)
         throw UsageError(option + " wants a whole number in " + std::to_string(low) + ".." +
-                         std::to_string(high) + ", not '" + text + "'");
+                         std::to_string(high) + ", not '" + echoed(text) + "'");
     return int32_t(value);
 }
 
 int32_t parameterIndex(const std::string& name) {
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (sameText(name, kParameterTable[i].name)) return i;
-    throw UsageError("unknown parameter '" + name + "'");
+    throw UsageError("unknown parameter '" + echoed(name) + "'");
 }
 
 float normalizedFromPlainValue(int32_t index, float plain) {
@@ -114,71 +122,53 @@ float normalizedFromPlainValue(int32_t index, float plain) {
     return normalizedFromPlain(set, index);
 }
 
-bool parseChoiceName(const ParameterRow& row, const std::string& text, double& value) {
-    for (int32_t choice = 0; choice <= int32_t(row.high - row.low); ++choice)
-        if (sameText(text, row.choiceNames[choice])) {
-            value = row.low + choice;
-            return true;
-        }
-    long number = 0;
-    if (!parseInteger(text, number)) return false;
-    value = double(number);
-    return true;
+std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
 }
 
-bool parseSwitch(const std::string& text, double& value) {
-    if (sameText(text, "on") || text == "1")
-        value = 1.0;
-    else if (sameText(text, "off") || text == "0")
-        value = 0.0;
-    else
-        return false;
-    return true;
-}
-
+// What a parameter takes, for messages and the listing: the plain range and the form the
+// listing shows.
 std::string rangeText(const ParameterRow& row) {
     if (row.kind == ParameterKind::Switch) return "on, off, 1 or 0";
-    char text[64];
-    std::snprintf(text, sizeof text, "%g..%g", double(row.low), double(row.high));
-    std::string range = text;
+    std::string range = numberText(row.low) + ".." + numberText(row.high);
     if (row.kind == ParameterKind::Choice) {
         range += " or ";
         for (int32_t choice = 0; choice <= int32_t(row.high - row.low); ++choice)
             range += std::string(choice ? ", " : "") + row.choiceNames[choice];
+    } else if (row.display == DisplayStyle::NoteName) {
+        char low[8], high[8];
+        formatNoteName(row.low, low, sizeof low);
+        formatNoteName(row.high, high, sizeof high);
+        range += std::string(" or a note ") + low + ".." + high;
+    } else if (row.unitScale != 1.0f) {
+        range += " or " + numberText(row.low * row.unitScale) + ".." +
+                 numberText(row.high * row.unitScale) + " " + row.label;
+    } else if (row.label[0]) {
+        range += std::string(" ") + row.label;
     }
     return range;
 }
 
 ParameterSetting parseSetting(const std::string& text) {
     const size_t equals = text.find('=');
-    if (equals == std::string::npos) throw UsageError("--set wants NAME=VALUE, not '" + text + "'");
+    if (equals == std::string::npos)
+        throw UsageError("--set wants NAME=VALUE, not '" + echoed(text) + "'");
     const int32_t index = parameterIndex(text.substr(0, equals));
     const std::string valueText = text.substr(equals + 1);
     const ParameterRow& row = kParameterTable[index];
-
-    double plain = 0.0;
-    bool parsed = false;
-    switch (row.kind) {
-    case ParameterKind::Choice:
-        parsed = parseChoiceName(row, valueText, plain);
-        break;
-    case ParameterKind::Switch:
-        parsed = parseSwitch(valueText, plain);
-        break;
-    case ParameterKind::Continuous:
-        parsed = parseNumber(valueText, plain);
-        break;
-    }
-    if (!parsed || plain < row.low || plain > row.high)
+    float plain = 0.0f;
+    if (!plainFromValueText(index, valueText.c_str(), plain))
         throw UsageError(std::string(row.name) + " wants " + rangeText(row) + ", not '" +
-                         valueText + "'");
-    return {index, normalizedFromPlainValue(index, float(plain))};
+                         echoed(valueText) + "'");
+    return {index, normalizedFromPlainValue(index, plain)};
 }
 
 double tailOption(const std::string& text) {
     double seconds = 0.0;
-    if (!parseNumber(text, seconds) || seconds < 0.0 || seconds > kMaxTailSeconds)
-        throw UsageError("--tail wants seconds in 0..3600, not '" + text + "'");
+    if (!parseNumber(text, seconds) || seconds < 0.0 || seconds > kToolMaxTailSeconds)
+        throw UsageError("--tail wants seconds in 0..3600, not '" + echoed(text) + "'");
     return seconds;
 }
 
@@ -190,7 +180,7 @@ void applyOption(RenderOptions& options, const std::string& name, const std::str
     else if (name == "--set")
         options.settings.push_back(parseSetting(value));
     else if (name == "--block")
-        options.blockSize = integerOption(name, value, 1, kMaxBlock);
+        options.blockSize = integerOption(name, value, 1, kToolMaxBlock);
     else if (name == "--tail")
         options.tailSeconds = tailOption(value);
     else if (name == "--format")
@@ -198,7 +188,7 @@ void applyOption(RenderOptions& options, const std::string& name, const std::str
     else if (name == "--bits")
         options.bits = value;
     else
-        throw UsageError("unknown option " + name);
+        throw UsageError("unknown option " + echoed(name));
 }
 
 RenderOptions parseOptions(int argc, char** argv) {
@@ -214,6 +204,10 @@ RenderOptions parseOptions(int argc, char** argv) {
         } else if (arg == "-h" || arg == "--help") {
             options.showHelp = true;
             return options;
+        } else if (arg == "--list") {
+            options.showList = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != arg.npos) {
             applyOption(options, arg.substr(0, equals), arg.substr(equals + 1));
         } else {
@@ -221,6 +215,7 @@ RenderOptions parseOptions(int argc, char** argv) {
             applyOption(options, arg, argv[++i]);
         }
     }
+    if (options.showList && paths.empty()) return options;
     if (paths.size() != 2) throw UsageError("expected INPUT and OUTPUT (see --help)");
     options.inputPath = paths[0];
     options.outputPath = paths[1];
@@ -244,27 +239,104 @@ struct SoundFile {
     }
 };
 
-void checkPaths(const RenderOptions& options) {
-    std::error_code error;
-    const fs::path output = options.outputPath;
-    if (fs::is_directory(output, error))
-        throw std::runtime_error("output " + options.outputPath + " is a folder");
-    // equivalent() compares the files themselves, so other spellings and links count too.
-    if (fs::exists(output, error) && fs::equivalent(options.inputPath, output, error))
-        throw std::runtime_error("output " + options.outputPath + " is the input file");
+// Where the render goes. A regular file (or a name not yet taken) is written under a
+// temporary name and renamed into place; a symbolic link is followed to its target, which
+// is replaced that way and the link kept. Anything else (standard output as "-", a pipe, a
+// terminal, a device) is written to straight, never replaced.
+struct OutputTarget {
+    std::string shownPath; // as given
+    std::string filePath;  // the regular file that is replaced; empty for a stream
+    int streamFd = -1;     // the stream written to
+    bool ownsFd = false;
+    struct stat existing = {}; // what is there now
+    bool exists = false;
+
+    OutputTarget() = default;
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+    ~OutputTarget() {
+        if (ownsFd) ::close(streamFd);
+    }
+    bool isStream() const { return streamFd >= 0; }
+};
+
+// The file a chain of symbolic links ends at (which may not exist yet).
+std::string followLinks(const std::string& path) {
+    fs::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error))) return at.string();
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) return at.string();
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    throw std::runtime_error(path + ": too many levels of symbolic links");
+}
+
+void openOutputTarget(const std::string& path, OutputTarget& target) {
+    target.shownPath = path;
+    if (path == "-") {
+        target.streamFd = STDOUT_FILENO;
+        target.exists = ::fstat(STDOUT_FILENO, &target.existing) == 0;
+        return;
+    }
+    const std::string resolved = followLinks(path);
+    if (::stat(resolved.c_str(), &target.existing) != 0) {
+        target.filePath = resolved; // a new file
+        return;
+    }
+    target.exists = true;
+    if (S_ISDIR(target.existing.st_mode))
+        throw std::runtime_error("output " + path + " is a folder");
+    if (S_ISREG(target.existing.st_mode)) {
+        target.filePath = resolved;
+        return;
+    }
+    target.streamFd = ::open(resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (target.streamFd < 0)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    target.ownsFd = true;
+}
+
+// The same file by identity, so other spellings, links and an output that is the input
+// redirected all count.
+void refuseWritingOverInput(const std::string& inputPath, const OutputTarget& target) {
+    struct stat input = {};
+    if (!target.exists || ::stat(inputPath.c_str(), &input) != 0) return;
+    if (input.st_dev == target.existing.st_dev && input.st_ino == target.existing.st_ino)
+        throw std::runtime_error("output " + target.shownPath + " is the input file");
 }
 
 void openInput(const std::string& path, SoundFile& input) {
     input.handle = sf_open(path.c_str(), SFM_READ, &input.info);
     if (!input.handle)
         throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
-    if (input.info.channels < 1 || input.info.channels > 2)
-        throw std::runtime_error(path + " has " + std::to_string(input.info.channels) +
-                                 " channels; only mono and stereo can be rendered");
-    const double rate = input.info.samplerate;
-    if (rate < kMinRate || rate > kMaxRate)
-        throw std::runtime_error(path + " runs at " + std::to_string(input.info.samplerate) +
-                                 " Hz; the supported rates are 22050..192000 Hz");
+    if (input.info.channels < 1 || input.info.channels > kToolMaxChannels)
+        throw std::runtime_error(channelRefusal(path, input.info.channels));
+    if (!toolRateAllowed(input.info.samplerate))
+        throw std::runtime_error(rateRefusal(path, input.info.samplerate));
+    if (input.info.frames <= 0) throw std::runtime_error(path + " has no audio frames");
+}
+
+// A WAV or RF64 input whose data chunk announces more than the file holds: libsndfile reads
+// what there is, and the user hears of the rest.
+void warnIfCutShort(const std::string& path, const SF_INFO& info) {
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) return;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> head(65536);
+    file.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(file.gcount()));
+    std::error_code error;
+    const uint64_t size = fs::file_size(path, error);
+    const WavDataExtent extent = inspectWavData(head, error ? 0 : size);
+    if (!extent.found || extent.blockAlign == 0 || extent.declaredBytes <= extent.presentBytes)
+        return;
+    std::fprintf(stderr,
+                 "%s: warning: %s is cut short: its data chunk holds %lld of the %llu frames its "
+                 "header announces\n",
+                 kToolName, path.c_str(), (long long)info.frames,
+                 (unsigned long long)(extent.declaredBytes / extent.blockAlign));
 }
 
 struct NamedCode {
@@ -294,12 +366,15 @@ int majorFormat(const RenderOptions& options) {
     if (!options.format.empty()) {
         const int code = lookupCode(kFormats, options.format);
         if (!code)
-            throw UsageError("--format wants wav, flac, aiff or ogg, not '" + options.format + "'");
+            throw UsageError("--format wants wav, flac, aiff or ogg, not '" +
+                             echoed(options.format) + "'");
         return code;
     }
+    if (options.outputPath == "-") return SF_FORMAT_WAV;
     const int code = lookupCode(kExtensions, fs::path(options.outputPath).extension().string());
     if (!code)
-        throw UsageError("cannot tell the format from " + options.outputPath + "; use --format");
+        throw UsageError("cannot tell the format from " + echoed(options.outputPath) +
+                         "; use --format");
     return code;
 }
 
@@ -311,54 +386,123 @@ bool formatAccepts(int format, int samplerate) {
     return sf_format_check(&probe) != 0;
 }
 
+int bytesPerSample(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Room for the header and the chunks libsndfile adds (fact, PEAK) around the data.
+constexpr uint64_t kHeaderAllowance = 1024;
+
+// The container for a render of `frames` stereo frames: a WAV that would pass 4 GiB is
+// written as RF64 (its sizes would wrap otherwise), and AIFF, which has no such form, is
+// refused before anything is rendered.
+int containerFor(int major, int subtype, uint64_t frames, const std::string& outputPath) {
+    const uint64_t bytes = frames * 2 * uint64_t(bytesPerSample(subtype)) + kHeaderAllowance;
+    if (bytes <= kWavSizeLimit) return major;
+    if (major == SF_FORMAT_WAV) return SF_FORMAT_RF64;
+    if (major == SF_FORMAT_AIFF)
+        throw std::runtime_error("output " + echoed(outputPath) +
+                                 " would pass 4 GiB, more than AIFF holds; write wav (RF64) or "
+                                 "flac");
+    return major;
+}
+
 // The full libsndfile format code of the output: container plus sample format.
-int outputFormat(const RenderOptions& options, const SF_INFO& inputInfo) {
+int outputFormat(const RenderOptions& options, const SF_INFO& inputInfo, uint64_t frames) {
     const int major = majorFormat(options);
     const int rate = inputInfo.samplerate;
     if (major == SF_FORMAT_OGG) {
         if (!options.bits.empty()) throw UsageError("--bits does not apply to ogg output");
         return major | SF_FORMAT_VORBIS;
     }
+    int subtype = SF_FORMAT_PCM_24;
     if (!options.bits.empty()) {
-        const int subtype = lookupCode(kSampleFormats, options.bits);
+        subtype = lookupCode(kSampleFormats, options.bits);
         if (!subtype)
-            throw UsageError("--bits wants 16, 24, 32 or float, not '" + options.bits + "'");
+            throw UsageError("--bits wants 16, 24, 32 or float, not '" + echoed(options.bits) +
+                             "'");
         if (!formatAccepts(major | subtype, rate))
             throw UsageError("this output format cannot store --bits " + options.bits);
-        return major | subtype;
+    } else if (formatAccepts(major | (inputInfo.format & SF_FORMAT_SUBMASK), rate)) {
+        subtype = inputInfo.format & SF_FORMAT_SUBMASK;
     }
-    const int inputSubtype = inputInfo.format & SF_FORMAT_SUBMASK;
-    if (formatAccepts(major | inputSubtype, rate)) return major | inputSubtype;
-    return major | SF_FORMAT_PCM_24;
+    return containerFor(major, subtype, frames, options.outputPath) | subtype;
 }
 
-// The output is written under a temporary name next to it and renamed over it only once
-// complete, so a failed render never leaves a partial file or harms an existing one.
+bool isIntegerFormat(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
+           subtype == SF_FORMAT_PCM_32;
+}
+
+// FLAC and Ogg are written front to back; WAV, RF64 and AIFF go back to their header at
+// the end, which a pipe or terminal cannot do: for those the render is spooled first.
+bool writesFrontToBack(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG;
+}
+
+// What libsndfile writes into: a temporary beside the output file (renamed over it once
+// complete, so a failed render never leaves a partial file or harms an existing one), the
+// output stream itself, or a spool file that is copied to the stream at the end.
 struct TempOutput {
+    enum class Kind { File, Stream, Spool } kind = Kind::File;
     std::string tempPath;
     std::string finalPath;
     int fd = -1;
+    int streamFd = -1;
     bool committed = false;
 
     TempOutput() = default;
     TempOutput(const TempOutput&) = delete;
     TempOutput& operator=(const TempOutput&) = delete;
     ~TempOutput() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && kind != Kind::Stream) ::close(fd);
         if (!committed && !tempPath.empty()) ::unlink(tempPath.c_str());
     }
 };
 
-void createTempOutput(const std::string& outputPath, TempOutput& temp) {
-    const fs::path output = outputPath;
+int makePrivateTemp(std::string pattern, std::string& path) {
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) path = pattern;
+    return fd;
+}
+
+void createTempOutput(const OutputTarget& target, int format, TempOutput& temp) {
+    temp.finalPath = target.shownPath;
+    if (target.isStream() && writesFrontToBack(format)) {
+        temp.kind = TempOutput::Kind::Stream;
+        temp.fd = target.streamFd;
+        return;
+    }
+    if (target.isStream()) {
+        temp.kind = TempOutput::Kind::Spool;
+        temp.streamFd = target.streamFd;
+        const char* tmp = std::getenv("TMPDIR");
+        const fs::path folder = tmp && *tmp ? tmp : "/tmp";
+        temp.fd = makePrivateTemp((folder / "vertexa-render-spool.XXXXXX").string(), temp.tempPath);
+        if (temp.fd < 0)
+            throw std::runtime_error("cannot make a spool file in " + folder.string() + ": " +
+                                     std::strerror(errno));
+        ::unlink(temp.tempPath.c_str()); // gone with the process, whatever happens
+        temp.tempPath.clear();
+        return;
+    }
+    const fs::path output = target.filePath;
     const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
-    temp.fd = ::mkstemp(pattern.data());
+    temp.finalPath = target.filePath;
+    temp.fd = makePrivateTemp((folder / ("." + output.filename().string() + ".XXXXXX")).string(),
+                              temp.tempPath);
     if (temp.fd < 0)
         throw std::runtime_error("cannot write in " + folder.string() + ": " +
                                  std::strerror(errno));
-    temp.tempPath = pattern;
-    temp.finalPath = outputPath;
     // mkstemp makes the file private; give it the permissions of a plain new file.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -377,9 +521,40 @@ void openOutput(TempOutput& temp, int format, int samplerate, SoundFile& output)
     sf_command(output.handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
+void copySpool(int from, int to, const std::string& shownPath) {
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        throw std::runtime_error("cannot read back the spool file: " +
+                                 std::string(std::strerror(errno)));
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0)
+            throw std::runtime_error("cannot read back the spool file: " +
+                                     std::string(std::strerror(errno)));
+        if (got == 0) return;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0)
+                throw std::runtime_error("cannot write " + shownPath + ": " + std::strerror(errno));
+            done += put;
+        }
+    }
+}
+
 void commitOutput(TempOutput& temp, SoundFile& output) {
-    if (output.close() != 0 || ::fsync(temp.fd) != 0)
-        throw std::runtime_error("cannot finish " + temp.finalPath);
+    if (output.close() != 0) throw std::runtime_error("cannot finish " + temp.finalPath);
+    if (temp.kind == TempOutput::Kind::Stream) {
+        temp.committed = true;
+        return;
+    }
+    if (temp.kind == TempOutput::Kind::Spool) {
+        copySpool(temp.fd, temp.streamFd, temp.finalPath);
+        temp.committed = true;
+        return;
+    }
+    if (::fsync(temp.fd) != 0) throw std::runtime_error("cannot finish " + temp.finalPath);
     const int fd = temp.fd;
     temp.fd = -1;
     if (::close(fd) != 0 || ::rename(temp.tempPath.c_str(), temp.finalPath.c_str()) != 0)
@@ -409,7 +584,7 @@ void prepareInstance(PluginInstance& instance, const RenderOptions& options, dou
         if (!step.isState) {
             instance.selectProgram(step.program);
         } else if (!instance.readStateChunk(step.stateText.data(), step.stateText.size())) {
-            throw UsageError("state text refused: '" + step.stateText + "'");
+            throw UsageError("state text refused: '" + echoed(step.stateText) + "'");
         }
     }
     for (const ParameterSetting& setting : options.settings)
@@ -445,10 +620,7 @@ struct ProgressBar {
             int(std::min<sf_count_t>(100, done * 100 / std::max<sf_count_t>(total, 1)));
         if (!enabled || percent == shownPercent) return;
         shownPercent = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\r%s [%s%s] %3d%%", kToolName, std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, '.').c_str(), percent);
+        std::fprintf(stderr, "\r%s %s", kToolName, progressBar(percent).c_str());
         std::fflush(stderr);
     }
 };
@@ -477,27 +649,34 @@ sf_count_t readInputBlock(SoundFile& input, BlockBuffers& buffers, int32_t frame
     return got;
 }
 
-void writeOutputBlock(SoundFile& output, BlockBuffers& buffers, sf_count_t frames) {
+void writeOutputBlock(SoundFile& output, BlockBuffers& buffers, sf_count_t frames,
+                      RenderReport& report) {
     for (sf_count_t i = 0; i < frames; ++i) {
         buffers.interleavedOut[size_t(i) * 2] = buffers.outLeft[i];
         buffers.interleavedOut[size_t(i) * 2 + 1] = buffers.outRight[i];
     }
+    report.add(buffers.interleavedOut.data(), size_t(frames) * 2);
+    report.frames += uint64_t(frames);
     if (sf_writef_float(output.handle, buffers.interleavedOut.data(), frames) != frames)
         throw std::runtime_error(std::string("cannot write the output: ") +
                                  sf_strerror(output.handle));
 }
 
-void renderAll(PluginInstance& instance, SoundFile& input, SoundFile& output,
-               const RenderOptions& options) {
+// Renders the whole input and its tail; answers the input frames that were read.
+sf_count_t renderAll(PluginInstance& instance, SoundFile& input, SoundFile& output,
+                     const RenderOptions& options, sf_count_t tailFrames, RenderReport& report) {
     const int32_t block = options.blockSize;
-    sf_count_t tailFrames = sf_count_t(options.tailSeconds * input.info.samplerate + 0.5);
     BlockBuffers buffers(block, input.info.channels);
     ProgressBar progress(input.info.frames + tailFrames);
     bool inputLeft = true;
+    sf_count_t inputFrames = 0;
     for (;;) {
         sf_count_t frames = inputLeft ? readInputBlock(input, buffers, block) : 0;
+        inputFrames += frames;
         if (frames == 0) {
             inputLeft = false;
+            if (inputFrames == 0)
+                throw std::runtime_error(options.inputPath + " has no audio frames");
             frames = std::min<sf_count_t>(block, tailFrames);
             if (frames == 0) break;
             tailFrames -= frames;
@@ -507,27 +686,70 @@ void renderAll(PluginInstance& instance, SoundFile& input, SoundFile& output,
         float* inputs[2] = {buffers.left.data(), buffers.right.data()};
         float* outputs[2] = {buffers.outLeft.data(), buffers.outRight.data()};
         instance.processAudio(inputs, outputs, int32_t(frames));
-        writeOutputBlock(output, buffers, frames);
+        writeOutputBlock(output, buffers, frames, report);
         progress.advance(frames);
         if (interrupted.load()) throw std::runtime_error("interrupted");
     }
+    return inputFrames;
 }
 
 void render(const RenderOptions& options) {
-    checkPaths(options);
+    OutputTarget target;
+    openOutputTarget(options.outputPath, target);
+    refuseWritingOverInput(options.inputPath, target);
     SoundFile input;
     openInput(options.inputPath, input);
-    const int format = outputFormat(options, input.info);
+    const sf_count_t tailFrames = sf_count_t(options.tailSeconds * input.info.samplerate + 0.5);
+    const int format = outputFormat(options, input.info, uint64_t(input.info.frames + tailFrames));
 
     PluginHandle plugin;
     prepareInstance(plugin.instance(), options, input.info.samplerate);
+    warnIfCutShort(options.inputPath, input.info);
 
     TempOutput temp;
-    createTempOutput(options.outputPath, temp);
+    createTempOutput(target, format, temp);
     SoundFile output;
     openOutput(temp, format, input.info.samplerate, output);
-    renderAll(plugin.instance(), input, output, options);
+    RenderReport report;
+    report.integerOutput = isIntegerFormat(format);
+    const auto start = std::chrono::steady_clock::now();
+    const sf_count_t inputFrames =
+        renderAll(plugin.instance(), input, output, options, tailFrames, report);
     commitOutput(temp, output);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Formats without a size field in front (FLAC's count is in its stream header) can
+    // still end early.
+    if (inputFrames < input.info.frames)
+        std::fprintf(stderr,
+                     "%s: warning: %s is cut short: it holds %lld of the %lld frames its header "
+                     "announces\n",
+                     kToolName, options.inputPath.c_str(), (long long)inputFrames,
+                     (long long)input.info.frames);
+    if (!options.quiet)
+        std::fprintf(stderr, "%s: %s\n", kToolName,
+                     renderSummary(report, input.info.samplerate, seconds, "--bits float").c_str());
+}
+
+// The parameters with their ranges, defaults and texts, and the programs with their
+// categories.
+void printList() {
+    std::printf("parameters: %d\n", kNumParameters);
+    std::printf("  %2s  %-10s %-10s %s\n", "#", "name", "default", "takes");
+    const ParameterSet defaults = defaultParameterSet();
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        const ParameterRow& row = kParameterTable[i];
+        char shown[24];
+        formatParameterDisplay(defaults, i, shown);
+        std::string value = shown;
+        if (row.display == DisplayStyle::Number && row.label[0])
+            value += std::string(" ") + row.label;
+        std::printf("  %2d  %-10s %-10s %s\n", i, row.name, value.c_str(), rangeText(row).c_str());
+    }
+    std::printf("\nprograms: %d\n", kNumPrograms);
+    for (int32_t i = 0; i < kNumPrograms; ++i)
+        std::printf("  %2d  %-28s %s\n", i, kFactoryPresets[i].name,
+                    kPresetCategories[kFactoryPresets[i].category]);
 }
 
 // One line whatever the message quotes from the command line.
@@ -542,10 +764,16 @@ void reportError(const char* message) {
 int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+    // A reader that goes away is a write error with a message, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const RenderOptions options = parseOptions(argc, argv);
         if (options.showHelp) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (options.showList && options.inputPath.empty()) {
+            printList();
             return 0;
         }
         render(options);

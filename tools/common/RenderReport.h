@@ -1,0 +1,30 @@
+#pragma once
+// What both tools say about a render: a progress bar on a terminal while it runs and one
+// summary line at its end (frames, peak, clipped samples, speed).
+#include <cstdint>
+#include <string>
+
+struct RenderReport {
+    uint64_t frames = 0;
+    float peak = 0.0f;
+    uint64_t clipped = 0; // samples beyond full scale in an integer output
+    bool integerOutput = false;
+
+    // Counts one block of output samples (any layout).
+    void add(const float* samples, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const float magnitude = samples[i] < 0.0f ? -samples[i] : samples[i];
+            if (magnitude > peak) peak = magnitude;
+            if (integerOutput && magnitude > 1.0f) ++clipped;
+        }
+    }
+};
+
+// "1323000 frames, peak -0.4 dBFS, 0 samples clipped, 85.2x real time"; with a hint on
+// what to do when samples clipped, naming the tool's own float option (`floatOption`).
+// `sampleRate` and `seconds` (wall time) give the speed.
+std::string renderSummary(const RenderReport& report, int32_t sampleRate, double seconds,
+                          const char* floatOption);
+
+// "[#####.....]  42%", the bar drawn after a carriage return.
+std::string progressBar(int percent);

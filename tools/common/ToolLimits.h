@@ -1,0 +1,48 @@
+#pragma once
+// The limits both command-line tools apply, and the words they refuse with. They are the
+// plug-in's own: the engine clamps its rate to 22050..192000 Hz (a file outside that range
+// would render mistuned) and has two channels.
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kToolMinRate = 22050;
+constexpr int32_t kToolMaxRate = 192000;
+constexpr int32_t kToolMaxChannels = 2;
+constexpr int32_t kToolMaxBlock = 16384;
+constexpr double kToolMaxTailSeconds = 3600.0;
+constexpr double kToolMaxGenerateSeconds = 3600.0;
+
+// The largest WAV file (RIFF sizes are 32-bit); a larger render is written as RF64. Test
+// builds lower it to reach the switch with a small render.
+#ifdef VERTEXA_WAV_LIMIT_BYTES
+constexpr uint64_t kWavSizeLimit = VERTEXA_WAV_LIMIT_BYTES;
+#else
+constexpr uint64_t kWavSizeLimit = 0xFFFFFFFFull;
+#endif
+
+// Arguments quoted back in messages are cut to this many characters.
+constexpr size_t kEchoLimit = 80;
+
+inline bool toolRateAllowed(int64_t rate) {
+    return rate >= kToolMinRate && rate <= kToolMaxRate;
+}
+
+inline std::string rateRefusal(const std::string& path, int64_t rate) {
+    return path + " runs at " + std::to_string(rate) + " Hz; the supported rates are " +
+           std::to_string(kToolMinRate) + ".." + std::to_string(kToolMaxRate) + " Hz";
+}
+
+inline std::string channelRefusal(const std::string& path, int64_t channels) {
+    return path + " has " + std::to_string(channels) +
+           " channels; only mono and stereo can be rendered";
+}
+
+// `text` as quoted back: at most kEchoLimit characters, cut at a UTF-8 character boundary,
+// "..." marking a cut.
+inline std::string echoed(const std::string& text) {
+    if (text.size() <= kEchoLimit) return text;
+    size_t cut = kEchoLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "...";
+}
