@@ -1,4 +1,5 @@
 // The editor window's input messages: decoded here, decided by the portable input units.
+#include "editor/EditorActions.h"
 #include "editor/EditorInput.h"
 #include "editor/FeedbackForm.h"
 #include "editor/KeyRouting.h"
@@ -40,7 +41,16 @@ void copyToClipboard(HWND window, const std::string& text) {
     CloseClipboard();
 }
 
-void applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects) {
+// The version label runs the update flow. False when the host closed the plug-in during
+// the flow: the instance and its window are gone then.
+bool runVersionLabel(PluginInstance& instance, HWND window) {
+    if (!OrvaneUpdateShield::runUpdateFlow(instance.updateClient, window)) return false;
+    repaintEditor(instance); // the label's own repaint when the flow returns
+    return true;
+}
+
+// False when the instance no longer exists: the caller returns at once.
+bool applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects) {
     if (effects & kPointerCapture) SetCapture(window);
     if ((effects & kPointerReleaseCapture) && GetCapture() == window) ReleaseCapture();
     if (effects & kPointerHideWindow) ShowWindow(window, SW_HIDE);
@@ -51,11 +61,8 @@ void applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects
         editorWindowResized(instance);
     }
     if (effects & kPointerCopyReport) copyToClipboard(window, feedbackReportText(instance));
-    // Last, and only a press asks for it: when the host closes the plug-in while the flow
-    // runs, the instance and this window are gone once it returns, and nothing may touch
-    // them again (every caller returns at once).
-    if (effects & kPointerRunUpdateFlow)
-        OrvaneUpdateShield::runUpdateFlow(instance.updateClient, window);
+    if (effects & kPointerRunUpdateFlow) return runVersionLabel(instance, window);
+    return true;
 }
 
 // A key the editor does not use goes to the host's top-level window, so its shortcuts
