@@ -1,5 +1,6 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
-// its fixed order, one block transfer out. The whole window is drawn on every paint.
+// its fixed order (the unchanging ones copied from a layer drawn once per size and scale),
+// one block transfer out. The whole window is painted on every paint.
 #include "editor/ControlPanels.h"
 #include "editor/EditorInput.h"
 #include "editor/EditorWindow.h"
@@ -52,7 +53,7 @@ bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32
 
 // A graphics in logical pixels over a DIB section's own pixels (`surface` holds the GDI+
 // bitmap that wraps them while the graphics lives).
-OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float zoom,
+OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale,
                          OwnedImage& surface) {
     DIBSECTION section = {};
     if (!dib || !GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits)
@@ -67,31 +68,32 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float zoom,
     OwnedGraphics g(raw);
     GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
     GdipSetTextRenderingHint(g, TextRenderingHintClearTypeGridFit);
-    if (std::fabs(zoom - 1.0f) > 0.01f) GdipScaleWorldTransform(g, zoom, zoom, MatrixOrderPrepend);
+    if (std::fabs(scale - 1.0f) > 0.01f)
+        GdipScaleWorldTransform(g, scale, scale, MatrixOrderPrepend);
     return g;
 }
 
 // The parts of the picture that no state changes (background, title block, the three
-// panels) are drawn once per size and zoom into their own layer and copied in on every
+// panels) are drawn once per size and scale into their own layer and copied in on every
 // paint. None of them overlaps what the paint draws before them (the top-bar buttons),
 // so the picture is the same as drawing everything in order.
 bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int32_t height,
-                       float zoom) {
+                       float scale) {
     EditorState& e = instance.editor;
     EditorBackBuffer& layer = e.staticLayer;
     if (layer.memoryDc && layer.bitmap && layer.width == width && layer.height == height &&
-        e.staticLayerZoom == zoom)
+        e.staticLayerScale == scale)
         return true;
     releaseSurface(layer);
     if (!createSurface(layer, target, width, height)) return false;
     OwnedImage surface;
-    OwnedGraphics g = graphicsOn(static_cast<HBITMAP>(layer.bitmap), width, height, zoom, surface);
+    OwnedGraphics g = graphicsOn(static_cast<HBITMAP>(layer.bitmap), width, height, scale, surface);
     if (!g) {
         releaseSurface(layer);
         return false;
     }
     drawStaticLayer(g);
-    e.staticLayerZoom = zoom;
+    e.staticLayerScale = scale;
     return true;
 }
 
@@ -133,13 +135,14 @@ void paintEditor(PluginInstance& instance, HDC target) {
     if (!startGdiplusOnce()) {
         paintWithoutGdiplus(dc, width, height);
     } else {
-        const float zoom = instance.editor.deviceScale();
-        const bool layered = ensureStaticLayer(instance, target, width, height, zoom);
+        const float scale = instance.editor.deviceScale();
+        const bool layered = ensureStaticLayer(instance, target, width, height, scale);
         if (layered)
             BitBlt(dc, 0, 0, width, height, static_cast<HDC>(instance.editor.staticLayer.memoryDc),
                    0, 0, SRCCOPY);
         OwnedImage surface;
-        OwnedGraphics g = graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, zoom, surface);
+        OwnedGraphics g =
+            graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
             if (!layered) drawStaticLayer(g);
             drawLiveLayer(g, instance);

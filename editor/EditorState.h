@@ -68,8 +68,8 @@ struct EditorState {
     // the hit tests all follow it.
     float deviceScale() const { return zoom * displayScale; }
     EditorBackBuffer backBuffer;
-    EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerZoom
-    float staticLayerZoom = 0.0f;
+    EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerScale
+    float staticLayerScale = 0.0f;
     KnobFaceCache knobFaceCache; // lives across editor open and close
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.

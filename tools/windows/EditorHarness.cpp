@@ -1,12 +1,6 @@
 #include "tools/windows/EditorHarness.h"
 #include "tools/common/TestSignal.h"
 #include <algorithm>
-#include <objidl.h>
-namespace Gdiplus {
-using std::max;
-using std::min;
-} // namespace Gdiplus
-#include <gdiplus.h>
 
 namespace {
 
@@ -15,10 +9,10 @@ HWND gFrame = nullptr; // the frame that audioMasterSizeWindow resizes
 // Sizes a frame so that its client area is width x height.
 void sizeFrame(HWND frame, int32_t width, int32_t height) {
     RECT r = {0, 0, width, height};
-    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(frame, GWL_STYLE)), FALSE,
-                       DWORD(GetWindowLongPtrW(frame, GWL_EXSTYLE)));
-    SetWindowPos(frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    api().AdjustWindowRectEx(&r, DWORD(api().GetWindowLongPtrW(frame, GWL_STYLE)), FALSE,
+                             DWORD(api().GetWindowLongPtrW(frame, GWL_EXSTYLE)));
+    api().SetWindowPos(frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 intptr_t harnessHost(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
@@ -49,18 +43,18 @@ const wchar_t kFrameClass[] = L"VertexaHostEditorFrame";
 void registerFrameClass() {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = api().DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hCursor = api().LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kFrameClass;
-    RegisterClassExW(&wc);
+    api().RegisterClassExW(&wc);
 }
 
 bool startToolGdiplus() {
     static bool started = [] {
         ULONG_PTR token = 0;
         Gdiplus::GdiplusStartupInput input;
-        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+        return api().GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
     }();
     return started;
 }
@@ -92,7 +86,8 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
     const int32_t width = rect ? rect->right - rect->left : 1240;
     const int32_t height = rect ? rect->bottom - rect->top : 760;
     registerFrameClass();
-    s.frame = CreateWindowExW(0, kFrameClass, L"vertexa-host", WS_OVERLAPPED | WS_CAPTION, 0, 0,
+    s.frame =
+        api().CreateWindowExW(0, kFrameClass, L"vertexa-host", WS_OVERLAPPED | WS_CAPTION, 0, 0,
                               width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!s.frame) {
         error = "cannot create the host frame";
@@ -100,7 +95,7 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
     }
     gFrame = s.frame;
     sizeFrame(s.frame, width, height);
-    if (shown) ShowWindow(s.frame, SW_SHOWNOACTIVATE);
+    if (shown) api().ShowWindow(s.frame, SW_SHOWNOACTIVATE);
     if (!s.call(effEditOpen, 0, 0, s.frame)) {
         error = "effEditOpen answered 0";
         return false;
@@ -109,7 +104,7 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
     rect = nullptr;
     s.call(effEditGetRect, 0, 0, &rect);
     if (rect) sizeFrame(s.frame, rect->right - rect->left, rect->bottom - rect->top);
-    s.editor = FindWindowExW(s.frame, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
+    s.editor = api().FindWindowExW(s.frame, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
     if (!s.editor) {
         error = "no editor window inside the frame";
         return false;
@@ -124,7 +119,7 @@ void closeEditorSession(EditorSession& s) {
         s.call(effMainsChanged, 0, 0);
         s.call(effClose);
     }
-    if (s.frame) DestroyWindow(s.frame);
+    if (s.frame) api().DestroyWindow(s.frame);
     if (gFrame == s.frame) gFrame = nullptr;
     s = EditorSession{s.module};
 }
@@ -135,9 +130,9 @@ void pumpMessages(int32_t milliseconds) {
     // checked after each one.
     do {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        while (api().PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            api().TranslateMessage(&msg);
+            api().DispatchMessageW(&msg);
             if (GetTickCount64() >= until) return;
         }
         if (milliseconds > 0) Sleep(2);
@@ -163,7 +158,7 @@ void feedAudio(AEffect* effect, double seconds, int32_t sampleRate) {
 
 bool captureEditor(HWND editor, CapturedImage& image) {
     RECT client = {};
-    if (!GetClientRect(editor, &client)) return false;
+    if (!api().GetClientRect(editor, &client)) return false;
     image.width = std::max<int32_t>(1, client.right);
     image.height = std::max<int32_t>(1, client.bottom);
     BITMAPINFO info = {};
@@ -174,23 +169,23 @@ bool captureEditor(HWND editor, CapturedImage& image) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    HDC screen = api().GetDC(nullptr);
+    HDC dc = api().CreateCompatibleDC(screen);
+    HBITMAP bitmap = api().CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    api().ReleaseDC(nullptr, screen);
     if (!dc || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
+        if (bitmap) api().DeleteObject(bitmap);
+        if (dc) api().DeleteDC(dc);
         return false;
     }
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    const bool printed = PrintWindow(editor, dc, PW_CLIENTONLY) != 0;
-    GdiFlush();
+    HGDIOBJ previous = api().SelectObject(dc, bitmap);
+    const bool printed = api().PrintWindow(editor, dc, PW_CLIENTONLY) != 0;
+    api().GdiFlush();
     image.pixels.assign(static_cast<const uint32_t*>(bits),
                         static_cast<const uint32_t*>(bits) + size_t(image.width) * image.height);
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    api().SelectObject(dc, previous);
+    api().DeleteObject(bitmap);
+    api().DeleteDC(dc);
     return printed;
 }
 
@@ -205,19 +200,20 @@ bool savePng(const CapturedImage& image, const std::wstring& path) {
     for (uint32_t& p : opaque)
         p |= 0xFF000000u;
     GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4, PixelFormat32bppARGB,
-                                  reinterpret_cast<BYTE*>(opaque.data()), &bitmap) != Ok)
+    if (api().GdipCreateBitmapFromScan0(image.width, image.height, image.width * 4,
+                                        PixelFormat32bppARGB,
+                                        reinterpret_cast<BYTE*>(opaque.data()), &bitmap) != Ok)
         return false;
-    const bool saved = GdipSaveImageToFile(bitmap, path.c_str(), &kPng, nullptr) == Ok;
-    GdipDisposeImage(bitmap);
+    const bool saved = api().GdipSaveImageToFile(bitmap, path.c_str(), &kPng, nullptr) == Ok;
+    api().GdipDisposeImage(bitmap);
     return saved;
 }
 
 void sendMouse(HWND editor, UINT message, int32_t x, int32_t y, WPARAM keys) {
-    SendMessageW(editor, message, keys, MAKELPARAM(x, y));
+    api().SendMessageW(editor, message, keys, MAKELPARAM(x, y));
 }
 
 void sendKey(HWND editor, UINT virtualKey) {
-    SendMessageW(editor, WM_KEYDOWN, virtualKey, 1);
-    SendMessageW(editor, WM_KEYUP, virtualKey, LPARAM(0xC0000001u));
+    api().SendMessageW(editor, WM_KEYDOWN, virtualKey, 1);
+    api().SendMessageW(editor, WM_KEYUP, virtualKey, LPARAM(0xC0000001u));
 }

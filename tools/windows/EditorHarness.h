@@ -3,6 +3,7 @@
 // window of the editor's size, effEditOpen with that frame as parent. Used by the
 // screenshot command and the paint benchmark of vertexa-host.
 #include "plugin/VstInterface.h"
+#include "tools/windows/EditorApi.h"
 #include <cstdint>
 #include <string>
 #include <vector>

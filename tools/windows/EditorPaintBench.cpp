@@ -32,25 +32,25 @@ struct Target {
     HGDIOBJ previous = nullptr;
     explicit Target(HWND editor) {
         RECT r = {};
-        GetClientRect(editor, &r);
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap =
-            CreateCompatibleBitmap(screen, std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
-        ReleaseDC(nullptr, screen);
-        previous = SelectObject(dc, bitmap);
+        api().GetClientRect(editor, &r);
+        HDC screen = api().GetDC(nullptr);
+        dc = api().CreateCompatibleDC(screen);
+        bitmap = api().CreateCompatibleBitmap(screen, std::max<LONG>(1, r.right),
+                                              std::max<LONG>(1, r.bottom));
+        api().ReleaseDC(nullptr, screen);
+        previous = api().SelectObject(dc, bitmap);
     }
     ~Target() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        api().SelectObject(dc, previous);
+        api().DeleteObject(bitmap);
+        api().DeleteDC(dc);
     }
 };
 
 double timePaint(HWND editor, HDC dc) {
     const double start = nowMs();
-    SendMessageW(editor, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
-    GdiFlush();
+    api().SendMessageW(editor, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    api().GdiFlush();
     return nowMs() - start;
 }
 
@@ -83,7 +83,7 @@ bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     feedAudio(s.effect, 0.5);
     Target t(s.editor);
     RECT r = {};
-    GetClientRect(s.editor, &r);
+    api().GetClientRect(s.editor, &r);
     timePaint(s.editor, t.dc); // renders the faces
     for (int32_t i = 0; i < paints; ++i)
         warm.push_back(timePaint(s.editor, t.dc));

@@ -1,7 +1,7 @@
 // Screenshots of the editor in named states, for looking at and for the README. Each
 // state gets a fresh instance, is reached the way a user or host would reach it (clicks,
 // drags and keys sent to the window, audio through the audio callback, parameters
-// through the host record), and is captured with PrintWindow.
+// through the host record), and is captured with api().PrintWindow.
 #include "plugin/PluginInstance.h"
 #include "tools/windows/EditorHarness.h"
 #include "tools/windows/EditorTools.h"
@@ -44,7 +44,7 @@ void stateFeedback(EditorSession& s) {
     click(s.editor, 915, 25);  // FEEDBACK
     click(s.editor, 548, 164); // the second category, DSP GLITCH
     for (const char* c = "Soft crackle on program 12 at 44.1 kHz when Drive passes 80 %."; *c; ++c)
-        SendMessageW(s.editor, WM_CHAR, WPARAM(*c), 1);
+        api().SendMessageW(s.editor, WM_CHAR, WPARAM(*c), 1);
 }
 
 void stateZoom(EditorSession& s) {
@@ -87,7 +87,7 @@ int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::
         pumpMessages(120);
         CapturedImage image;
         // On a scaled display the files say so: editor-fresh-200.png at 192 dpi.
-        const UINT dpi = GetDpiForSystem();
+        const UINT dpi = api().GetDpiForSystem();
         const std::wstring scaled = dpi == 96 ? L"" : L"-" + std::to_wstring(dpi * 100 / 96);
         const std::wstring path = dir + L"\\editor-" + state.name + scaled + L".png";
         const bool ok = captureEditor(session.editor, image) && savePng(image, path);
