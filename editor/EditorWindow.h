@@ -12,7 +12,7 @@ constexpr UINT kEditorTimerMs = 16;
 inline constexpr const wchar_t* kEditorWindowClass = L"OrvaneVertexaEditorWndClass";
 inline constexpr const wchar_t* kEditorWindowTitle = L"OrvaneVertexa";
 // Asks the window's own thread to destroy it (a close that arrived on another thread).
-constexpr UINT kEditorCloseMessage = WM_APP + 0x4F56;
+constexpr UINT kEditorCloseMessage = WM_APP + 0x0F56; // inside the private range up to 0xBFFF
 // The one line a stopped editor shows.
 inline constexpr const wchar_t* kEditorStoppedText =
     L"Editor stopped after a fault; audio passes through";

@@ -149,6 +149,31 @@ TEST_F(EditorWindow, OpeningTwiceLeavesOneWindowAndCloseDestroysIt) {
     EXPECT_FALSE(GetClassInfoExW(pluginModule(), kClass, &wc));
 }
 
+TEST_F(EditorWindow, TheClassStaysWhileAnotherInstanceHasItsEditorOpen) {
+    AEffect* other = newPluginInstance();
+    ASSERT_NE(other, nullptr);
+    auto otherCall = [&](int32_t opcode, void* ptr = nullptr) {
+        return other->dispatcher(other, opcode, 0, 0, ptr, 0.0f);
+    };
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    ASSERT_EQ(otherCall(effEditOpen, frame()), 1);
+    HWND second =
+        static_cast<HWND>(static_cast<PluginInstance*>(other->object)->editor.editorWindow);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+
+    call(effEditClose);
+    EXPECT_TRUE(GetClassInfoExW(pluginModule(), kClass, &wc)) << "still in use";
+    EXPECT_TRUE(IsWindow(second));
+    InvalidateRect(second, nullptr, FALSE);
+    UpdateWindow(second);
+    EXPECT_FALSE(invalid(second)) << "the other editor still paints";
+
+    otherCall(effEditClose);
+    EXPECT_FALSE(GetClassInfoExW(pluginModule(), kClass, &wc));
+    otherCall(effClose);
+}
+
 TEST_F(EditorWindow, WithoutAParentItIsATopLevelWindow) {
     ASSERT_EQ(call(effEditOpen, 0, 0, nullptr), 1);
     HWND w = editorWindow();
