@@ -20,6 +20,32 @@ struct Outcome {
     std::string out, err;
 };
 
+// Text as read, byte for byte: its length, then the bytes with the invisible ones escaped.
+std::string shownBytes(const std::string& text) {
+    std::string shown = std::to_string(text.size()) + " bytes \"";
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\\' || c == '"') {
+            shown += '\\';
+            shown += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown + "\"";
+}
+
+// What a run gave, for failure messages.
+std::ostream& operator<<(std::ostream& stream, const Outcome& r) {
+    return stream << "exit code " << r.exitCode << ", standard output " << shownBytes(r.out)
+                  << ", standard error " << shownBytes(r.err);
+}
+
 // One argument quoted for CommandLineToArgvW and the C runtime.
 std::wstring quoted(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -68,13 +94,36 @@ class HostTool : public ::testing::Test {
     static std::wstring dll() { return windowsPath(ORVANE_PLUGIN_DLL); }
     static std::wstring file(const wchar_t* name) { return folder + name; }
 
+    // Every run writes its output to files of its own. Under Wine the first program that needs
+    // the desktop starts Wine's desktop process and hands it that program's standard error,
+    // and the desktop process keeps the file open after the program has ended; a later run
+    // that opened the same file again would be refused it (a sharing violation).
     static Outcome run(const std::vector<std::wstring>& args) {
+        static int runs = 0;
+        ++runs;
         const std::wstring exe = windowsPath(VERTEXA_HOST_EXE);
         std::wstring line = quoted(exe);
         for (const std::wstring& a : args)
             line += L" " + quoted(a);
-        const std::wstring outPath = file(L"stdout.txt"), errPath = file(L"stderr.txt");
-        HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
+        const std::wstring number = std::to_wstring(runs);
+        const std::wstring outPath = file((L"stdout-" + number + L".txt").c_str()),
+                           errPath = file((L"stderr-" + number + L".txt").c_str());
+        Outcome outcome;
+        outcome.exitCode = 0xDEAD;
+        HANDLE out = inheritableFile(outPath);
+        const DWORD outError = GetLastError();
+        HANDLE err = inheritableFile(errPath);
+        const DWORD errError = GetLastError();
+        if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+            // A run without its standard output or error would lose what it writes there.
+            ADD_FAILURE() << "cannot create the files for standard output (error "
+                          << (out == INVALID_HANDLE_VALUE ? outError : 0)
+                          << ") and standard error (error "
+                          << (err == INVALID_HANDLE_VALUE ? errError : 0) << ")";
+            if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+            if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+            return outcome;
+        }
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -82,14 +131,15 @@ class HostTool : public ::testing::Test {
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION process = {};
-        Outcome outcome;
-        outcome.exitCode = 0xDEAD;
         if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                            &startup, &process)) {
-            if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
                 GetExitCodeProcess(process.hProcess, &outcome.exitCode);
-            else
+            } else {
+                ADD_FAILURE() << VERTEXA_HOST_EXE << " did not end within 120 s";
                 TerminateProcess(process.hProcess, 0xDEAD);
+                WaitForSingleObject(process.hProcess, 10000);
+            }
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         } else {
@@ -158,8 +208,8 @@ std::string lineStartingWith(const std::string& text, const std::string& start) 
 
 TEST_F(HostTool, ListsIdentityParametersAndProgramsByDefault) {
     const Outcome r = run({dll()});
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.exitCode, 0u) << r;
+    EXPECT_EQ(r.err, "") << r;
     for (const char* expected :
          {"effect:      OrvaneVertexa\n", "vendor:      Orvane Audio\n",
           "product:     OrvaneVertexa\n", "unique ID:   'OvVx' (0x4F765678)\n", "version:     1110",
@@ -176,8 +226,8 @@ TEST_F(HostTool, ListsIdentityParametersAndProgramsByDefault) {
 TEST_F(HostTool, ProgramAndParametersApplyBeforeTheListing) {
     const Outcome r =
         run({dll(), L"--program", L"2", L"--param", L"1=1", L"--param", L"17=1", L"--list"});
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_NE(r.out.find("(current 2: Triangle Vault)"), std::string::npos);
+    ASSERT_EQ(r.exitCode, 0u) << r;
+    EXPECT_NE(r.out.find("(current 2: Triangle Vault)"), std::string::npos) << r;
     EXPECT_NE(lineStartingWith(r.out, "      1  Sides").find("12.00"), std::string::npos);
     EXPECT_NE(lineStartingWith(r.out, "     17  Bypass").find("ON"), std::string::npos);
 }
@@ -199,7 +249,7 @@ TEST_F(HostTool, ParametersTakeValuesAsTheListingShowsThem) {
     };
     for (const auto& c : kCases) {
         const Outcome r = run({dll(), L"--param", c.param});
-        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        ASSERT_EQ(r.exitCode, 0u) << r;
         EXPECT_EQ(lineStartingWith(r.out, std::string(c.row).substr(0, 19)), c.row);
     }
 }
@@ -208,12 +258,12 @@ TEST_F(HostTool, RendersAGeneratedSignal) {
     const std::wstring out = file(L"generated.wav");
     const Outcome r =
         run({dll(), L"--generate", L"1.5", L"--rate", L"44100", L"--block", L"300", L"--out", out});
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_EQ(r.exitCode, 0u) << r;
     EXPECT_TRUE(
         std::regex_match(r.err, std::regex("vertexa-host: 66150 frames, peak -[0-9.]+ dBFS, "
                                            "0 samples clipped, [0-9.]+x real time\n")))
-        << r.err;
-    EXPECT_NE(r.out.find("wrote:"), std::string::npos);
+        << r;
+    EXPECT_NE(r.out.find("wrote:"), std::string::npos) << r;
     EXPECT_EQ(r.out.find("parameters:"), std::string::npos) << "a render lists only on --list";
 
     const WavAudio audio = readWav(out);
@@ -254,7 +304,7 @@ TEST_F(HostTool, RendersWavFilesOfEachInputFormat) {
 
         const Outcome r = run({dll(), L"--in", in, L"--out", out, L"--format", c.outFlag, L"--tail",
                                c.tail, L"--program", L"12"});
-        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        ASSERT_EQ(r.exitCode, 0u) << r;
         const WavAudio audio = readWav(out);
         EXPECT_EQ(audio.sampleRate, 32000);
         EXPECT_EQ(audio.channels, 2);
@@ -314,10 +364,10 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.fragment);
         const Outcome r = run(c.args);
-        EXPECT_NE(r.exitCode, 0u);
-        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("vertexa-host: ", 0), 0u) << r.err;
+        EXPECT_NE(r.exitCode, 0u) << r;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
+        EXPECT_EQ(r.err.rfind("vertexa-host: ", 0), 0u) << r;
         EXPECT_LT(r.err.size(), 200u) << "arguments are echoed cut short";
         EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no output";
     }
@@ -340,8 +390,8 @@ TEST_F(HostTool, APluginThatFaultsEndsTheHostWithOneLine) {
                                   c.call + " (code at faulting_",
                               0),
                   0u)
-            << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            << r;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
         EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no output";
         WIN32_FIND_DATAW found;
         HANDLE partial = FindFirstFileW((out + L".partial-*").c_str(), &found);
@@ -361,8 +411,8 @@ TEST_F(HostTool, RefusesToWriteOverItsInput) {
     for (const std::wstring& target : spellings) {
         SCOPED_TRACE(utf8Of(target));
         const Outcome r = run({dll(), L"--in", in, L"--out", target});
-        EXPECT_EQ(r.exitCode, 2u);
-        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.exitCode, 2u) << r;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r;
         EXPECT_EQ(readText(in), before);
     }
 }
@@ -372,17 +422,17 @@ TEST_F(HostTool, SummarySaysWhenAnIntegerRenderClips) {
     // OutTrim at +12 dB pushes the test signal past full scale.
     const Outcome loud = run(
         {dll(), L"--generate", L"1", L"--param", L"14=1", L"--format", L"pcm24", L"--out", out});
-    ASSERT_EQ(loud.exitCode, 0u) << loud.err;
+    ASSERT_EQ(loud.exitCode, 0u) << loud;
     EXPECT_TRUE(
         std::regex_match(loud.err, std::regex("vertexa-host: 48000 frames, peak \\+[0-9.]+ dBFS, "
                                               "[1-9][0-9]* samples clipped, [0-9.]+x real time; "
                                               "the output clipped: render with --format float or "
                                               "a lower OutTrim\n")))
-        << loud.err;
+        << loud;
     const Outcome quiet = run({dll(), L"--generate", L"1", L"--param", L"14=1", L"--format",
                                L"pcm24", L"--out", out, L"--quiet"});
-    ASSERT_EQ(quiet.exitCode, 0u) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
+    ASSERT_EQ(quiet.exitCode, 0u) << quiet;
+    EXPECT_EQ(quiet.err, "") << quiet;
 }
 
 TEST_F(HostTool, WarnsAboutAFileCutShort) {
@@ -392,7 +442,7 @@ TEST_F(HostTool, WarnsAboutAFileCutShort) {
     bytes.resize(bytes.size() - 4 * 410); // the header still announces 4410 frames
     std::ofstream(in.c_str(), std::ios::binary) << bytes;
     const Outcome r = run({dll(), L"--in", in, L"--out", out, L"--quiet"});
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_EQ(r.exitCode, 0u) << r;
     EXPECT_EQ(r.err, "vertexa-host: warning: " + utf8Of(in) +
                          " is cut short: its data chunk holds 4000 of the 4410 frames its header "
                          "announces\n");
@@ -401,11 +451,11 @@ TEST_F(HostTool, WarnsAboutAFileCutShort) {
 
 TEST_F(HostTool, BenchReportsTheRealTimeFactor) {
     const Outcome r = run({dll(), L"--bench", L"2", L"--program", L"5"});
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_EQ(r.exitCode, 0u) << r;
     EXPECT_NE(r.out.find("program 5 \"Dodecagon Dome\", 48000 Hz, 512-frame blocks, 2.0 s"),
               std::string::npos)
-        << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +[0-9.]+x")));
+        << r;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +[0-9.]+x"))) << r;
 }
 
 } // namespace
