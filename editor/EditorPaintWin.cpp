@@ -74,9 +74,9 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale
 }
 
 // The parts of the picture that no state changes (background, title block, the three
-// panels) are drawn once per size and scale into their own layer and copied in on every
-// paint. None of them overlaps what the paint draws before them (the top-bar buttons),
-// so the picture is the same as drawing everything in order.
+// panels, the well's disc) are drawn once per size and scale into their own layer and
+// copied in on every paint. None of them overlaps what the paint draws before them (the
+// top-bar buttons), so the picture is the same as drawing everything in order.
 bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int32_t height,
                        float scale) {
     EditorState& e = instance.editor;
@@ -160,6 +160,7 @@ void drawStaticLayer(GpGraphics* g) {
     drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
     drawSectionPanel(g, 16, 534, 1208, 212,
                      L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
+    drawPolygonWellDisc(g);
 }
 
 void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
@@ -169,7 +170,7 @@ void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
     drawTopBarButtons(g, headerStateOf(instance));
     const LiveSnapshot snapshot =
         takeLiveSnapshot(instance.audio.engine, instance.audio.signalActive, params);
-    drawPolygonWell(g, params, snapshot, e.polygonDrag);
+    drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
     drawChassisPanel(g, instance);
     drawChassisEntryPopup(g, instance);
     drawKnobRow(g, instance); // each knob followed by its value-entry popup
