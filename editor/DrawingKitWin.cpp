@@ -211,6 +211,19 @@ void drawButton(GpGraphics* g, float x, float y, float w, float h, const wchar_t
     }
 }
 
+void drawButtonThroughTile(GpGraphics* g, int32_t slot, float x, float y, float w, float h,
+                           const wchar_t* label, bool active, bool hover, Argb accent,
+                           float fontSizePx) {
+    TileKey key;
+    for (float f : {x, y, w, h, fontSizePx})
+        key.addFloat(f);
+    key.add(accent);
+    key.add((active ? 1u : 0u) | (hover ? 2u : 0u));
+    key.addText(label);
+    drawThroughTile(g, slot, key, {x - 2, y - 2, w + 4, h + 4},
+                    [&] { drawButton(g, x, y, w, h, label, active, hover, accent, fontSizePx); });
+}
+
 void drawScrew(GpGraphics* g, float cx, float cy) {
     fillEllipse(g, cx - 4.2f, cy - 4.2f, 8.4f, 8.4f, 0xEB040506u);
     if (OwnedBrush head = makeLinearBrush(cx - 3, cy - 3, cx + 3, cy + 3, 0xFF484B52u, 0xFF18191Cu))

@@ -97,6 +97,30 @@ bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int3
     return true;
 }
 
+// The live layer with the knobs and buttons copied from the tiles the last paint kept
+// where their state is the same.
+void drawLiveLayerThroughTiles(GpGraphics* g, PluginInstance& instance, HBITMAP dib, int32_t width,
+                               int32_t height, float scale) {
+    DIBSECTION section = {};
+    if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
+        drawLiveLayer(g, instance);
+        return;
+    }
+    // Unbound again however the drawing ends, so no later drawing reaches these tiles.
+    struct Binding {
+        PaintTiles& tiles;
+        ~Binding() {
+            setPaintTilesInUse(nullptr);
+            tiles.end();
+        }
+    } binding{instance.editor.paintTiles};
+    GdiFlush(); // the static layer's block transfer is in the pixels
+    binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits), width, height, scale);
+    setPaintTilesInUse(&binding.tiles);
+    drawLiveLayer(g, instance);
+    GdipFlush(g, FlushIntentionSync);
+}
+
 void paintFrame(PluginInstance& instance, HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
@@ -118,6 +142,7 @@ void releaseSurface(EditorBackBuffer& bb) {
 }
 
 void releaseBackBuffer(PluginInstance& instance) {
+    instance.editor.paintTiles.clear();
     releaseSurface(instance.editor.backBuffer);
     releaseSurface(instance.editor.staticLayer);
 }
@@ -145,7 +170,8 @@ void paintEditor(PluginInstance& instance, HDC target) {
             graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
             if (!layered) drawStaticLayer(g);
-            drawLiveLayer(g, instance);
+            drawLiveLayerThroughTiles(g, instance, static_cast<HBITMAP>(bb.bitmap), width, height,
+                                      scale);
         }
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
