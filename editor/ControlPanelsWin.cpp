@@ -18,8 +18,24 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
     wchar_t valueText[kKnobValueTextSize];
     const float value = state.normalized[knob.parameter];
     formatKnobValue(state.params, value, knob.parameter, valueText);
-    drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText, knob.bipolar,
-             state.hoverKnob == k, isEntryTarget(state, knob), state.dragKnob == k, knob.accent);
+    const bool hovered = state.hoverKnob == k, entry = isEntryTarget(state, knob),
+               dragging = state.dragKnob == k;
+    auto draw = [&] {
+        drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText, knob.bipolar,
+                 hovered, entry, dragging, knob.accent);
+    };
+    // A typed value's popup may reach over a neighbour's area: while one shows, every knob
+    // is drawn.
+    if (!state.entry.text.empty()) {
+        draw();
+        return;
+    }
+    TileKey key;
+    key.add(faces.generation()); // the body it shows
+    key.addFloat(value);
+    key.add((hovered ? 1u : 0u) | (entry ? 2u : 0u) | (dragging ? 4u : 0u));
+    key.addText(valueText);
+    drawThroughTile(g, kKnobTileSlot + k, key, knobTileArea(knob.x, knob.y, knob.radius), draw);
 }
 
 void drawEntryPopupOf(GpGraphics* g, const ControlPanelState& state, int32_t k) {
@@ -33,9 +49,10 @@ bool toggleIsOn(const ParameterSet& params, const OutputToggle& toggle) {
     return row && plainValue(params, *row) >= 0.5f;
 }
 
-void drawButtonOf(GpGraphics* g, const ChassisButton& b, bool active, bool hover, Argb accent,
-                  float fontPx) {
-    drawButton(g, b.rect.x, b.rect.y, b.rect.w, b.rect.h, b.label, active, hover, accent, fontPx);
+void drawButtonOf(GpGraphics* g, int32_t slot, const ChassisButton& b, bool active, bool hover,
+                  Argb accent, float fontPx) {
+    drawButtonThroughTile(g, kChassisButtonTileSlot + slot, b.rect.x, b.rect.y, b.rect.w, b.rect.h,
+                          b.label, active, hover, accent, fontPx);
 }
 } // namespace
 
@@ -43,7 +60,7 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
     if (!g) return;
     const ParameterSet& p = state.params;
     for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
-        drawButtonOf(g, kShapeModeButtons[i], p.ShapeMode == i, state.hoverShapeMode == i,
+        drawButtonOf(g, i, kShapeModeButtons[i], p.ShapeMode == i, state.hoverShapeMode == i,
                      kShapeModeButtons[i].accent, kShapeModeFontPx);
 
     const RootPitch root = rootPitchFromTune(p.TuneMidi);
@@ -54,11 +71,12 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
     drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, 762, 165, 446, 16,
                {TextAlign::Far, TextAlign::Near, false});
     for (int32_t k = 0; k < kNoteButtonCount; ++k)
-        drawButtonOf(g, kNoteButtons[k], root.pitchClass == k, state.hoverNote == k,
-                     kNoteButtons[k].accent, kNoteFontPx);
+        drawButtonOf(g, kShapeModeButtonCount + k, kNoteButtons[k], root.pitchClass == k,
+                     state.hoverNote == k, kNoteButtons[k].accent, kNoteFontPx);
     for (int32_t i = 0; i < kOctaveButtonCount; ++i)
-        drawButtonOf(g, kOctaveButtons[i], root.octaveButton == i + 1, state.hoverOctave == i,
-                     kOctaveButtons[i].accent, kOctaveFontPx);
+        drawButtonOf(g, kShapeModeButtonCount + kNoteButtonCount + i, kOctaveButtons[i],
+                     root.octaveButton == i + 1, state.hoverOctave == i, kOctaveButtons[i].accent,
+                     kOctaveFontPx);
 
     drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
     drawLine(g, 762, 298, 1208, 298, 0x5F3A3C42, 1.0f);
@@ -69,8 +87,11 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
     for (int32_t i = 0; i < kOutputToggleCount; ++i) {
         const OutputToggle& t = kOutputToggles[i];
         const bool on = toggleIsOn(p, t);
-        drawButton(g, t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel, on,
-                   state.hoverToggle == i, t.accent, t.fontPx);
+        drawButtonThroughTile(g,
+                              kChassisButtonTileSlot + kShapeModeButtonCount + kNoteButtonCount +
+                                  kOctaveButtonCount + i,
+                              t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel,
+                              on, state.hoverToggle == i, t.accent, t.fontPx);
     }
 }
 

@@ -16,6 +16,7 @@ using std::min;
 } // namespace Gdiplus
 #include <gdiplus.h>
 
+#include "editor/PaintTiles.h"
 #include <cstdint>
 
 struct ValueEntry;
@@ -146,6 +147,26 @@ void drawRoundedRect(GpGraphics* g, float x, float y, float w, float h, float ra
 
 // A top-bar or panel button: face, outline, accent bar (active) or highlight, and the
 // label centred on one line, cut with an ellipsis when too long.
+// Draws with `draw` unless the running paint kept slot's tile with the same key, which it
+// copies instead; a fresh drawing is kept for the next paint.
+template <class Draw>
+void drawThroughTile(GpGraphics* g, int32_t slot, const TileKey& key, const LayoutRect& area,
+                     Draw&& draw) {
+    PaintTiles* tiles = paintTilesInUse();
+    if (tiles && tiles->copyIfSame(slot, key)) return;
+    draw();
+    if (tiles) {
+        Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+        tiles->keep(slot, key, area);
+    }
+}
+
+// A button through its tile in `slot` (see drawButton): its area is the button and two
+// pixels around it for the anti-aliased rim.
+void drawButtonThroughTile(GpGraphics* g, int32_t slot, float x, float y, float w, float h,
+                           const wchar_t* label, bool active, bool hover, Argb accent,
+                           float fontSizePx);
+
 void drawButton(GpGraphics* g, float x, float y, float w, float h, const wchar_t* label,
                 bool active, bool hover, Argb accent, float fontSizePx);
 

@@ -96,9 +96,52 @@ void fillCircle(GpGraphics* g, float cx, float cy, float r, GpBrush* brush) {
     if (brush) GdipFillEllipse(g, brush, cx - r, cy - r, 2 * r, 2 * r);
 }
 
+namespace {
+
+// Looking a family up by name makes the font system enumerate its fonts, which costs more
+// than drawing the text: each thread keeps the few fonts the editor uses (GDI+ is never
+// shut down, so they stay valid) and uses them for every text it draws.
+struct KeptFont {
+    wchar_t family[32]; // a copy: the style's name may live in a caller's buffer
+    float sizePx;
+    bool bold;
+    GpFont* font;
+};
+constexpr int32_t kKeptFontCount = 32;
+thread_local KeptFont tKeptFonts[kKeptFontCount];
+thread_local int32_t tKeptFontsUsed = 0;
+
+// The font of a style: a kept one, or, once the table is full, one owned by `spare`.
+GpFont* fontFor(const TextStyle& style, OwnedFont& spare) {
+    for (int32_t i = 0; i < tKeptFontsUsed; ++i) {
+        const KeptFont& k = tKeptFonts[i];
+        if (k.sizePx == style.sizePx && k.bold == style.bold &&
+            std::wcscmp(k.family, style.family) == 0)
+            return k.font;
+    }
+    OwnedFont made = makeFont(style.family, style.sizePx, style.bold);
+    if (!made) return nullptr; // tried again on the next text
+    const size_t nameLength = std::wcslen(style.family);
+    if (tKeptFontsUsed == kKeptFontCount ||
+        nameLength >= sizeof(KeptFont::family) / sizeof(wchar_t)) {
+        spare = std::move(made);
+        return spare.get();
+    }
+    KeptFont& kept = tKeptFonts[tKeptFontsUsed];
+    std::wmemcpy(kept.family, style.family, nameLength + 1);
+    kept.sizePx = style.sizePx;
+    kept.bold = style.bold;
+    kept.font = made.release();
+    ++tKeptFontsUsed;
+    return kept.font;
+}
+
+} // namespace
+
 void drawTextAt(GpGraphics* g, const wchar_t* text, const TextStyle& style, float x, float y) {
     if (!text || !*text) return;
-    OwnedFont font = makeFont(style.family, style.sizePx, style.bold);
+    OwnedFont spare;
+    GpFont* font = fontFor(style, spare);
     OwnedBrush brush = makeSolidBrush(style.colour);
     if (!font || !brush) return;
     // A layout box of no size: the text starts at the point and is never wrapped.
@@ -109,7 +152,8 @@ void drawTextAt(GpGraphics* g, const wchar_t* text, const TextStyle& style, floa
 void drawTextIn(GpGraphics* g, const wchar_t* text, const TextStyle& style, float x, float y,
                 float w, float h, TextBox box) {
     if (!text || !*text) return;
-    OwnedFont font = makeFont(style.family, style.sizePx, style.bold);
+    OwnedFont spare;
+    GpFont* font = fontFor(style, spare);
     OwnedBrush brush = makeSolidBrush(style.colour);
     GpStringFormat* raw = nullptr;
     if (GdipCreateStringFormat(0, LANG_NEUTRAL, &raw) != Ok) raw = nullptr;
@@ -165,6 +209,19 @@ void drawButton(GpGraphics* g, float x, float y, float w, float h, const wchar_t
         drawTextIn(g, label, {kUiFamily, fontSizePx, active, colour}, x + 2, y + (active ? 1 : 0),
                    w - 4, h, {TextAlign::Centre, TextAlign::Centre, true});
     }
+}
+
+void drawButtonThroughTile(GpGraphics* g, int32_t slot, float x, float y, float w, float h,
+                           const wchar_t* label, bool active, bool hover, Argb accent,
+                           float fontSizePx) {
+    TileKey key;
+    for (float f : {x, y, w, h, fontSizePx})
+        key.addFloat(f);
+    key.add(accent);
+    key.add((active ? 1u : 0u) | (hover ? 2u : 0u));
+    key.addText(label);
+    drawThroughTile(g, slot, key, {x - 2, y - 2, w + 4, h + 4},
+                    [&] { drawButton(g, x, y, w, h, label, active, hover, accent, fontSizePx); });
 }
 
 void drawScrew(GpGraphics* g, float cx, float cy) {

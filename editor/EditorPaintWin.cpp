@@ -74,9 +74,9 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale
 }
 
 // The parts of the picture that no state changes (background, title block, the three
-// panels) are drawn once per size and scale into their own layer and copied in on every
-// paint. None of them overlaps what the paint draws before them (the top-bar buttons),
-// so the picture is the same as drawing everything in order.
+// panels, the well's disc) are drawn once per size and scale into their own layer and
+// copied in on every paint. None of them overlaps what the paint draws before them (the
+// top-bar buttons), so the picture is the same as drawing everything in order.
 bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int32_t height,
                        float scale) {
     EditorState& e = instance.editor;
@@ -95,6 +95,30 @@ bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int3
     drawStaticLayer(g);
     e.staticLayerScale = scale;
     return true;
+}
+
+// The live layer with the knobs and buttons copied from the tiles the last paint kept
+// where their state is the same.
+void drawLiveLayerThroughTiles(GpGraphics* g, PluginInstance& instance, HBITMAP dib, int32_t width,
+                               int32_t height, float scale) {
+    DIBSECTION section = {};
+    if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
+        drawLiveLayer(g, instance);
+        return;
+    }
+    // Unbound again however the drawing ends, so no later drawing reaches these tiles.
+    struct Binding {
+        PaintTiles& tiles;
+        ~Binding() {
+            setPaintTilesInUse(nullptr);
+            tiles.end();
+        }
+    } binding{instance.editor.paintTiles};
+    GdiFlush(); // the static layer's block transfer is in the pixels
+    binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits), width, height, scale);
+    setPaintTilesInUse(&binding.tiles);
+    drawLiveLayer(g, instance);
+    GdipFlush(g, FlushIntentionSync);
 }
 
 void paintFrame(PluginInstance& instance, HWND window) {
@@ -118,6 +142,7 @@ void releaseSurface(EditorBackBuffer& bb) {
 }
 
 void releaseBackBuffer(PluginInstance& instance) {
+    instance.editor.paintTiles.clear();
     releaseSurface(instance.editor.backBuffer);
     releaseSurface(instance.editor.staticLayer);
 }
@@ -145,7 +170,8 @@ void paintEditor(PluginInstance& instance, HDC target) {
             graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
             if (!layered) drawStaticLayer(g);
-            drawLiveLayer(g, instance);
+            drawLiveLayerThroughTiles(g, instance, static_cast<HBITMAP>(bb.bitmap), width, height,
+                                      scale);
         }
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
@@ -160,6 +186,7 @@ void drawStaticLayer(GpGraphics* g) {
     drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
     drawSectionPanel(g, 16, 534, 1208, 212,
                      L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
+    drawPolygonWellDisc(g);
 }
 
 void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
@@ -169,7 +196,7 @@ void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
     drawTopBarButtons(g, headerStateOf(instance));
     const LiveSnapshot snapshot =
         takeLiveSnapshot(instance.audio.engine, instance.audio.signalActive, params);
-    drawPolygonWell(g, params, snapshot, e.polygonDrag);
+    drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
     drawChassisPanel(g, instance);
     drawChassisEntryPopup(g, instance);
     drawKnobRow(g, instance); // each knob followed by its value-entry popup

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/EditorInputState.h"
+#include "editor/PaintTiles.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
@@ -37,16 +38,22 @@ class KnobFaceCache {
     void store(int32_t key, void* face) {
         if (void* old = find(key)) releaseKnobFace(old);
         faces_[key] = face;
+        ++generation_;
     }
     size_t size() const { return faces_.size(); }
     void clear() {
         for (auto& entry : faces_)
             releaseKnobFace(entry.second);
         faces_.clear();
+        ++generation_;
     }
+    // Changes whenever an image is stored or freed: a picture made from the images (a
+    // knob's paint tile) is keyed by it.
+    uint32_t generation() const { return generation_; }
 
   private:
     std::unordered_map<int32_t, void*> faces_;
+    uint32_t generation_ = 0;
 };
 
 struct ValueEntry {
@@ -71,6 +78,7 @@ struct EditorState {
     EditorBackBuffer staticLayer; // the unchanging parts of the picture, at staticLayerScale
     float staticLayerScale = 0.0f;
     KnobFaceCache knobFaceCache; // lives across editor open and close
+    PaintTiles paintTiles;       // knobs and buttons as the last paint drew them
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.
     bool windowStopped = false;

@@ -30,8 +30,11 @@ void drawHeader(GpGraphics* g, float x, float y) {
 void drawTopBarButtons(GpGraphics* g, const HeaderState& state) {
     TopBarButtonView buttons[kTopBarButtonCount];
     layoutTopBar(state, buttons);
-    for (const TopBarButtonView& b : buttons)
+    for (int32_t i = 0; i < kTopBarButtonCount; ++i) {
+        const TopBarButtonView& b = buttons[i];
         if (b.shown)
-            drawButton(g, b.x, kTopBarButtonY, b.width, kTopBarButtonHeight, b.label, b.active,
-                       b.hovered, b.accent, b.fontPx);
+            drawButtonThroughTile(g, kTopBarTileSlot + i, b.x, kTopBarButtonY, b.width,
+                                  kTopBarButtonHeight, b.label, b.active, b.hovered, b.accent,
+                                  b.fontPx);
+    }
 }

@@ -1,4 +1,5 @@
 #include "editor/KnobGeometry.h"
+#include <algorithm>
 #include <cmath>
 
 float knobRingOffset(float r) {
@@ -7,6 +8,14 @@ float knobRingOffset(float r) {
 
 float knobPlateWidth(float r) {
     return r <= 25.0f ? 62.0f : 68.0f;
+}
+
+LayoutRect knobTileArea(float cx, float cy, float r) {
+    const float R = r + knobRingOffset(r);
+    const float half = std::max(std::max(R + 6.0f, knobPlateWidth(r) / 2 + 2.0f), 50.0f);
+    const float top = cy - R - 22.0f;           // the label's box starts at cy - R - 21
+    const float bottom = cy + R + 6.0f + 20.5f; // the plate: 18.5 high, 6 below the bezel
+    return {cx - half, top, 2 * half, bottom - top};
 }
 
 float clampKnobValue(float value) {

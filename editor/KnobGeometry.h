@@ -2,6 +2,7 @@
 // Knob geometry that needs no drawing library: ring sizes, value-arc and pointer angles,
 // the face cache key. Angles are degrees as the drawing library measures them, clockwise
 // from the positive x axis (y grows downwards): 135 is lower left, 270 straight up.
+#include "editor/EditorGeometry.h"
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +16,10 @@ struct KnobArc {
 float knobRingOffset(float r);
 // Width of the value plate under the knob.
 float knobPlateWidth(float r);
+// Everything a knob centred at (cx, cy) draws: its label above, the body with its bezel
+// and shadows, the arcs, the entry ring and the value plate below, with a pixel to spare
+// for anti-aliased edges; at least 100 wide, so the longest label fits.
+LayoutRect knobTileArea(float cx, float cy, float r);
 // The value arc: from the top for bipolar knobs, else from the lower left.
 KnobArc knobValueArc(float value, bool bipolar);
 // The pointer's angle: 135 at value 0 to 405 at value 1, bipolar knobs alike.

@@ -81,15 +81,23 @@ void drawTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& sn
 }
 } // namespace
 
+void drawPolygonWellDisc(GpGraphics* g) {
+    if (g) drawDisc(g);
+}
+
 void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
                      bool dragging) {
+    drawPolygonWellDisc(g);
+    drawPolygonWellContents(g, params, snapshot, dragging);
+}
+
+void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
+                             const LiveSnapshot& snapshot, bool dragging) {
     if (!g) return;
     WellGeometry geometry;
     computeWellGeometry(params, snapshot, geometry);
     const Argb line = geometry.colours.line;
     const Argb second = geometry.colours.second;
-
-    drawDisc(g);
 
     Gdiplus::PointF main[kWellContourPoints], ghost[kWellContourPoints];
     Gdiplus::PointF scope[kWellContourPoints];

@@ -1,0 +1,87 @@
+#include "editor/PaintTiles.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void TileKey::add(uint32_t word) {
+    if (used == kWords) {
+        overflow = true;
+        return;
+    }
+    words[size_t(used++)] = word;
+}
+
+void TileKey::addFloat(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    add(bits);
+}
+
+void TileKey::addText(const wchar_t* text) {
+    for (; text && *text; ++text)
+        add(uint32_t(*text));
+    add(0xFFFFFFFFu);
+}
+
+bool TileKey::operator==(const TileKey& other) const {
+    return used == other.used && !overflow && !other.overflow &&
+           std::equal(words.begin(), words.begin() + used, other.words.begin());
+}
+
+void PaintTiles::begin(uint32_t* bits, int32_t width, int32_t height, float scale) {
+    if (width != width_ || height != height_ || scale != scale_) tiles_.clear();
+    bits_ = bits;
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+}
+
+void PaintTiles::end() {
+    bits_ = nullptr;
+}
+
+bool PaintTiles::copyIfSame(int32_t slot, const TileKey& key) {
+    if (!bits_ || key.overflow) return false;
+    const auto found = tiles_.find(slot);
+    if (found == tiles_.end() || !(found->second.key == key)) return false;
+    const PaintTile& t = found->second;
+    for (int32_t row = 0; row < t.h; ++row)
+        std::memcpy(bits_ + size_t(t.y + row) * size_t(width_) + size_t(t.x),
+                    t.pixels.data() + size_t(row) * size_t(t.w), size_t(t.w) * sizeof(uint32_t));
+    return true;
+}
+
+void PaintTiles::keep(int32_t slot, const TileKey& key, const LayoutRect& area) {
+    if (!bits_ || key.overflow) return;
+    const int32_t x0 = std::max(0, int32_t(std::floor(area.x * scale_)));
+    const int32_t y0 = std::max(0, int32_t(std::floor(area.y * scale_)));
+    const int32_t x1 = std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_)));
+    const int32_t y1 = std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)));
+    if (x1 <= x0 || y1 <= y0) {
+        tiles_.erase(slot);
+        return;
+    }
+    PaintTile& t = tiles_[slot];
+    t.key = key;
+    t.x = x0;
+    t.y = y0;
+    t.w = x1 - x0;
+    t.h = y1 - y0;
+    t.pixels.resize(size_t(t.w) * size_t(t.h));
+    for (int32_t row = 0; row < t.h; ++row)
+        std::memcpy(t.pixels.data() + size_t(row) * size_t(t.w),
+                    bits_ + size_t(y0 + row) * size_t(width_) + size_t(x0),
+                    size_t(t.w) * sizeof(uint32_t));
+}
+
+namespace {
+thread_local PaintTiles* tPaintTiles = nullptr;
+}
+
+PaintTiles* paintTilesInUse() {
+    return tPaintTiles;
+}
+
+void setPaintTilesInUse(PaintTiles* tiles) {
+    tPaintTiles = tiles;
+}

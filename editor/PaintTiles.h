@@ -1,0 +1,61 @@
+#pragma once
+// Tiles of the back buffer kept between paints: a section whose picture depends only on a
+// few values (a button's label, hover and active state; a knob's value and text) is
+// copied from its tile when those values are the same as when the tile was kept, and
+// drawn again otherwise. A tile's area must not overlap anything the paint draws before
+// it except the static layer, so its pixels are the same as drawing it in order.
+#include "editor/EditorGeometry.h"
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Everything that changes what a tile shows, word by word.
+struct TileKey {
+    static constexpr int32_t kWords = 80;
+    std::array<uint32_t, kWords> words{};
+    int32_t used = 0;
+    bool overflow = false; // too much to key: the section is drawn, never kept
+
+    void add(uint32_t word);
+    void addFloat(float value);
+    void addText(const wchar_t* text); // the characters and the end
+    bool operator==(const TileKey& other) const;
+};
+
+struct PaintTile {
+    TileKey key;
+    int32_t x = 0, y = 0, w = 0, h = 0; // device pixels
+    std::vector<uint32_t> pixels;
+};
+
+// The back buffer of the paint that is running, and the tiles kept for its size and scale.
+class PaintTiles {
+  public:
+    // Binds the paint's pixels (top-down 32-bit rows); a new size or scale drops every tile.
+    void begin(uint32_t* bits, int32_t width, int32_t height, float scale);
+    void end();
+    bool bound() const { return bits_ != nullptr; }
+
+    // Copies slot's tile into the back buffer when it was kept with `key`.
+    bool copyIfSame(int32_t slot, const TileKey& key);
+    // Keeps the back buffer's pixels under `area` (logical pixels) as slot's tile.
+    void keep(int32_t slot, const TileKey& key, const LayoutRect& area);
+    void clear() { tiles_.clear(); }
+
+  private:
+    std::unordered_map<int32_t, PaintTile> tiles_;
+    uint32_t* bits_ = nullptr;
+    int32_t width_ = 0, height_ = 0;
+    float scale_ = 0.0f;
+};
+
+// The tiles of the paint running on this thread, or null (sections drawn outside a paint,
+// as in the drawing tests, are always drawn).
+PaintTiles* paintTilesInUse();
+void setPaintTilesInUse(PaintTiles* tiles);
+
+// Slots: one per knob, per chassis button and per top-bar button.
+constexpr int32_t kKnobTileSlot = 0;
+constexpr int32_t kChassisButtonTileSlot = 100;
+constexpr int32_t kTopBarTileSlot = 200;
