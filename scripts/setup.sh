@@ -8,7 +8,7 @@ packages=(
   wine wine64 xvfb xauth fonts-dejavu-core fonts-liberation
   googletest libbenchmark-dev libsndfile1-dev pkg-config sox locales
   libclang-rt-14-dev
-  openssl osslsigncode
+  openssl osslsigncode python3
 )
 
 missing=()
