@@ -242,8 +242,9 @@ HWND findPanel() {
     return FindWindowW(kPanelClass, nullptr);
 }
 
+// Up to a minute: under Wine on a busy two-core machine the panel can take seconds to show.
 HWND waitForPanel() {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (HWND panel = findPanel()) {
             if (IsWindowVisible(panel)) return panel;
         }
