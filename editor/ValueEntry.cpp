@@ -162,14 +162,6 @@ int32_t PluginInstance::entryPushChar(int32_t c) {
     return entryPushCharAt(editor.valueEntry, c, editorTickNow());
 }
 
-int32_t PluginInstance::entryKeyDown(int32_t vk) {
-    return entryKeyDownAt(editor.valueEntry, vk, editorTickNow());
-}
-
-int32_t PluginInstance::entryHostKey(int32_t character, int32_t vkey) {
-    return entryHostKeyAt(editor.valueEntry, character, vkey, editorTickNow());
-}
-
 bool PluginInstance::finishValueEntry(void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {

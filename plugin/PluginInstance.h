@@ -102,11 +102,9 @@ struct PluginInstance {
     void editParameterPlain(int32_t index, float plain);
     bool finishValueEntry(void* window, int32_t action);
 
-    // Typed-value entry; each answers 0 (key not used), 1 (text changed), 2 (commit) or
+    // Typed-value entry; answers 0 (key not used), 1 (text changed), 2 (commit) or
     // 3 (cancelled).
     int32_t entryPushChar(int32_t character);
-    int32_t entryKeyDown(int32_t windowsKey);
-    int32_t entryHostKey(int32_t character, int32_t vstKey);
 
     // Programs.
     void selectProgram(int32_t index);

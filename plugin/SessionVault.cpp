@@ -1,5 +1,6 @@
 #include "plugin/SessionVault.h"
 #include "plugin/PluginInstance.h"
+#include <limits>
 #include <utility>
 
 namespace {
@@ -45,10 +46,7 @@ bool writeSessionVault(const std::string& productName, const std::string& text) 
 }
 
 std::string readSessionVault(const std::string& productName) {
-    std::string bytes;
-    const std::wstring path = sessionVaultPath(productName);
-    if (path.empty() || !vaultfs::readWholeFile(path, bytes)) return std::string();
-    return bytes;
+    return readSessionVault(productName, std::numeric_limits<size_t>::max());
 }
 
 std::string readSessionVault(const std::string& productName, size_t limit) {

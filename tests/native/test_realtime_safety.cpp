@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -270,4 +271,33 @@ TEST(RealtimeSafety, AWriterHeldInsideItsUpdateNeverHoldsUpTheAudioThread) {
     EXPECT_EQ(p->audio.engine.engineParams, expected);
     EXPECT_EQ(p->currentParameters(), expected);
     EXPECT_FLOAT_EQ(p->normalizedValue(kMix), normalizedFromPlain(b, kMix));
+}
+
+// Everything a host may call on its audio thread while it plays, through the host record:
+// automation and its read-back, note-ons, the opcodes hosts send between blocks, and blocks
+// with a huge sample that make the engine rebuild a stage whose state it left non-finite.
+TEST(RealtimeSafety, AudioThreadHostCallsNeverAllocate) {
+    auto p = std::make_unique<PluginInstance>(nullptr);
+    AEffect* effect = p->host.effect;
+    NoteOnList note(64);
+    std::mt19937 rng(11);
+    Stereo in(512), out(512);
+    long allocations = 0;
+    float readBack = 0.0f;
+    for (int block = 0; block < 200; ++block) {
+        fillNoise(in, rng, 0.25f);
+        if (block % 10 == 3) in.l[100] = in.r[101] = std::numeric_limits<float>::max();
+        note.event.midiData[1] = char(36 + block % 48);
+        startCountingAllocations();
+        effect->setParameter(effect, int32_t(block % kNumParameters), float(block % 11) / 10.0f);
+        readBack += effect->getParameter(effect, int32_t(block % kNumParameters));
+        effect->dispatcher(effect, effProcessEvents, 0, 0, &note.list, 0.0f);
+        effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effSetBypass, 0, block % 20 == 19 ? 1 : 0, nullptr, 0.0f);
+        effect->processReplacing(effect, in.ptrs, out.ptrs, 512);
+        allocations += stopCountingAllocations();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(readBack, 0.0f);
 }
