@@ -176,11 +176,12 @@ void PluginInstance::setBlockSize(intptr_t frames) {
 }
 
 void PluginInstance::mainsChanged(intptr_t on) {
-    // Switching off clears the signal memory at the start of the next block; switching on
-    // has nothing to do.
-    if (on == 0) params.requestEngineReset();
-    // A stopped instance shows no signal: the editor stops repainting for it.
-    if (on == 0) audio.signalActive.store(false, std::memory_order_relaxed);
+    // Switching off clears the signal memory at the start of the next block, and a stopped
+    // instance shows no signal, so the editor stops repainting for it. Switching on has
+    // nothing to do.
+    if (on != 0) return;
+    params.requestEngineReset();
+    audio.signalActive.store(false, std::memory_order_relaxed);
 }
 
 intptr_t PluginInstance::editorRectangle(void* ptr) {

@@ -3,10 +3,6 @@
 #include <limits>
 #include <utility>
 
-namespace {
-const char* const kVaultProduct = kProductName;
-}
-
 std::wstring crashVaultFolder() {
     std::wstring folder = vaultfs::applicationDataFolder();
     if (folder.empty()) return folder;
@@ -71,7 +67,7 @@ void PluginInstance::saveSessionVault() {
     // right after the autosave.
     std::string text = writeStateChunk();
     if (text == control.vaultLastWritten) return;
-    if (!writeSessionVault(kVaultProduct, text)) return;
+    if (!writeSessionVault(host.productName, text)) return;
     control.vaultLastWritten = std::move(text);
     control.vaultAvailable = true;
 }
@@ -80,7 +76,7 @@ void PluginInstance::recoverSessionVault() {
     // What the vault held when this instance started; without it, what it holds now.
     const std::string text = !control.vaultTextAtStart.empty()
                                  ? control.vaultTextAtStart
-                                 : readSessionVault(kVaultProduct, kVaultReadLimit);
+                                 : readSessionVault(host.productName, kVaultReadLimit);
     if (text.empty()) return;
     pushUndoSnapshot();
     readStateChunk(text.data(), text.size());
