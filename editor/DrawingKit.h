@@ -104,8 +104,6 @@ void fillRect(GpGraphics* g, float x, float y, float w, float h, Argb colour);
 void fillEllipse(GpGraphics* g, float x, float y, float w, float h, Argb colour);
 void strokeEllipse(GpGraphics* g, float x, float y, float w, float h, Argb colour, float width);
 void drawLine(GpGraphics* g, float x1, float y1, float x2, float y2, Argb colour, float width);
-// A circle around (cx, cy): the ellipse of the box (cx - r, cy - r, 2r, 2r).
-void fillCircle(GpGraphics* g, float cx, float cy, float r, GpBrush* brush);
 
 // ---- text ----
 

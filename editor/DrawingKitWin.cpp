@@ -92,10 +92,6 @@ void drawLine(GpGraphics* g, float x1, float y1, float x2, float y2, Argb colour
     if (OwnedPen p = makePen(colour, width)) GdipDrawLine(g, p, x1, y1, x2, y2);
 }
 
-void fillCircle(GpGraphics* g, float cx, float cy, float r, GpBrush* brush) {
-    if (brush) GdipFillEllipse(g, brush, cx - r, cy - r, 2 * r, 2 * r);
-}
-
 namespace {
 
 // Looking a family up by name makes the font system enumerate its fonts, which costs more

@@ -204,11 +204,6 @@ void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
     if (e.feedbackOpen) drawFeedbackForm(g, instance);
 }
 
-void drawEditorFrame(GpGraphics* g, PluginInstance& instance) {
-    drawStaticLayer(g);
-    drawLiveLayer(g, instance);
-}
-
 LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
                             LPARAM lParam) {
     switch (message) {

@@ -45,8 +45,6 @@ void unregisterEditorClassIfUnused(); // once no editor window is left
 void releaseSurface(EditorBackBuffer& surface);
 void releaseBackBuffer(PluginInstance& instance);
 void paintEditor(PluginInstance& instance, HDC target);
-// Everything the paint draws, in its fixed order, on a graphics already in logical pixels.
-void drawEditorFrame(GpGraphics* g, PluginInstance& instance);
 // The frame in two layers: what no state changes, and everything else.
 void drawStaticLayer(GpGraphics* g);
 void drawLiveLayer(GpGraphics* g, PluginInstance& instance);

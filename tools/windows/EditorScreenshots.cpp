@@ -13,10 +13,17 @@ int runPaintBench(const std::wstring& dll, int32_t paints); // EditorPaintBench.
 
 namespace {
 
+// The states name points in logical pixels of the editor at zoom 100 %; the window itself
+// is sized in device pixels, so on a scaled display each point is scaled the same way.
+void mouseAt(HWND editor, UINT message, int32_t x, int32_t y, WPARAM keys = 0) {
+    const int32_t dpi = int32_t(api().GetDpiForSystem());
+    sendMouse(editor, message, x * dpi / 96, y * dpi / 96, keys);
+}
+
 void click(HWND editor, int32_t x, int32_t y) {
-    sendMouse(editor, WM_MOUSEMOVE, x, y);
-    sendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-    sendMouse(editor, WM_LBUTTONUP, x, y);
+    mouseAt(editor, WM_MOUSEMOVE, x, y);
+    mouseAt(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    mouseAt(editor, WM_LBUTTONUP, x, y);
 }
 
 void stateFresh(EditorSession&) {}
@@ -26,16 +33,16 @@ void stateAnimated(EditorSession& s) {
 }
 
 void stateBrowser(EditorSession& s) {
-    click(s.editor, 479, 25);                    // the program label opens the browser
-    click(s.editor, 220, 261);                   // the fourth category row
-    sendMouse(s.editor, WM_MOUSEMOVE, 700, 225); // hover the fourth list row
+    click(s.editor, 479, 25);                  // the program label opens the browser
+    click(s.editor, 220, 261);                 // the fourth category row
+    mouseAt(s.editor, WM_MOUSEMOVE, 700, 225); // hover the fourth list row
 }
 
 void stateKnobEntry(EditorSession& s) {
     // Drag DRIVE up by 40 px and type 62 while the button is still down.
-    sendMouse(s.editor, WM_MOUSEMOVE, 560, 644);
-    sendMouse(s.editor, WM_LBUTTONDOWN, 560, 644, MK_LBUTTON);
-    sendMouse(s.editor, WM_MOUSEMOVE, 560, 604, MK_LBUTTON);
+    mouseAt(s.editor, WM_MOUSEMOVE, 560, 644);
+    mouseAt(s.editor, WM_LBUTTONDOWN, 560, 644, MK_LBUTTON);
+    mouseAt(s.editor, WM_MOUSEMOVE, 560, 604, MK_LBUTTON);
     sendKey(s.editor, '6');
     sendKey(s.editor, '2');
 }
