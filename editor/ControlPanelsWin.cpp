@@ -1,6 +1,6 @@
 #include "editor/ChassisLayout.h"
 #include "editor/ControlPanels.h"
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/KnobRenderer.h"
 #include "editor/KnobTable.h"
 #include "plugin/PluginInstance.h"
@@ -41,7 +41,7 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
 void drawEntryPopupOf(GpGraphics* g, const ControlPanelState& state, int32_t k) {
     const KnobLayout& knob = kKnobs[k];
     if (isEntryTarget(state, knob) && !state.entry.text.empty())
-        drawValueEntryPopup(g, knob.x, knob.y, knob.radius, state.entry);
+        drawValueEntryPopup(g, knob.x, knob.y, knob.radius, state.entry.text);
 }
 
 bool toggleIsOn(const ParameterSet& params, const OutputToggle& toggle) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/EditorInputState.h"
-#include "editor/PaintTiles.h"
+#include "drawing/PaintTiles.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>

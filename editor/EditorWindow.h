@@ -1,7 +1,7 @@
 #pragma once
 // The editor window's Windows side, shared by its units (window life, guard, paint) and
 // by the tests that draw into bitmaps. Windows only.
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
 
@@ -16,10 +16,6 @@ constexpr UINT kEditorCloseMessage = WM_APP + 0x0F56; // inside the private rang
 // The one line a stopped editor shows.
 inline constexpr const wchar_t* kEditorStoppedText =
     L"Editor stopped after a fault; audio passes through";
-
-// Starts GDI+ for this process on the first call (pinning the module, so GDI+ never
-// outlives the code it was started from); true while GDI+ is usable.
-bool startGdiplusOnce();
 
 // The window procedure Windows calls: the shield's guard around the editor's messages.
 LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,9 +9,6 @@ namespace {
 
 // Process-wide: GDI+ is started once, by whichever instance opens an editor first, and
 // never shut down; the count of live editor windows decides when the class goes.
-std::atomic<uint8_t> gGdiplusStarted{0};
-std::atomic<bool> gGdiplusReady{false};
-ULONG_PTR gGdiplusToken = 0;
 std::atomic<int32_t> gEditorWindows{0};
 
 HMODULE thisModule(DWORD extraFlags = 0) {
@@ -67,20 +64,6 @@ bool ownsWindow(const PluginInstance& instance, HWND window) {
 }
 
 } // namespace
-
-bool startGdiplusOnce() {
-    uint8_t expected = 0;
-    if (gGdiplusStarted.compare_exchange_strong(expected, 1)) {
-        // GDI+ keeps a thread and hooks of its own once started and is never shut down
-        // here: the module stays loaded for the rest of the process, so nothing GDI+ holds
-        // can point into an unloaded copy.
-        thisModule(GET_MODULE_HANDLE_EX_FLAG_PIN);
-        Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
-        const Gdiplus::Status status = Gdiplus::GdiplusStartup(&gGdiplusToken, &input, nullptr);
-        gGdiplusReady.store(status == Gdiplus::Ok);
-    }
-    return gGdiplusReady.load();
-}
 
 // A host that scans plug-ins loads and unloads the module again and again: once no editor
 // window is left, the class goes, so no later window is made from a stale registration.

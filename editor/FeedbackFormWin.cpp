@@ -1,5 +1,5 @@
 // The feedback form drawn over the editor with the drawing kit, from its layout table.
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/EditorInput.h"
 #include "editor/FeedbackForm.h"
 #include "plugin/PluginInstance.h"

@@ -3,7 +3,7 @@
 // depends only on the radius, so it is rendered once per radius (4x supersampled) and
 // kept in the instance's face cache; a paint then blits it and adds a few strokes.
 // Windows only: included by the *Win.cpp drawing units.
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/EditorState.h"
 #include "editor/KnobGeometry.h"
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/PolygonWell.h"
 #include "editor/WellGeometry.h"
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "editor/BrowserLayout.h"
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/PresetBrowser.h"
 #include "plugin/FactoryPresets.h"
 

@@ -1,7 +1,6 @@
 // The update panel window: a borderless, rounded, topmost popup with its own modal loop.
 // While it is open the host's top-level window is disabled, as under a dialog box.
-#include "editor/DrawingKit.h"
-#include "editor/EditorWindow.h"
+#include "drawing/DrawingKit.h"
 #include "shield/HostShield.h"
 #include "update/UpdatePanel.h"
 #include <atomic>

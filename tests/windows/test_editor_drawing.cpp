@@ -142,20 +142,19 @@ TEST(EditorDrawing, SectionPanelTitleMarkerAndScrews) {
 }
 
 TEST(EditorDrawing, ValueEntryPopupOnlyWithTypedText) {
-    ValueEntry entry;
-    entry.paramIndex = 5;
+    std::string typed;
     Canvas empty(200, 200);
-    drawValueEntryPopup(empty.g(), 100, 120, 28, entry);
+    drawValueEntryPopup(empty.g(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(empty.at(100, 62), 0xFF000000u, 0));
 
-    entry.text = "12.5";
+    typed = "12.5";
     Canvas shown(200, 200);
-    drawValueEntryPopup(shown.g(), 100, 120, 28, entry);
+    drawValueEntryPopup(shown.g(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(shown.at(58, 66), 0xFF0C0D0Fu, 3));  // inside the box, left of the text
     EXPECT_TRUE(looksLike(shown.at(100, 60), 0xFF000000u, 0)); // above the box (top edge 62)
 
     // Close to the top: the popup goes below the knob.
     Canvas below(200, 200);
-    drawValueEntryPopup(below.g(), 100, 30, 24, entry);
+    drawValueEntryPopup(below.g(), 100, 30, 24, typed);
     EXPECT_TRUE(looksLike(below.at(58, 80), 0xFF0C0D0Fu, 3)); // box top edge at 30 + 24 + 22
 }

@@ -2,7 +2,7 @@
 // at points the layout fixes, and one PNG per state to look at.
 #include "editor/BrowserLayout.h"
 #include "editor/ControlPanels.h"
-#include "editor/DrawingKit.h"
+#include "drawing/DrawingKit.h"
 #include "editor/KnobRenderer.h"
 #include "editor/KnobTable.h"
 #include "editor/PolygonWell.h"

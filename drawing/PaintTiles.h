@@ -4,7 +4,7 @@
 // copied from its tile when those values are the same as when the tile was kept, and
 // drawn again otherwise. A tile's area must not overlap anything the paint draws before
 // it except the static layer, so its pixels are the same as drawing it in order.
-#include "editor/EditorGeometry.h"
+#include "drawing/LayoutRect.h"
 #include <array>
 #include <cstdint>
 #include <unordered_map>

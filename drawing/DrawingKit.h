@@ -16,10 +16,9 @@ using std::min;
 } // namespace Gdiplus
 #include <gdiplus.h>
 
-#include "editor/PaintTiles.h"
+#include "drawing/PaintTiles.h"
 #include <cstdint>
-
-struct ValueEntry;
+#include <string>
 
 using Gdiplus::GpBitmap;
 using Gdiplus::GpBrush;
@@ -175,5 +174,9 @@ void drawSectionPanel(GpGraphics* g, float x, float y, float w, float h, const w
 void drawScrew(GpGraphics* g, float cx, float cy);
 
 // The typed value over the knob of centre (cx, cy) and radius r ("KEY: 12._"); draws
-// nothing unless the entry has a target and its text is not empty.
-void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const ValueEntry& entry);
+// nothing while nothing is typed.
+void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const std::string& typed);
+
+// Starts GDI+ for this process on the first call (pinning the module, so GDI+ never
+// outlives the code it was started from); true while GDI+ is usable.
+bool startGdiplusOnce();

@@ -1,7 +1,7 @@
 // The drawing kit on the flat GDI+ interface. A failed GDI+ call leaves a null object or
 // a failure status that is not looked at: the paint goes on with the next call.
-#include "editor/DrawingKit.h"
-#include "editor/EditorState.h"
+#include "drawing/DrawingKit.h"
+#include <atomic>
 #include <cwchar>
 
 using namespace Gdiplus;
@@ -246,12 +246,12 @@ void drawSectionPanel(GpGraphics* g, float x, float y, float w, float h, const w
     }
 }
 
-void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const ValueEntry& entry) {
-    if (entry.paramIndex < 0 || entry.text.empty()) return;
+void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const std::string& typed) {
+    if (typed.empty()) return;
     // "KEY: " + the typed characters (each one UTF-16 unit) + a cursor.
     wchar_t shown[32] = L"KEY: ";
     size_t n = wcslen(shown);
-    for (char c : entry.text) {
+    for (char c : typed) {
         if (n + 2 >= sizeof shown / sizeof shown[0]) break;
         shown[n++] = wchar_t(static_cast<unsigned char>(c));
     }
@@ -264,4 +264,28 @@ void drawValueEntryPopup(GpGraphics* g, float cx, float cy, float r, const Value
     OwnedPen rim = makePen(0xFFEEAE5Cu, 1.35f);
     drawRoundedRect(g, cx - 44, top, 88, 21, 4, fill, rim);
     drawTextCentred(g, shown, {kUiFamily, 10.0f, true, 0xFFEEAE5Cu}, cx - 44, top, 88, 21);
+}
+
+namespace {
+// Process-wide: GDI+ is started once, by whichever window needs it first (an editor or
+// the update panel), and never shut down.
+std::atomic<uint8_t> gGdiplusStarted{0};
+std::atomic<bool> gGdiplusReady{false};
+ULONG_PTR gGdiplusToken = 0;
+} // namespace
+
+bool startGdiplusOnce() {
+    uint8_t expected = 0;
+    if (gGdiplusStarted.compare_exchange_strong(expected, 1)) {
+        // GDI+ keeps a thread and hooks of its own once started and is never shut down
+        // here: the module stays loaded for the rest of the process, so nothing GDI+ holds
+        // can point into an unloaded copy.
+        HMODULE pinned = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&startGdiplusOnce), &pinned);
+        Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
+        const Gdiplus::Status status = Gdiplus::GdiplusStartup(&gGdiplusToken, &input, nullptr);
+        gGdiplusReady.store(status == Gdiplus::Ok);
+    }
+    return gGdiplusReady.load();
 }

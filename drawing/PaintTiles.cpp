@@ -1,4 +1,4 @@
-#include "editor/PaintTiles.h"
+#include "drawing/PaintTiles.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
