@@ -2,7 +2,7 @@
 # Configures and builds both trees: build/native (Linux, GCC) and build/windows (the DLL).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${ORVANE_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/native" -j "$jobs"
