@@ -12,65 +12,80 @@ int32_t positionInList(const int32_t* list, int32_t count, int32_t program) {
 
 } // namespace
 
-void selectProgramFromEditor(PluginInstance& instance, int32_t program) {
-    instance.selectProgram(program);
-    announceProgramChange(instance);
+int32_t collectBrowserPresets(const EditorState& editor, int32_t* out) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < kNumPrograms; ++i)
+        if (editor.browserCategory < 0 || kFactoryPresets[i].category == editor.browserCategory)
+            out[count++] = i;
+    return count;
 }
 
-void stepProgramFromEditor(PluginInstance& instance, int32_t direction) {
-    const int32_t next =
-        (instance.control.currentProgram + (direction < 0 ? kNumPrograms - 1 : 1)) % kNumPrograms;
-    selectProgramFromEditor(instance, next);
-    if (instance.editor.browserOpen) instance.scrollBrowserToCurrentProgram();
-}
-
-void toggleBrowser(PluginInstance& instance) {
-    instance.editor.browserOpen = !instance.editor.browserOpen;
-    if (instance.editor.browserOpen) instance.scrollBrowserToCurrentProgram();
-}
-
-void closeBrowser(PluginInstance& instance) {
-    instance.editor.browserOpen = false;
-}
-
-bool browserStepProgram(PluginInstance& instance, int32_t direction) {
+void scrollBrowserToCurrentProgram(EditorState& editor) {
     int32_t list[kNumPrograms];
-    const int32_t count = instance.collectBrowserPresets(list);
+    const int32_t count = collectBrowserPresets(editor, list);
+    const int32_t pos = std::max(positionInList(list, count, editor.port.currentProgram()), 0);
+    editor.browserScroll = std::min(browserMaxScroll(count), std::max(0, pos - 2));
+}
+
+void selectProgramFromEditor(EditorState& editor, int32_t program) {
+    editor.port.selectProgram(program);
+    announceProgramChange(editor);
+}
+
+void stepProgramFromEditor(EditorState& editor, int32_t direction) {
+    const int32_t next =
+        (editor.port.currentProgram() + (direction < 0 ? kNumPrograms - 1 : 1)) % kNumPrograms;
+    selectProgramFromEditor(editor, next);
+    if (editor.browserOpen) scrollBrowserToCurrentProgram(editor);
+}
+
+void toggleBrowser(EditorState& editor) {
+    editor.browserOpen = !editor.browserOpen;
+    if (editor.browserOpen) scrollBrowserToCurrentProgram(editor);
+}
+
+void closeBrowser(EditorState& editor) {
+    editor.browserOpen = false;
+}
+
+bool browserStepProgram(EditorState& editor, int32_t direction) {
+    int32_t list[kNumPrograms];
+    const int32_t count = collectBrowserPresets(editor, list);
     if (count <= 0) return false;
-    const int32_t pos = positionInList(list, count, instance.control.currentProgram);
+    const int32_t pos = positionInList(list, count, editor.port.currentProgram());
     int32_t next;
     if (direction < 0)
         next = (std::max(pos, 0) - 1 + count) % count;
     else
         next = pos < 0 ? 0 : (pos + 1) % count;
-    selectProgramFromEditor(instance, list[next]);
-    instance.scrollBrowserToCurrentProgram();
+    selectProgramFromEditor(editor, list[next]);
+    scrollBrowserToCurrentProgram(editor);
     return true;
 }
 
-bool browserWheelScroll(PluginInstance& instance, bool up) {
+bool browserWheelScroll(EditorState& editor, bool up) {
     int32_t list[kNumPrograms];
-    const int32_t count = instance.collectBrowserPresets(list);
-    int32_t& scroll = instance.editor.browserScroll;
+    const int32_t count = collectBrowserPresets(editor, list);
+    int32_t& scroll = editor.browserScroll;
     const int32_t before = scroll;
     scroll = browserScrollAfterWheel(scroll, count, up);
     return scroll != before;
 }
 
-bool browserChooseCategory(PluginInstance& instance, int32_t row) {
+bool browserChooseCategory(EditorState& editor, int32_t row) {
     if (row < 0 || row >= kBrowserCategoryRows) return false;
-    instance.editor.browserCategory = row - 1;
-    instance.editor.browserScroll = 0;
+    editor.browserCategory = row - 1;
+    editor.browserScroll = 0;
     return true;
 }
 
-bool browserChooseRow(PluginInstance& instance, int32_t visibleRow) {
+bool browserChooseRow(EditorState& editor, int32_t visibleRow) {
     if (visibleRow < 0 || visibleRow >= kBrowserVisibleRows) return false;
     int32_t list[kNumPrograms];
-    const int32_t count = instance.collectBrowserPresets(list);
-    const int32_t k = visibleRow + instance.editor.browserScroll;
+    const int32_t count = collectBrowserPresets(editor, list);
+    const int32_t k = visibleRow + editor.browserScroll;
     if (k < 0 || k >= count) return false;
-    instance.pushUndoSnapshot();
-    selectProgramFromEditor(instance, list[k]);
+    editor.port.pushUndoSnapshot();
+    selectProgramFromEditor(editor, list[k]);
     return true;
 }

@@ -1,29 +1,36 @@
 #pragma once
 #include "editor/BrowserLayout.h"
-#include "plugin/PluginInstance.h"
+#include "editor/EditorState.h"
+#include "plugin/FactoryPresets.h"
 #include <cstdint>
 
 // The preset browser's actions and the editor's program changes. Every program change
 // made here tells the host to re-read names and values. User-interface thread only.
 
 // A program chosen in the editor (arrows, browser): loaded, then announced to the host.
-void selectProgramFromEditor(PluginInstance& instance, int32_t program);
+void selectProgramFromEditor(EditorState& editor, int32_t program);
 // "<" and ">": the previous or next of the 96 programs, wrapping; keeps an open browser
 // scrolled to it.
-void stepProgramFromEditor(PluginInstance& instance, int32_t direction);
+void stepProgramFromEditor(EditorState& editor, int32_t direction);
 
 // Opening rescrolls to the current program; closing keeps category and scroll.
-void toggleBrowser(PluginInstance& instance);
-void closeBrowser(PluginInstance& instance);
+void toggleBrowser(EditorState& editor);
+void closeBrowser(EditorState& editor);
 // Up (-1) and Down (+1) through the filtered list, wrapping, without an undo snapshot.
 // Down with the current program outside the list selects its first row, Up its last.
 // False for an empty list.
-bool browserStepProgram(PluginInstance& instance, int32_t direction);
+bool browserStepProgram(EditorState& editor, int32_t direction);
 // One wheel step: two rows up or down within the list; false at either end.
-bool browserWheelScroll(PluginInstance& instance, bool up);
+bool browserWheelScroll(EditorState& editor, bool up);
 // A category row (0 = all presets, 1..8 = a category) filters the list from its top;
 // false for rows below the ninth.
-bool browserChooseCategory(PluginInstance& instance, int32_t row);
+bool browserChooseCategory(EditorState& editor, int32_t row);
 // A visible list row (0..9) loads its preset after an undo snapshot; false for an empty
 // row.
-bool browserChooseRow(PluginInstance& instance, int32_t visibleRow);
+bool browserChooseRow(EditorState& editor, int32_t visibleRow);
+
+// The preset browser's list: the programs of the chosen category (all of them for -1), in
+// program order, into `out` (room for kNumPrograms); answers the count.
+int32_t collectBrowserPresets(const EditorState& editor, int32_t* out);
+// Scrolls the list so the current program shows, two rows below the top where it can.
+void scrollBrowserToCurrentProgram(EditorState& editor);

@@ -1,12 +1,12 @@
 #include "editor/ControlPanels.h"
-#include "plugin/PluginInstance.h"
+#include "editor/EditorState.h"
 
-ControlPanelState controlPanelStateOf(const PluginInstance& instance) {
+ControlPanelState controlPanelStateOf(const EditorState& editor) {
     ControlPanelState state;
-    state.params = instance.currentParameters();
+    state.params = editor.port.currentParameters();
     for (int32_t i = 0; i < kNumParameters; ++i)
-        state.normalized[i] = instance.normalizedValue(i);
-    const EditorState& e = instance.editor;
+        state.normalized[i] = editor.port.normalizedValue(i);
+    const EditorState& e = editor;
     state.hoverShapeMode = e.hoverShapeMode;
     state.hoverNote = e.hoverNote;
     state.hoverOctave = e.hoverOctave;

@@ -10,7 +10,7 @@
 namespace Gdiplus {
 class GpGraphics;
 }
-struct PluginInstance;
+struct EditorState;
 
 // Everything the control panels draw from.
 struct ControlPanelState {
@@ -21,7 +21,7 @@ struct ControlPanelState {
     int32_t dragKnob = -1;
     ValueEntry entry; // its paramIndex names the knob typed values go to
 };
-ControlPanelState controlPanelStateOf(const PluginInstance& instance);
+ControlPanelState controlPanelStateOf(const EditorState& editor);
 
 void drawChassisPanel(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
 // The typed value over the small knob that is the entry target, when there is text.
@@ -30,6 +30,6 @@ void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const ControlPanelState& stat
 void drawKnobRow(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
 
 // The same from an instance; the knob faces are the instance's cache.
-void drawChassisPanel(Gdiplus::GpGraphics* g, PluginInstance& instance);
-void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const PluginInstance& instance);
-void drawKnobRow(Gdiplus::GpGraphics* g, PluginInstance& instance);
+void drawChassisPanel(Gdiplus::GpGraphics* g, EditorState& editor);
+void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const EditorState& editor);
+void drawKnobRow(Gdiplus::GpGraphics* g, EditorState& editor);

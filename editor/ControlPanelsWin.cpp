@@ -1,9 +1,9 @@
+#include "drawing/DrawingKit.h"
 #include "editor/ChassisLayout.h"
 #include "editor/ControlPanels.h"
-#include "drawing/DrawingKit.h"
+#include "editor/EditorState.h"
 #include "editor/KnobRenderer.h"
 #include "editor/KnobTable.h"
-#include "plugin/PluginInstance.h"
 
 namespace {
 constexpr Argb kLabelGrey = 0xFF90949A;
@@ -109,14 +109,14 @@ void drawKnobRow(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& s
     }
 }
 
-void drawChassisPanel(GpGraphics* g, PluginInstance& instance) {
-    drawChassisPanel(g, instance.editor.knobFaceCache, controlPanelStateOf(instance));
+void drawChassisPanel(GpGraphics* g, EditorState& editor) {
+    drawChassisPanel(g, editor.knobFaceCache, controlPanelStateOf(editor));
 }
 
-void drawChassisEntryPopup(GpGraphics* g, const PluginInstance& instance) {
-    drawChassisEntryPopup(g, controlPanelStateOf(instance));
+void drawChassisEntryPopup(GpGraphics* g, const EditorState& editor) {
+    drawChassisEntryPopup(g, controlPanelStateOf(editor));
 }
 
-void drawKnobRow(GpGraphics* g, PluginInstance& instance) {
-    drawKnobRow(g, instance.editor.knobFaceCache, controlPanelStateOf(instance));
+void drawKnobRow(GpGraphics* g, EditorState& editor) {
+    drawKnobRow(g, editor.knobFaceCache, controlPanelStateOf(editor));
 }

@@ -1,11 +1,19 @@
-// Builds without an editor window: the editor opcodes answer 0.
-#include "plugin/PluginInstance.h"
+// Builds without an editor window: no editor is made, and the editor opcodes answer 0.
+#include "editor/EditorActions.h"
+#include "editor/EditorFactory.h"
+#include "editor/EditorSession.h"
 
-bool PluginInstance::openEditor(void*) {
+std::unique_ptr<EditorGuest> createEditorGuest(EditorPort&) {
+    return nullptr;
+}
+
+bool openEditorWindow(EditorState&, void*) {
     return false;
 }
-void PluginInstance::closeEditor() {
+
+void closeEditorWindow(EditorState& editor) {
     editor.editorWindow = nullptr;
 }
-void PluginInstance::requestRepaint() {}
+
+void requestRepaint(EditorState&) {}
 void releaseKnobFace(void*) {} // no faces are ever made

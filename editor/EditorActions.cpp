@@ -1,41 +1,43 @@
 #include "editor/EditorActions.h"
 #include "editor/HostNotices.h"
 
-void repaintEditor(PluginInstance& instance) {
-    instance.editor.redrawPending = true;
-    instance.requestRepaint();
+void repaintEditor(EditorState& editor) {
+    editor.redrawPending = true;
+    requestRepaint(editor);
 }
 
 namespace {
 
 // Runs a whole-set change and tells the host which parameters it changed.
-template <typename Change> int32_t announced(PluginInstance& instance, Change change) {
-    const NormalizedValues before = captureNormalizedValues(instance);
+template <typename Change> int32_t announced(EditorState& editor, Change change) {
+    const NormalizedValues before = captureNormalizedValues(editor);
     change();
-    return announceChangedParameters(instance, before);
+    return announceChangedParameters(editor, before);
 }
 
 } // namespace
 
-int32_t editorUndo(PluginInstance& instance) {
-    return announced(instance, [&] { instance.undo(); });
+int32_t editorUndo(EditorState& editor) {
+    return announced(editor, [&] { editor.port.undo(); });
 }
 
-int32_t editorRedo(PluginInstance& instance) {
-    return announced(instance, [&] { instance.redo(); });
+int32_t editorRedo(EditorState& editor) {
+    return announced(editor, [&] { editor.port.redo(); });
 }
 
-int32_t editorSwitchSlot(PluginInstance& instance) {
-    return announced(instance, [&] { instance.switchSlot(); });
+int32_t editorSwitchSlot(EditorState& editor) {
+    return announced(editor, [&] { editor.port.switchSlot(); });
 }
 
-int32_t editorCopySlot(PluginInstance& instance) {
-    return announced(instance, [&] { instance.copySlotToOther(); });
+int32_t editorCopySlot(EditorState& editor) {
+    return announced(editor, [&] { editor.port.copySlotToOther(); });
 }
 
-int32_t editorRecover(PluginInstance& instance) {
-    const int32_t programBefore = instance.control.currentProgram;
-    const int32_t sent = announced(instance, [&] { instance.recoverSessionVault(); });
-    if (instance.control.currentProgram != programBefore) announceProgramChange(instance);
+int32_t editorRecover(EditorState& editor) {
+    const int32_t programBefore = editor.port.currentProgram();
+    bool loaded = false;
+    const int32_t sent = announced(editor, [&] { loaded = editor.port.recoverSessionVault(); });
+    if (editor.port.currentProgram() != programBefore) announceProgramChange(editor);
+    if (loaded) repaintEditor(editor);
     return sent;
 }

@@ -5,7 +5,7 @@
 // while it is open.
 #include <cstdint>
 
-struct PluginInstance;
+struct EditorState;
 namespace Gdiplus {
 class GpGraphics;
 }
@@ -13,12 +13,12 @@ class GpGraphics;
 // Mouse, keys, characters, focus and capture messages of the editor window; everything the
 // editor does not use goes to the default procedure (keys: up to the host's top-level
 // window). Windows only (EditorInputWin.cpp).
-intptr_t editorWindowProc(PluginInstance& instance, void* window, uint32_t message,
-                          uintptr_t wParam, intptr_t lParam);
+intptr_t editorWindowProc(EditorState& editor, void* window, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam);
 
 // One editor timer tick of the input: a stale typed value disappears by itself. True when
 // the editor must repaint.
-bool editorInputTick(PluginInstance& instance);
+bool editorInputTick(EditorState& editor);
 
 // The feedback form over the editor, drawn with the kit (FeedbackFormWin.cpp).
-void drawFeedbackForm(Gdiplus::GpGraphics* g, const PluginInstance& instance);
+void drawFeedbackForm(Gdiplus::GpGraphics* g, const EditorState& editor);

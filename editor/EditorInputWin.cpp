@@ -1,12 +1,11 @@
 // The editor window's input messages: decoded here, decided by the portable input units.
 #include "editor/EditorActions.h"
 #include "editor/EditorInput.h"
+#include "editor/EditorState.h"
 #include "editor/FeedbackForm.h"
 #include "editor/KeyRouting.h"
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
-#include "plugin/PluginInstance.h"
-#include "update/OrvaneUpdateClient.h"
 #include <string>
 #include <windows.h>
 #include <windowsx.h>
@@ -43,25 +42,25 @@ void copyToClipboard(HWND window, const std::string& text) {
 
 // The version label runs the update flow. False when the host closed the plug-in during
 // the flow: the instance and its window are gone then.
-bool runVersionLabel(PluginInstance& instance, HWND window) {
-    if (!OrvaneUpdateShield::runUpdateFlow(instance.updateClient, window)) return false;
-    repaintEditor(instance); // the label's own repaint when the flow returns
+bool runVersionLabel(EditorState& editor, HWND window) {
+    if (!editor.port.runUpdateFlow(window)) return false;
+    repaintEditor(editor); // the label's own repaint when the flow returns
     return true;
 }
 
 // False when the instance no longer exists: the caller returns at once.
-bool applyPointerEffects(PluginInstance& instance, HWND window, uint32_t effects) {
+bool applyPointerEffects(EditorState& editor, HWND window, uint32_t effects) {
     if (effects & kPointerCapture) SetCapture(window);
     if ((effects & kPointerReleaseCapture) && GetCapture() == window) ReleaseCapture();
     if (effects & kPointerHideWindow) ShowWindow(window, SW_HIDE);
     if (effects & kPointerResizeWindow) {
-        const float scale = instance.editor.deviceScale();
+        const float scale = editor.deviceScale();
         SetWindowPos(window, nullptr, 0, 0, editorDeviceWidth(scale), editorDeviceHeight(scale),
                      SWP_NOZORDER | SWP_NOMOVE);
-        editorWindowResized(instance);
+        editorWindowResized(editor);
     }
-    if (effects & kPointerCopyReport) copyToClipboard(window, feedbackReportText(instance));
-    if (effects & kPointerRunUpdateFlow) return runVersionLabel(instance, window);
+    if (effects & kPointerCopyReport) copyToClipboard(window, feedbackReportText(editor));
+    if (effects & kPointerRunUpdateFlow) return runVersionLabel(editor, window);
     return true;
 }
 
@@ -82,54 +81,54 @@ LRESULT passKeyToHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-intptr_t editorWindowProc(PluginInstance& instance, void* windowHandle, uint32_t message,
+intptr_t editorWindowProc(EditorState& editor, void* windowHandle, uint32_t message,
                           uintptr_t wParam, intptr_t lParam) {
     HWND window = static_cast<HWND>(windowHandle);
     const int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
     case WM_MOUSEMOVE:
         applyPointerEffects(
-            instance, window,
-            editorPointerMove(instance, x, y, keyHeld(VK_SHIFT), (wParam & MK_LBUTTON) != 0));
+            editor, window,
+            editorPointerMove(editor, x, y, keyHeld(VK_SHIFT), (wParam & MK_LBUTTON) != 0));
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window); // typed values reach the window
-        applyPointerEffects(instance, window, editorPress(instance, x, y, editorTickNow()));
+        applyPointerEffects(editor, window, editorPress(editor, x, y, editorTickNow()));
         return 0;
     case WM_LBUTTONDBLCLK:
         SetFocus(window);
-        applyPointerEffects(instance, window, editorDoubleClick(instance, x, y, editorTickNow()));
+        applyPointerEffects(editor, window, editorDoubleClick(editor, x, y, editorTickNow()));
         return 0;
     case WM_LBUTTONUP:
-        applyPointerEffects(instance, window, editorRelease(instance));
+        applyPointerEffects(editor, window, editorRelease(editor));
         return 0;
     case WM_CAPTURECHANGED:
         // Losing the capture (Alt-Tab, a host dialog) ends a drag as a release does.
-        if (reinterpret_cast<HWND>(lParam) != window) editorRelease(instance);
+        if (reinterpret_cast<HWND>(lParam) != window) editorRelease(editor);
         return 0;
     case WM_CANCELMODE:
-        applyPointerEffects(instance, window, editorRelease(instance));
+        applyPointerEffects(editor, window, editorRelease(editor));
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_MOUSEWHEEL: {
         // The wheel's position is in screen coordinates.
         POINT point = {x, y};
         ScreenToClient(window, &point);
-        applyPointerEffects(instance, window,
-                            editorWheel(instance, point.x, point.y, GET_WHEEL_DELTA_WPARAM(wParam),
+        applyPointerEffects(editor, window,
+                            editorWheel(editor, point.x, point.y, GET_WHEEL_DELTA_WPARAM(wParam),
                                         keyHeld(VK_SHIFT)));
         return 0;
     }
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
-        if (editorWindowKeyDown(instance, int32_t(wParam), keyHeld(VK_CONTROL), editorTickNow()))
+        if (editorWindowKeyDown(editor, int32_t(wParam), keyHeld(VK_CONTROL), editorTickNow()))
             return 0;
         return passKeyToHost(window, message, wParam, lParam);
     case WM_KEYUP:
-        if (editorWindowKeyUp(instance, int32_t(wParam))) return 0;
+        if (editorWindowKeyUp(editor, int32_t(wParam))) return 0;
         return passKeyToHost(window, message, wParam, lParam);
     case WM_CHAR:
-        if (editorWindowChar(instance, int32_t(wParam), editorTickNow())) return 0;
+        if (editorWindowChar(editor, int32_t(wParam), editorTickNow())) return 0;
         return passKeyToHost(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);

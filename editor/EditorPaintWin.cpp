@@ -3,11 +3,11 @@
 // one block transfer out. The whole window is painted on every paint.
 #include "editor/ControlPanels.h"
 #include "editor/EditorInput.h"
+#include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
-#include "editor/LiveSnapshot.h"
 #include "editor/PolygonWell.h"
 #include "editor/PresetBrowser.h"
-#include "plugin/PluginInstance.h"
+#include "plugin/LiveSnapshot.h"
 #include <cmath>
 
 using namespace Gdiplus;
@@ -44,10 +44,10 @@ bool createSurface(EditorBackBuffer& bb, HDC target, int32_t width, int32_t heig
     return true;
 }
 
-bool ensureBackBuffer(PluginInstance& instance, HDC target, int32_t width, int32_t height) {
-    EditorBackBuffer& bb = instance.editor.backBuffer;
+bool ensureBackBuffer(EditorState& editor, HDC target, int32_t width, int32_t height) {
+    EditorBackBuffer& bb = editor.backBuffer;
     if (bb.memoryDc && bb.bitmap && bb.width == width && bb.height == height) return true;
-    releaseBackBuffer(instance);
+    releaseBackBuffer(editor);
     return createSurface(bb, target, width, height);
 }
 
@@ -77,9 +77,9 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale
 // panels, the well's disc) are drawn once per size and scale into their own layer and
 // copied in on every paint. None of them overlaps what the paint draws before them (the
 // top-bar buttons), so the picture is the same as drawing everything in order.
-bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int32_t height,
+bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t height,
                        float scale) {
-    EditorState& e = instance.editor;
+    EditorState& e = editor;
     EditorBackBuffer& layer = e.staticLayer;
     if (layer.memoryDc && layer.bitmap && layer.width == width && layer.height == height &&
         e.staticLayerScale == scale)
@@ -99,11 +99,11 @@ bool ensureStaticLayer(PluginInstance& instance, HDC target, int32_t width, int3
 
 // The live layer with the knobs and buttons copied from the tiles the last paint kept
 // where their state is the same.
-void drawLiveLayerThroughTiles(GpGraphics* g, PluginInstance& instance, HBITMAP dib, int32_t width,
+void drawLiveLayerThroughTiles(GpGraphics* g, EditorState& editor, HBITMAP dib, int32_t width,
                                int32_t height, float scale) {
     DIBSECTION section = {};
     if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
-        drawLiveLayer(g, instance);
+        drawLiveLayer(g, editor);
         return;
     }
     // Unbound again however the drawing ends, so no later drawing reaches these tiles.
@@ -113,20 +113,23 @@ void drawLiveLayerThroughTiles(GpGraphics* g, PluginInstance& instance, HBITMAP 
             setPaintTilesInUse(nullptr);
             tiles.end();
         }
-    } binding{instance.editor.paintTiles};
+    } binding{editor.paintTiles};
     GdiFlush(); // the static layer's block transfer is in the pixels
     binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits), width, height, scale);
     setPaintTilesInUse(&binding.tiles);
-    drawLiveLayer(g, instance);
+    drawLiveLayer(g, editor);
     GdipFlush(g, FlushIntentionSync);
 }
 
-void paintFrame(PluginInstance& instance, HWND window) {
+void paintFrame(EditorState& editor, HWND window) {
+    // Read before drawing: a change the instance makes during the paint draws again.
+    const uint32_t shown = editor.port.shownChanges();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (dc) paintEditor(instance, dc);
+    if (dc) paintEditor(editor, dc);
     EndPaint(window, &ps);
-    instance.editor.redrawPending = false;
+    editor.redrawPending = false;
+    editor.shownChangesPainted = shown;
 }
 
 } // namespace
@@ -141,36 +144,36 @@ void releaseSurface(EditorBackBuffer& bb) {
     bb = EditorBackBuffer();
 }
 
-void releaseBackBuffer(PluginInstance& instance) {
-    instance.editor.paintTiles.clear();
-    releaseSurface(instance.editor.backBuffer);
-    releaseSurface(instance.editor.staticLayer);
+void releaseBackBuffer(EditorState& editor) {
+    editor.paintTiles.clear();
+    releaseSurface(editor.backBuffer);
+    releaseSurface(editor.staticLayer);
 }
 
-void paintEditor(PluginInstance& instance, HDC target) {
+void paintEditor(EditorState& editor, HDC target) {
     if (!target) return;
     RECT client = {};
-    GetClientRect(static_cast<HWND>(instance.editor.editorWindow), &client);
+    GetClientRect(static_cast<HWND>(editor.editorWindow), &client);
     const int32_t width = std::max<int32_t>(1, client.right - client.left);
     const int32_t height = std::max<int32_t>(1, client.bottom - client.top);
-    if (!ensureBackBuffer(instance, target, width, height)) return;
-    EditorBackBuffer& bb = instance.editor.backBuffer;
+    if (!ensureBackBuffer(editor, target, width, height)) return;
+    EditorBackBuffer& bb = editor.backBuffer;
     HDC dc = static_cast<HDC>(bb.memoryDc);
 
     if (!startGdiplusOnce()) {
         paintWithoutGdiplus(dc, width, height);
     } else {
-        const float scale = instance.editor.deviceScale();
-        const bool layered = ensureStaticLayer(instance, target, width, height, scale);
+        const float scale = editor.deviceScale();
+        const bool layered = ensureStaticLayer(editor, target, width, height, scale);
         if (layered)
-            BitBlt(dc, 0, 0, width, height, static_cast<HDC>(instance.editor.staticLayer.memoryDc),
-                   0, 0, SRCCOPY);
+            BitBlt(dc, 0, 0, width, height, static_cast<HDC>(editor.staticLayer.memoryDc), 0, 0,
+                   SRCCOPY);
         OwnedImage surface;
         OwnedGraphics g =
             graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
             if (!layered) drawStaticLayer(g);
-            drawLiveLayerThroughTiles(g, instance, static_cast<HBITMAP>(bb.bitmap), width, height,
+            drawLiveLayerThroughTiles(g, editor, static_cast<HBITMAP>(bb.bitmap), width, height,
                                       scale);
         }
     }
@@ -189,44 +192,43 @@ void drawStaticLayer(GpGraphics* g) {
     drawPolygonWellDisc(g);
 }
 
-void drawLiveLayer(GpGraphics* g, PluginInstance& instance) {
-    EditorState& e = instance.editor;
-    const ParameterSet params = instance.currentParameters();
+void drawLiveLayer(GpGraphics* g, EditorState& editor) {
+    EditorState& e = editor;
+    const ParameterSet params = editor.port.currentParameters();
 
-    drawTopBarButtons(g, headerStateOf(instance));
-    const LiveSnapshot snapshot =
-        takeLiveSnapshot(instance.audio.engine, instance.audio.signalActive, params);
+    drawTopBarButtons(g, headerStateOf(editor));
+    const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
     drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisPanel(g, instance);
-    drawChassisEntryPopup(g, instance);
-    drawKnobRow(g, instance); // each knob followed by its value-entry popup
-    if (e.browserOpen) drawPresetBrowser(g, instance);
-    if (e.feedbackOpen) drawFeedbackForm(g, instance);
+    drawChassisPanel(g, editor);
+    drawChassisEntryPopup(g, editor);
+    drawKnobRow(g, editor); // each knob followed by its value-entry popup
+    if (e.browserOpen) drawPresetBrowser(g, editor);
+    if (e.feedbackOpen) drawFeedbackForm(g, editor);
 }
 
-LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
+LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,
                             LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        paintFrame(instance, window);
+        paintFrame(editor, window);
         return 0;
     case WM_PRINTCLIENT:
         // A capture (PrintWindow) paints into the device context it hands over.
-        paintEditor(instance, reinterpret_cast<HDC>(wParam));
+        paintEditor(editor, reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers every pixel
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            if (editorInputTick(instance)) instance.editor.redrawPending = true;
-            onEditorTimer(instance, window);
+            if (editorInputTick(editor)) editor.redrawPending = true;
+            onEditorTimer(editor, window);
         }
         return 0;
     case WM_DESTROY:
-        forgetEditorWindow(instance, window);
+        forgetEditorWindow(editor, window);
         return 0;
     default:
-        return editorWindowProc(instance, window, message, wParam, lParam);
+        return editorWindowProc(editor, window, message, wParam, lParam);
     }
 }
 

@@ -1,15 +1,16 @@
 #pragma once
-#include "editor/EditorInputState.h"
 #include "drawing/PaintTiles.h"
+#include "editor/EditorInputState.h"
+#include "plugin/GuestPort.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
-// What the editor window owns. Everything here is written and read on the host's
-// user-interface thread (dispatcher editor opcodes, the window procedure, its timer),
-// except `redrawPending`, which any thread that changes what the editor shows may set.
+// What the editor window owns, made on the instance's first effEditOpen. Everything here
+// is written and read on the host's user-interface thread (dispatcher editor opcodes, the
+// window procedure, its timer); the instance is reached only through `port`.
 
 struct EditorBackBuffer {
     void* memoryDc = nullptr;
@@ -64,9 +65,14 @@ struct ValueEntry {
 };
 
 struct EditorState {
+    explicit EditorState(EditorPort& port) : port(port) {}
+    EditorState(const EditorState&) = delete;
+    EditorState& operator=(const EditorState&) = delete;
+
+    EditorPort& port; // the instance
+
     // Window.
     void* editorWindow = nullptr;
-    ERect editorRect = {0, 0, 760, 1240};
     float zoom = 1.0f;
     // The host window's display scale (its DPI / 96), read when the editor opens; hosts
     // that are not DPI-aware see 96 and so 1.
@@ -83,9 +89,10 @@ struct EditorState {
     // draws one plain line of text and nothing with GDI+.
     bool windowStopped = false;
 
-    // Set by any thread that changes what the editor shows; cleared by the paint.
-    std::atomic<bool> redrawPending{true};
-    int32_t autosaveCountdown = 0; // timer ticks until the vault is written; 0 = none due
+    // Set by the editor's own changes; cleared by the paint. The instance's changes are
+    // seen by its change count moving past the one the last paint showed.
+    bool redrawPending = true;
+    uint32_t shownChangesPainted = 0;
 
     // Pointer state.
     int32_t hoverTopBar = -1, hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1;

@@ -5,7 +5,7 @@
 #include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
 
-struct PluginInstance;
+struct EditorState;
 
 constexpr UINT_PTR kEditorTimerId = 1091;
 constexpr UINT kEditorTimerMs = 16;
@@ -22,28 +22,28 @@ LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPA
 
 // The editor's own handling of one message (paint, timer, window life), inside the guard;
 // everything else goes on to the input handling.
-LRESULT editorWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
+LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,
                             LPARAM lParam);
 
 // Ends what a fault left behind (timer, capture, drags, the back buffer) and switches the
 // instance's editor to the plain stopped picture.
-void stopEditorAfterFault(PluginInstance& instance, HWND window);
+void stopEditorAfterFault(EditorState& editor, HWND window);
 void paintStoppedEditor(HWND window, HDC target);
 
 // Window life steps shared by the dispatcher and the window procedure.
-void forgetEditorWindow(PluginInstance& instance, HWND window); // WM_DESTROY
-void onEditorTimer(PluginInstance& instance, HWND window);
+void forgetEditorWindow(EditorState& editor, HWND window); // WM_DESTROY
+void onEditorTimer(EditorState& editor, HWND window);
 void noteEditorWindowCreated();
 void noteEditorWindowGone();
 void unregisterEditorClassIfUnused(); // once no editor window is left
 
 // The back buffer (and the static layer beside it) and the paint frame.
 void releaseSurface(EditorBackBuffer& surface);
-void releaseBackBuffer(PluginInstance& instance);
-void paintEditor(PluginInstance& instance, HDC target);
+void releaseBackBuffer(EditorState& editor);
+void paintEditor(EditorState& editor, HDC target);
 // The frame in two layers: what no state changes, and everything else.
 void drawStaticLayer(GpGraphics* g);
-void drawLiveLayer(GpGraphics* g, PluginInstance& instance);
+void drawLiveLayer(GpGraphics* g, EditorState& editor);
 
 // Sections drawn by the paint frame.
 void drawBackground(GpGraphics* g);

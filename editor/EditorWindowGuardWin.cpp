@@ -1,14 +1,14 @@
 // The window procedure Windows calls. Every message of a window that knows its instance
 // runs inside the shield's guard ("WndProc"); the first fault is recorded, latches the
 // instance and stops the editor, which from then on draws one plain line of text.
+#include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
-#include "plugin/PluginInstance.h"
 #include "shield/HostShield.h"
 
 namespace {
 
 struct WindowCall {
-    PluginInstance* instance;
+    EditorState* editor;
     HWND window;
     UINT message;
     WPARAM wParam;
@@ -18,12 +18,12 @@ struct WindowCall {
 
 __attribute__((noinline)) void guardedWindowBody(void* context) {
     auto* call = static_cast<WindowCall*>(context);
-    call->result = editorWindowMessage(*call->instance, call->window, call->message, call->wParam,
-                                       call->lParam);
+    call->result =
+        editorWindowMessage(*call->editor, call->window, call->message, call->wParam, call->lParam);
 }
 
 // A stopped editor: plain GDI only, no timer, nothing of the instance but its window.
-LRESULT stoppedWindowMessage(PluginInstance& instance, HWND window, UINT message, WPARAM wParam,
+LRESULT stoppedWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,
                              LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -41,7 +41,7 @@ LRESULT stoppedWindowMessage(PluginInstance& instance, HWND window, UINT message
     case WM_TIMER:
         return 0;
     case WM_DESTROY:
-        forgetEditorWindow(instance, window);
+        forgetEditorWindow(editor, window);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -50,7 +50,7 @@ LRESULT stoppedWindowMessage(PluginInstance& instance, HWND window, UINT message
 
 __attribute__((noinline)) void stoppedWindowBody(void* context) {
     auto* call = static_cast<WindowCall*>(context);
-    call->result = stoppedWindowMessage(*call->instance, call->window, call->message, call->wParam,
+    call->result = stoppedWindowMessage(*call->editor, call->window, call->message, call->wParam,
                                         call->lParam);
 }
 
@@ -67,11 +67,11 @@ __attribute__((noinline)) LRESULT runStopped(WindowCall& call) {
 
 } // namespace
 
-void stopEditorAfterFault(PluginInstance& instance, HWND window) {
-    instance.editor.windowStopped = true;
-    instance.audio.signalActive.store(false, std::memory_order_relaxed);
-    forgetEditorWindow(instance, window);
-    instance.editor.editorWindow = window; // still open: the host closes it
+void stopEditorAfterFault(EditorState& editor, HWND window) {
+    editor.windowStopped = true;
+    editor.port.clearSignalActive();
+    forgetEditorWindow(editor, window);
+    editor.editorWindow = window; // still open: the host closes it
     InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -111,13 +111,13 @@ LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPA
     default:
         break;
     }
-    auto* instance = reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!instance) return DefWindowProcW(window, message, wParam, lParam);
+    auto* editor = reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!editor) return DefWindowProcW(window, message, wParam, lParam);
 
-    WindowCall call = {instance, window, message, wParam, lParam, 0};
-    if (instance->editor.windowStopped) return runStopped(call);
-    if (runGuarded(kShieldWindow, instance->faultLatch, guardedWindowBody, &call))
+    WindowCall call = {editor, window, message, wParam, lParam, 0};
+    if (editor->windowStopped) return runStopped(call);
+    if (runGuarded(kShieldWindow, editor->port.faultLatch(), guardedWindowBody, &call))
         return call.result;
-    stopEditorAfterFault(*instance, window);
+    stopEditorAfterFault(*editor, window);
     return 0;
 }

@@ -1,8 +1,9 @@
 // The editor window's life: GDI+ start-up, the window class, open and close, the timer.
 // Runs on the host's user-interface thread, which owns the window.
+#include "editor/EditorFactory.h"
+#include "editor/EditorSession.h"
+#include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
-#include "plugin/PluginInstance.h"
-#include "update/OrvaneUpdateClient.h"
 #include <atomic>
 
 namespace {
@@ -58,9 +59,9 @@ float readDisplayScale(HWND parent) {
     return scale >= 1.0f && scale <= 4.0f ? scale : 1.0f;
 }
 
-bool ownsWindow(const PluginInstance& instance, HWND window) {
+bool ownsWindow(const EditorState& editor, HWND window) {
     return IsWindow(window) &&
-           reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == &instance;
+           reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == &editor;
 }
 
 } // namespace
@@ -79,9 +80,9 @@ void noteEditorWindowGone() {
     gEditorWindows.fetch_sub(1);
 }
 
-bool PluginInstance::openEditor(void* parent) {
+bool openEditorWindow(EditorState& editor, void* parent) {
     startGdiplusOnce(); // without GDI+ the window still opens and draws a plain picture
-    closeEditor();
+    closeEditorWindow(editor);
     registerEditorClass();
 
     HWND parentWindow = static_cast<HWND>(parent);
@@ -100,7 +101,7 @@ bool PluginInstance::openEditor(void* parent) {
     }
     HWND window =
         CreateWindowExW(0, kEditorWindowClass, kEditorWindowTitle, style, 0, 0, outerWidth,
-                        outerHeight, parentWindow, nullptr, thisModule(), this);
+                        outerHeight, parentWindow, nullptr, thisModule(), &editor);
     editor.editorWindow = window;
     if (!window) {
         unregisterEditorClassIfUnused();
@@ -112,14 +113,15 @@ bool PluginInstance::openEditor(void* parent) {
     return true;
 }
 
-void PluginInstance::closeEditor() {
+void closeEditorWindow(EditorState& editor) {
     HWND window = static_cast<HWND>(editor.editorWindow);
     // An update panel over this editor goes first: its loop must not outlive the window.
-    if (window) OrvaneUpdateShield::closeUpdatePanel(updateClient);
-    if (window) flushAutosave(); // the timer that would have saved stops with the window
+    if (window) editor.port.closeUpdatePanel();
+    if (window)
+        editor.port.flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
-    if (window && ownsWindow(*this, window)) {
+    if (window && ownsWindow(editor, window)) {
         DWORD unusedProcess = 0;
         if (GetWindowThreadProcessId(window, &unusedProcess) == GetCurrentThreadId()) {
             KillTimer(window, kEditorTimerId);
@@ -133,36 +135,38 @@ void PluginInstance::closeEditor() {
         }
     }
     editor.editorWindow = nullptr;
-    releaseBackBuffer(*this);
+    releaseBackBuffer(editor);
     unregisterEditorClassIfUnused();
 }
 
-void PluginInstance::requestRepaint() {
+void requestRepaint(EditorState& editor) {
     editor.redrawPending = true;
     if (HWND window = static_cast<HWND>(editor.editorWindow))
         InvalidateRect(window, nullptr, FALSE);
 }
 
-void forgetEditorWindow(PluginInstance& instance, HWND window) {
+void forgetEditorWindow(EditorState& editor, HWND window) {
     KillTimer(window, kEditorTimerId);
     if (GetCapture() == window) ReleaseCapture();
-    instance.editor.dragKnob = -1;
-    instance.editor.polygonDrag = false;
-    releaseBackBuffer(instance);
-    if (instance.editor.editorWindow == window) instance.editor.editorWindow = nullptr;
+    editor.dragKnob = -1;
+    editor.polygonDrag = false;
+    releaseBackBuffer(editor);
+    if (editor.editorWindow == window) editor.editorWindow = nullptr;
 }
 
-void onEditorTimer(PluginInstance& instance, HWND window) {
-    instance.tickAutosave();
+void onEditorTimer(EditorState& editor, HWND window) {
+    editor.port.tickAutosave();
     // A latched instance passes audio through without measuring it: the flag would stay
     // as it was and keep the window repainting.
-    if (instance.faultLatch.load(std::memory_order_relaxed))
-        instance.audio.signalActive.store(false, std::memory_order_relaxed);
+    if (editor.port.faultLatched()) editor.port.clearSignalActive();
 
-    const EditorState& e = instance.editor;
+    const EditorState& e = editor;
     const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    if (e.redrawPending.load(std::memory_order_relaxed) ||
-        instance.audio.signalActive.load(std::memory_order_relaxed) || e.dragKnob >= 0 ||
-        e.polygonDrag || entryShown)
+    if (e.redrawPending || editor.port.shownChanges() != e.shownChangesPainted ||
+        editor.port.signalActive() || e.dragKnob >= 0 || e.polygonDrag || entryShown)
         InvalidateRect(window, nullptr, FALSE);
+}
+
+std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {
+    return makeEditorSession(port);
 }

@@ -1,6 +1,6 @@
 #include "editor/FeedbackForm.h"
+#include "editor/EditorState.h"
 #include "plugin/FactoryPresets.h"
-#include "plugin/PluginInstance.h"
 #include <algorithm>
 #include <cstdio>
 
@@ -88,26 +88,26 @@ bool feedbackFormChar(EditorState& editor, int32_t c) {
     return true;
 }
 
-std::string feedbackReportHeader(const PluginInstance& instance) {
+std::string feedbackReportHeader(const EditorState& editor) {
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%.10g", instance.audio.sampleRate);
+    std::snprintf(rate, sizeof rate, "%.10g", editor.port.sampleRate());
     std::string out = "{\"plugin\":";
-    appendJsonString(out, instance.host.productName);
+    appendJsonString(out, editor.port.productName());
     out += ",\"version\":";
-    appendJsonString(out, instance.host.productVersion);
+    appendJsonString(out, editor.port.productVersion());
     out += ",\"sr\":";
     out += rate;
     out += ",\"preset\":";
-    appendJsonString(out, factoryPresetName(instance.control.currentProgram));
+    appendJsonString(out, factoryPresetName(editor.port.currentProgram()));
     out += '}';
     return out;
 }
 
-std::string feedbackReportText(const PluginInstance& instance) {
-    const EditorState& e = instance.editor;
+std::string feedbackReportText(const EditorState& editor) {
+    const EditorState& e = editor;
     const int32_t category =
         e.feedbackCategory >= 0 && e.feedbackCategory < 4 ? e.feedbackCategory : 0;
-    std::string out = feedbackReportHeader(instance);
+    std::string out = feedbackReportHeader(editor);
     out += '\n';
     out += e.feedbackCategories[category];
     out += '\n';

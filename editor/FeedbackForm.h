@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-struct PluginInstance;
+struct EditorState;
 
 // The feedback form over the editor: four category buttons, a message field that takes
 // typed text, "COPY REPORT" (the report goes to the clipboard; nothing is sent anywhere)
@@ -50,6 +50,6 @@ void closeFeedbackForm(EditorState& editor);
 bool feedbackFormChar(EditorState& editor, int32_t character);
 
 // {"plugin":"OrvaneVertexa","version":"1.1.1","sr":48000,"preset":"..."} without spaces.
-std::string feedbackReportHeader(const PluginInstance& instance);
+std::string feedbackReportHeader(const EditorState& editor);
 // The header, then the category and the message, one per line.
-std::string feedbackReportText(const PluginInstance& instance);
+std::string feedbackReportText(const EditorState& editor);

@@ -1,8 +1,8 @@
 // The feedback form drawn over the editor with the drawing kit, from its layout table.
 #include "drawing/DrawingKit.h"
 #include "editor/EditorInput.h"
+#include "editor/EditorState.h"
 #include "editor/FeedbackForm.h"
-#include "plugin/PluginInstance.h"
 #include <cwchar>
 
 namespace {
@@ -20,8 +20,8 @@ void drawFormButton(GpGraphics* g, const LayoutRect& r, const wchar_t* label, bo
 
 } // namespace
 
-void drawFeedbackForm(GpGraphics* g, const PluginInstance& instance) {
-    const EditorState& e = instance.editor;
+void drawFeedbackForm(GpGraphics* g, const EditorState& editor) {
+    const EditorState& e = editor;
     const FeedbackFormLayout& f = kFeedbackForm;
 
     // The whole editor dims: while the form is open it takes every press and key.

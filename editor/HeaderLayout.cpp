@@ -1,6 +1,6 @@
 #include "editor/HeaderLayout.h"
+#include "editor/EditorState.h"
 #include "plugin/FactoryPresets.h"
-#include "plugin/PluginInstance.h"
 #include <cstdio>
 #include <cwchar>
 
@@ -32,17 +32,16 @@ const TopBarButtonSpec kTopBarButtons[kTopBarButtonCount] = {
     {1160, 64, 8.5f, kRedAccent},     // bypass
 };
 
-HeaderState headerStateOf(const PluginInstance& instance) {
+HeaderState headerStateOf(const EditorState& editor) {
     HeaderState s;
-    s.currentProgram = instance.control.currentProgram.load(std::memory_order_relaxed);
-    s.browserOpen = instance.editor.browserOpen;
-    s.slotBActive = instance.control.slotBActive;
-    s.vaultAvailable = instance.control.vaultAvailable;
-    s.bypass = instance.currentParameters().Bypass;
-    s.updateAvailable =
-        instance.updateClient.status.load(std::memory_order_relaxed) == kUpdateStatusAvailable;
-    s.shielded = instance.faultLatch.load(std::memory_order_relaxed);
-    s.hoverTopBar = instance.editor.hoverTopBar;
+    s.currentProgram = editor.port.currentProgram();
+    s.browserOpen = editor.browserOpen;
+    s.slotBActive = editor.port.slotBActive();
+    s.vaultAvailable = editor.port.vaultAvailable();
+    s.bypass = editor.port.currentParameters().Bypass;
+    s.updateAvailable = editor.port.updateAvailable();
+    s.shielded = editor.port.faultLatched();
+    s.hoverTopBar = editor.hoverTopBar;
     return s;
 }
 

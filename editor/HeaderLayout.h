@@ -4,10 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct PluginInstance;
-
-// The update client's status that shows "UPD!" (a newer release was found).
-constexpr int32_t kUpdateStatusAvailable = 3;
+struct EditorState;
 
 constexpr float kTopBarButtonY = 12.0f;
 constexpr float kTopBarButtonHeight = 26.0f;
@@ -38,11 +35,11 @@ struct HeaderState {
     bool vaultAvailable = false;
     bool bypass = false;
     bool updateAvailable = false;
-    bool shielded = false; // the instance is latched into pass-through
+    bool shielded = false; // the editor is latched into pass-through
     int32_t hoverTopBar = -1;
 };
 
-HeaderState headerStateOf(const PluginInstance& instance);
+HeaderState headerStateOf(const EditorState& editor);
 
 // One button as drawn: rectangle, label, states and accent.
 struct TopBarButtonView {

@@ -45,30 +45,30 @@ void markKey(EditorInputState& s, int32_t vk, bool taken) {
 
 // The key-down decision, in priority order: feedback form (Escape), browser, Ctrl+Z and
 // Ctrl+Y, value entry. True when the editor took the key.
-bool takeWindowKey(PluginInstance& instance, int32_t vk, bool ctrl, uint64_t now) {
-    EditorState& e = instance.editor;
+bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
+    EditorState& e = editor;
     if (e.feedbackOpen) {
         closeFeedbackForm(e); // only Escape gets here
-        repaintEditor(instance);
+        repaintEditor(editor);
         return true;
     }
     if (e.browserOpen && (vk == kVkEscape || vk == kVkUp || vk == kVkDown)) {
         if (vk == kVkEscape)
-            closeBrowser(instance);
+            closeBrowser(editor);
         else
-            browserStepProgram(instance, vk == kVkUp ? -1 : 1);
-        repaintEditor(instance);
+            browserStepProgram(editor, vk == kVkUp ? -1 : 1);
+        repaintEditor(editor);
         return true;
     }
     if (ctrl && (vk == kVkZ || vk == kVkY)) {
         if (vk == kVkZ)
-            editorUndo(instance);
+            editorUndo(editor);
         else
-            editorRedo(instance);
-        repaintEditor(instance);
+            editorRedo(editor);
+        repaintEditor(editor);
         return true;
     }
-    return instance.finishValueEntry(e.editorWindow, entryKeyDownAt(e.valueEntry, vk, now));
+    return finishValueEntry(editor, e.editorWindow, entryKeyDownAt(e.valueEntry, vk, now));
 }
 
 } // namespace
@@ -99,16 +99,16 @@ bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     return echo;
 }
 
-bool editorWindowKeyDown(PluginInstance& instance, int32_t vk, bool ctrl, uint64_t now) {
-    EditorInputState& s = instance.editor.input;
+bool editorWindowKeyDown(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
+    EditorInputState& s = editor.input;
     const int32_t symbol = windowKeySymbol(vk);
     bool taken = true;
-    if (instance.editor.feedbackOpen && vk != kVkEscape) {
+    if (editor.feedbackOpen && vk != kVkEscape) {
         // The form types from WM_CHAR; its key-down only keeps the key from the host and
         // must not use up the echo of a character the host already passed on.
-        repaintEditor(instance);
+        repaintEditor(editor);
     } else if (!isKeyEcho(s.lastKey, KeySource::Window, symbol, now)) {
-        taken = takeWindowKey(instance, vk, ctrl, now);
+        taken = takeWindowKey(editor, vk, ctrl, now);
         if (taken) remember(s.lastKey, KeySource::Window, symbol, now);
     }
     markKey(s, vk, taken);
@@ -116,26 +116,26 @@ bool editorWindowKeyDown(PluginInstance& instance, int32_t vk, bool ctrl, uint64
     return taken;
 }
 
-bool editorWindowKeyUp(PluginInstance& instance, int32_t vk) {
-    EditorInputState& s = instance.editor.input;
+bool editorWindowKeyUp(EditorState& editor, int32_t vk) {
+    EditorInputState& s = editor.input;
     const bool taken = keyMarked(s, vk);
     markKey(s, vk, false);
     return taken;
 }
 
-bool editorWindowChar(PluginInstance& instance, int32_t character, uint64_t now) {
-    EditorState& e = instance.editor;
+bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
+    EditorState& e = editor;
     if (!e.feedbackOpen) return e.input.lastKeyDownTaken;
     const int32_t symbol = windowCharSymbol(character);
     if (!isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
         feedbackFormChar(e, character))
         remember(e.input.lastKey, KeySource::Window, symbol, now);
-    repaintEditor(instance);
+    repaintEditor(editor);
     return true;
 }
 
-int32_t editorHostKeyDown(PluginInstance& instance, int32_t character, int32_t vkey, uint64_t now) {
-    EditorState& e = instance.editor;
+int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, uint64_t now) {
+    EditorState& e = editor;
     const int32_t symbol = hostKeySymbol(character, vkey);
     if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return 1;
     const bool escape = vkey == VKEY_ESCAPE || character == 27;
@@ -149,28 +149,28 @@ int32_t editorHostKeyDown(PluginInstance& instance, int32_t character, int32_t v
             used = (c >= 32 && c <= 126) || c == 8 || c == 13;
             if (used) feedbackFormChar(e, c);
         }
-        if (used) repaintEditor(instance);
+        if (used) repaintEditor(editor);
     } else if (e.browserOpen && (escape || vkey == VKEY_UP || vkey == VKEY_DOWN)) {
         if (escape)
-            closeBrowser(instance);
+            closeBrowser(editor);
         else
-            browserStepProgram(instance, vkey == VKEY_UP ? -1 : 1);
-        repaintEditor(instance);
+            browserStepProgram(editor, vkey == VKEY_UP ? -1 : 1);
+        repaintEditor(editor);
         used = true;
     } else if (e.valueEntry.paramIndex >= 0) {
-        used = instance.finishValueEntry(e.editorWindow,
-                                         entryHostKeyAt(e.valueEntry, character, vkey, now));
+        used = finishValueEntry(editor, e.editorWindow,
+                                entryHostKeyAt(e.valueEntry, character, vkey, now));
     }
     if (used) remember(e.input.lastKey, KeySource::Host, symbol, now);
     return used ? 1 : 0;
 }
 
-bool editorInputTick(PluginInstance& instance, uint64_t now) {
-    if (!applyEntryStaleness(instance.editor.valueEntry, now)) return false;
-    repaintEditor(instance);
+bool editorInputTick(EditorState& editor, uint64_t now) {
+    if (!applyEntryStaleness(editor.valueEntry, now)) return false;
+    repaintEditor(editor);
     return true;
 }
 
-bool editorInputTick(PluginInstance& instance) {
-    return editorInputTick(instance, editorTickNow());
+bool editorInputTick(EditorState& editor) {
+    return editorInputTick(editor, editorTickNow());
 }

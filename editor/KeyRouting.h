@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/PluginInstance.h"
+#include "editor/EditorState.h"
 #include <cstdint>
 
 // Which keys the editor takes and which belong to the host. Keys reach the editor as
@@ -21,16 +21,15 @@ bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now);
 
 // WM_KEYDOWN: true when the editor took the key (feedback form, browser Escape/Up/Down,
 // Ctrl+Z/Ctrl+Y, value entry); false: pass it on.
-bool editorWindowKeyDown(PluginInstance& instance, int32_t windowsKey, bool ctrl, uint64_t now);
+bool editorWindowKeyDown(EditorState& editor, int32_t windowsKey, bool ctrl, uint64_t now);
 // WM_KEYUP: taken when its key-down was.
-bool editorWindowKeyUp(PluginInstance& instance, int32_t windowsKey);
+bool editorWindowKeyUp(EditorState& editor, int32_t windowsKey);
 // WM_CHAR: the feedback form's typing; otherwise taken only when the key-down that made it
 // was.
-bool editorWindowChar(PluginInstance& instance, int32_t character, uint64_t now);
+bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now);
 // effEditKeyDown: 1 when the editor used the key, else 0 (the host handles it).
-int32_t editorHostKeyDown(PluginInstance& instance, int32_t character, int32_t vstKey,
-                          uint64_t now);
+int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vstKey, uint64_t now);
 
 // The editor timer's share of the input: a stale typed value disappears by itself. True
 // when it did (the caller repaints).
-bool editorInputTick(PluginInstance& instance, uint64_t now);
+bool editorInputTick(EditorState& editor, uint64_t now);

@@ -23,8 +23,8 @@ struct LogicalPoint {
     float x, y;
 };
 
-LogicalPoint logicalPoint(const PluginInstance& instance, int32_t x, int32_t y) {
-    const float scale = instance.editor.deviceScale();
+LogicalPoint logicalPoint(const EditorState& editor, int32_t x, int32_t y) {
+    const float scale = editor.deviceScale();
     return {logicalFromDevice(x, scale), logicalFromDevice(y, scale)};
 }
 
@@ -49,49 +49,49 @@ static_assert(kTopBarRecover == kRecoverButton && kTopBarBypass + 1 == kTopBarBu
 
 // A button of the chassis sets its parameter after an undo snapshot; the value is the
 // plain value's normalized form from the parameter table.
-void setPlainFromButton(PluginInstance& instance, int32_t index, const ParameterSet& changed) {
-    instance.pushUndoSnapshot();
-    instance.editParameter(index, normalizedFromPlain(changed, index));
+void setPlainFromButton(EditorState& editor, int32_t index, const ParameterSet& changed) {
+    editor.port.pushUndoSnapshot();
+    editor.port.editParameter(index, normalizedFromPlain(changed, index));
 }
 
 int32_t clampNote(int32_t note) {
     return std::min(std::max(note, kLowestNote), kHighestNote);
 }
 
-uint32_t pressTopBar(PluginInstance& instance, const LogicalPoint& p) {
-    EditorState& e = instance.editor;
+uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
+    EditorState& e = editor;
     switch (hitWindowDot(p.x, p.y)) {
     case kDotHide:
         return kPointerHideWindow;
     case kDotZoom:
         e.zoom = e.zoom > 0.9f ? kZoomSmall : kZoomFull;
-        repaintEditor(instance);
+        repaintEditor(editor);
         return kPointerResizeWindow;
     case kDotBrowser:
-        toggleBrowser(instance);
-        repaintEditor(instance);
+        toggleBrowser(editor);
+        repaintEditor(editor);
         return kPointerNothing;
     default:
         break;
     }
-    switch (hitTopBarButton(p.x, p.y, instance.control.vaultAvailable)) {
+    switch (hitTopBarButton(p.x, p.y, editor.port.vaultAvailable())) {
     case kTopBarPrevious:
-        stepProgramFromEditor(instance, -1);
+        stepProgramFromEditor(editor, -1);
         break;
     case kTopBarProgram:
-        toggleBrowser(instance);
+        toggleBrowser(editor);
         break;
     case kTopBarNext:
-        stepProgramFromEditor(instance, +1);
+        stepProgramFromEditor(editor, +1);
         break;
     case kTopBarSlot:
-        editorSwitchSlot(instance);
+        editorSwitchSlot(editor);
         break;
     case kTopBarCopy:
-        editorCopySlot(instance);
+        editorCopySlot(editor);
         break;
     case kTopBarRecover:
-        editorRecover(instance); // repaints when it loaded something
+        editorRecover(editor); // repaints when it loaded something
         return kPointerNothing;
     case kTopBarFeedback:
         openFeedbackForm(e);
@@ -99,80 +99,80 @@ uint32_t pressTopBar(PluginInstance& instance, const LogicalPoint& p) {
     case kTopBarVersion:
         return kPointerRunUpdateFlow; // the window repaints when the flow returns
     case kTopBarBypass:
-        instance.editParameter(kBypass, instance.currentParameters().Bypass ? 0.0f : 1.0f);
+        editor.port.editParameter(kBypass, editor.port.currentParameters().Bypass ? 0.0f : 1.0f);
         break;
     default:
         return kPointerNothing;
     }
-    repaintEditor(instance);
+    repaintEditor(editor);
     return kPointerNothing;
 }
 
-void pressBrowser(PluginInstance& instance, const LogicalPoint& p) {
+void pressBrowser(EditorState& editor, const LogicalPoint& p) {
     bool changed = false;
     if (hitBrowserClose(p.x, p.y) || browserPressClosesPanel(p.x, p.y)) {
-        closeBrowser(instance);
+        closeBrowser(editor);
         changed = true;
     } else if (const int32_t category = hitBrowserCategory(p.x, p.y); category >= -1) {
-        changed = browserChooseCategory(instance, category + 1);
+        changed = browserChooseCategory(editor, category + 1);
     } else if (const int32_t row = hitBrowserRow(p.x, p.y); row >= 0) {
-        changed = browserChooseRow(instance, row);
+        changed = browserChooseRow(editor, row);
     }
-    if (changed) repaintEditor(instance);
+    if (changed) repaintEditor(editor);
 }
 
-uint32_t startPolygonDrag(PluginInstance& instance, int32_t x, int32_t y) {
-    EditorState& e = instance.editor;
-    instance.pushUndoSnapshot();
-    const ParameterSet now = instance.currentParameters();
+uint32_t startPolygonDrag(EditorState& editor, int32_t x, int32_t y) {
+    EditorState& e = editor;
+    editor.port.pushUndoSnapshot();
+    const ParameterSet now = editor.port.currentParameters();
     e.polygonDrag = true;
     e.dragStartX = x;
     e.dragStartY = y;
     e.dragStartSides = now.Sides;
     e.dragStartStar = now.StarTeeth;
-    openDragGesture(instance, kSides, kStarTeeth);
-    repaintEditor(instance);
+    openDragGesture(editor, kSides, kStarTeeth);
+    repaintEditor(editor);
     return kPointerCapture;
 }
 
-bool pressChassis(PluginInstance& instance, const LogicalPoint& p) {
-    ParameterSet changed = instance.currentParameters();
+bool pressChassis(EditorState& editor, const LogicalPoint& p) {
+    ParameterSet changed = editor.port.currentParameters();
     if (const int32_t mode = hitShapeModeButton(p.x, p.y); mode >= 0) {
         changed.ShapeMode = mode;
-        setPlainFromButton(instance, kShapeMode, changed);
+        setPlainFromButton(editor, kShapeMode, changed);
     } else if (const int32_t pitchClass = hitNoteButton(p.x, p.y); pitchClass >= 0) {
         // The octave stays and the pitch class is replaced.
         const RootPitch root = rootPitchFromTune(changed.TuneMidi);
         changed.TuneMidi = float(clampNote(pitchClass + (root.octaveButton + 1) * 12));
-        setPlainFromButton(instance, kTuneMidi, changed);
+        setPlainFromButton(editor, kTuneMidi, changed);
     } else if (const int32_t octave = hitOctaveButton(p.x, p.y); octave >= 0) {
         // The pitch class stays, in the octave whose C is 12 (octave + 2).
         const int32_t n = rootPitchFromTune(changed.TuneMidi).note;
         changed.TuneMidi = float(clampNote(n + 12 * (octave + 2 - n / 12)));
-        setPlainFromButton(instance, kTuneMidi, changed);
+        setPlainFromButton(editor, kTuneMidi, changed);
     } else if (const int32_t toggle = hitOutputToggle(p.x, p.y); toggle >= 0) {
         const int32_t index = kOutputToggles[toggle].parameter;
-        instance.pushUndoSnapshot();
-        instance.editParameter(index, instance.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
+        editor.port.pushUndoSnapshot();
+        editor.port.editParameter(index, editor.port.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
     } else {
         return false;
     }
-    repaintEditor(instance);
+    repaintEditor(editor);
     return true;
 }
 
-uint32_t startKnobDrag(PluginInstance& instance, int32_t knob, int32_t x, int32_t y, uint64_t now) {
-    EditorState& e = instance.editor;
+uint32_t startKnobDrag(EditorState& editor, int32_t knob, int32_t x, int32_t y, uint64_t now) {
+    EditorState& e = editor;
     const int32_t parameter = kKnobs[knob].parameter;
-    instance.pushUndoSnapshot();
+    editor.port.pushUndoSnapshot();
     e.dragKnob = knob;
     e.dragStartX = x;
     e.dragStartY = y;
-    e.dragStartValue = instance.normalizedValue(parameter);
+    e.dragStartValue = editor.port.normalizedValue(parameter);
     // A press on a knob both starts a drag and makes the knob the target of typed values.
     targetValueEntry(e.valueEntry, parameter, now);
-    openDragGesture(instance, parameter);
-    repaintEditor(instance);
+    openDragGesture(editor, parameter);
+    repaintEditor(editor);
     return kPointerCapture;
 }
 
@@ -192,11 +192,11 @@ struct HoverFields {
     }
 };
 
-HoverFields hoverAt(const PluginInstance& instance, const LogicalPoint& p) {
+HoverFields hoverAt(const EditorState& editor, const LogicalPoint& p) {
     HoverFields h;
     if (inTopBar(p)) {
-        h.topBar = hitTopBarButton(p.x, p.y, instance.control.vaultAvailable);
-    } else if (instance.editor.browserOpen) {
+        h.topBar = hitTopBarButton(p.x, p.y, editor.port.vaultAvailable());
+    } else if (editor.browserOpen) {
         if (hitBrowserClose(p.x, p.y))
             h.browserClose = true;
         else if (const int32_t category = hitBrowserCategory(p.x, p.y); category >= -1)
@@ -241,111 +241,111 @@ void storeHover(EditorState& e, const HoverFields& h) {
 
 } // namespace
 
-uint32_t editorPress(PluginInstance& instance, int32_t x, int32_t y, uint64_t now) {
-    EditorState& e = instance.editor;
-    const LogicalPoint p = logicalPoint(instance, x, y);
+uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
+    EditorState& e = editor;
+    const LogicalPoint p = logicalPoint(editor, x, y);
     if (e.feedbackOpen) {
         const int32_t result = feedbackFormPress(e, p.x, p.y);
-        repaintEditor(instance);
+        repaintEditor(editor);
         return result == kFeedbackPressCopy ? kPointerCopyReport : kPointerNothing;
     }
-    if (inTopBar(p)) return pressTopBar(instance, p);
+    if (inTopBar(p)) return pressTopBar(editor, p);
     if (e.browserOpen) {
-        pressBrowser(instance, p);
+        pressBrowser(editor, p);
         return kPointerNothing;
     }
-    if (hitPolygonWell(p.x, p.y)) return startPolygonDrag(instance, x, y);
-    if (pressChassis(instance, p)) return kPointerNothing;
+    if (hitPolygonWell(p.x, p.y)) return startPolygonDrag(editor, x, y);
+    if (pressChassis(editor, p)) return kPointerNothing;
     if (const int32_t knob = hitKnobPress(p.x, p.y); knob >= 0)
-        return startKnobDrag(instance, knob, x, y, now);
+        return startKnobDrag(editor, knob, x, y, now);
     // An empty area: the typed text is dropped, the knob stays the target.
     dropValueEntryText(e.valueEntry);
-    repaintEditor(instance);
+    repaintEditor(editor);
     return kPointerNothing;
 }
 
-uint32_t editorDoubleClick(PluginInstance& instance, int32_t x, int32_t y, uint64_t now) {
-    const EditorState& e = instance.editor;
-    const LogicalPoint p = logicalPoint(instance, x, y);
+uint32_t editorDoubleClick(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
+    const EditorState& e = editor;
+    const LogicalPoint p = logicalPoint(editor, x, y);
     const bool knobsReachable = !e.feedbackOpen && !(e.browserOpen && !inTopBar(p));
     const int32_t knob = knobsReachable ? hitKnobPress(p.x, p.y) : -1;
-    if (knob < 0) return editorPress(instance, x, y, now);
+    if (knob < 0) return editorPress(editor, x, y, now);
     const int32_t parameter = kKnobs[knob].parameter;
-    instance.pushUndoSnapshot();
-    beginParameterGesture(instance, parameter);
-    instance.editParameter(parameter, knobResetValue(knob));
-    endParameterGesture(instance, parameter);
-    repaintEditor(instance);
+    editor.port.pushUndoSnapshot();
+    beginParameterGesture(editor, parameter);
+    editor.port.editParameter(parameter, knobResetValue(knob));
+    endParameterGesture(editor, parameter);
+    repaintEditor(editor);
     return kPointerNothing;
 }
 
-uint32_t editorPointerMove(PluginInstance& instance, int32_t x, int32_t y, bool shift,
+uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift,
                            bool leftButtonHeld) {
-    EditorState& e = instance.editor;
-    if (dragging(e) && !leftButtonHeld) return editorRelease(instance);
+    EditorState& e = editor;
+    if (dragging(e) && !leftButtonHeld) return editorRelease(editor);
     if (e.polygonDrag) {
         const PolygonDragValues v =
             polygonDragValues(e.dragStartSides, e.dragStartStar, e.dragStartX, e.dragStartY, x, y,
                               e.deviceScale(), shift);
-        ParameterSet changed = instance.currentParameters();
+        ParameterSet changed = editor.port.currentParameters();
         changed.Sides = v.sides;
         changed.StarTeeth = v.star;
-        instance.editParameter(kSides, normalizedFromPlain(changed, kSides));
-        instance.editParameter(kStarTeeth, normalizedFromPlain(changed, kStarTeeth));
-        repaintEditor(instance);
+        editor.port.editParameter(kSides, normalizedFromPlain(changed, kSides));
+        editor.port.editParameter(kStarTeeth, normalizedFromPlain(changed, kStarTeeth));
+        repaintEditor(editor);
         return kPointerNothing;
     }
     if (e.dragKnob >= 0) {
         const int32_t parameter = kKnobs[e.dragKnob].parameter;
-        instance.editParameter(
+        editor.port.editParameter(
             parameter, knobDragValue(e.dragStartValue, e.dragStartY, y, e.deviceScale(), shift));
-        repaintEditor(instance);
+        repaintEditor(editor);
         return kPointerNothing;
     }
-    const HoverFields now = hoverAt(instance, logicalPoint(instance, x, y));
+    const HoverFields now = hoverAt(editor, logicalPoint(editor, x, y));
     if (now == hoverOf(e)) return kPointerNothing;
     storeHover(e, now);
-    repaintEditor(instance);
+    repaintEditor(editor);
     return kPointerNothing;
 }
 
-uint32_t editorRelease(PluginInstance& instance) {
-    EditorState& e = instance.editor;
+uint32_t editorRelease(EditorState& editor) {
+    EditorState& e = editor;
     if (!dragging(e)) return kPointerNothing;
     e.dragKnob = -1;
     e.polygonDrag = false;
-    closeDragGesture(instance);
-    instance.saveSessionVault();
-    repaintEditor(instance);
+    closeDragGesture(editor);
+    editor.port.saveSessionVault();
+    repaintEditor(editor);
     return kPointerReleaseCapture;
 }
 
-uint32_t editorWheel(PluginInstance& instance, int32_t x, int32_t y, int32_t delta, bool shift) {
-    EditorState& e = instance.editor;
+uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift) {
+    EditorState& e = editor;
     const int32_t steps = wheelSteps(e.input.wheelRemainder, delta);
     if (steps == 0) return kPointerNothing;
     const bool up = steps > 0;
-    const LogicalPoint p = logicalPoint(instance, x, y);
+    const LogicalPoint p = logicalPoint(editor, x, y);
     const int32_t count = steps < 0 ? -steps : steps;
     int32_t knob = -1;
     if (e.browserOpen && !inTopBar(p)) {
         for (int32_t i = 0; i < count; ++i)
-            browserWheelScroll(instance, up);
+            browserWheelScroll(editor, up);
     } else if (hitPolygonWell(p.x, p.y)) {
-        ParameterSet changed = instance.currentParameters();
+        ParameterSet changed = editor.port.currentParameters();
         for (int32_t i = 0; i < count; ++i)
             changed.Rotation = wheelRotationDegrees(changed.Rotation, up);
-        instance.editParameter(kRotation, normalizedFromPlain(changed, kRotation));
+        editor.port.editParameter(kRotation, normalizedFromPlain(changed, kRotation));
     } else if ((knob = hitKnobWheel(p.x, p.y)) >= 0) {
         const int32_t parameter = kKnobs[knob].parameter;
-        float value = instance.normalizedValue(parameter);
+        float value = editor.port.normalizedValue(parameter);
         for (int32_t i = 0; i < count; ++i)
             value = knobWheelValue(value, up, shift);
-        instance.editParameter(parameter, value);
+        editor.port.editParameter(parameter, value);
     } else {
         return kPointerNothing;
     }
-    repaintEditor(instance);
+    repaintEditor(editor);
     return kPointerNothing;
 }
 
@@ -357,7 +357,7 @@ int32_t editorDeviceHeight(float zoom) {
     return int32_t(zoom * 760.0f + 0.5f);
 }
 
-void editorWindowResized(PluginInstance& instance) {
-    announceEditorSize(instance, editorDeviceWidth(instance.editor.deviceScale()),
-                       editorDeviceHeight(instance.editor.deviceScale()));
+void editorWindowResized(EditorState& editor) {
+    announceEditorSize(editor, editorDeviceWidth(editor.deviceScale()),
+                       editorDeviceHeight(editor.deviceScale()));
 }

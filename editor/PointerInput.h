@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/PluginInstance.h"
+#include "editor/EditorState.h"
 #include <cstdint>
 
 // The editor's mouse handling, portable: positions come in device pixels of the window's
@@ -20,22 +20,22 @@ enum PointerEffect : uint32_t {
 
 // WM_LBUTTONDOWN, in priority order: feedback form, top bar, browser, polygon well,
 // chassis buttons, knobs, empty area.
-uint32_t editorPress(PluginInstance& instance, int32_t x, int32_t y, uint64_t now);
+uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now);
 // WM_LBUTTONDBLCLK: a knob goes back to its reset value; where nothing resets, the second
 // click of a quick pair is an ordinary press (every click on ">" steps).
-uint32_t editorDoubleClick(PluginInstance& instance, int32_t x, int32_t y, uint64_t now);
+uint32_t editorDoubleClick(EditorState& editor, int32_t x, int32_t y, uint64_t now);
 // WM_MOUSEMOVE: drag update, or hover (repainting only when a hover field changed). A move
 // without the left button held ends a drag as a release does.
-uint32_t editorPointerMove(PluginInstance& instance, int32_t x, int32_t y, bool shift,
+uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift,
                            bool leftButtonHeld);
 // WM_LBUTTONUP, and a lost capture (WM_CAPTURECHANGED, WM_CANCELMODE): ends any drag and
 // writes the session vault.
-uint32_t editorRelease(PluginInstance& instance);
+uint32_t editorRelease(EditorState& editor);
 // WM_MOUSEWHEEL at a client position: the browser, the well's rotation or a knob, one step
 // per 120 of accumulated delta.
-uint32_t editorWheel(PluginInstance& instance, int32_t x, int32_t y, int32_t delta, bool shift);
+uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift);
 
 // The logical size of the editor at its zoom, in device pixels, and the host told of it.
 int32_t editorDeviceWidth(float zoom);
 int32_t editorDeviceHeight(float zoom);
-void editorWindowResized(PluginInstance& instance);
+void editorWindowResized(EditorState& editor);

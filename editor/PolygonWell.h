@@ -1,7 +1,7 @@
 #pragma once
 // Drawing the polygon well; the geometry it draws is editor/WellGeometry.h.
 #include "dsp/ParameterSet.h"
-#include "editor/LiveSnapshot.h"
+#include "plugin/LiveSnapshot.h"
 
 namespace Gdiplus {
 class GpGraphics;

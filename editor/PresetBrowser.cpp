@@ -1,12 +1,12 @@
 #include "editor/PresetBrowser.h"
-#include "plugin/PluginInstance.h"
+#include "editor/BrowserNavigation.h"
 
-PresetBrowserState presetBrowserStateOf(const PluginInstance& instance) {
+PresetBrowserState presetBrowserStateOf(const EditorState& editor) {
     PresetBrowserState state;
-    const EditorState& e = instance.editor;
+    const EditorState& e = editor;
     state.category = e.browserCategory;
-    state.currentProgram = instance.control.currentProgram.load(std::memory_order_relaxed);
-    state.count = instance.collectBrowserPresets(state.list);
+    state.currentProgram = editor.port.currentProgram();
+    state.count = collectBrowserPresets(editor, state.list);
     state.scroll = e.browserScroll;
     state.hoverCategory = e.hoverBrowserCategory;
     state.hoverRow = e.hoverBrowserRow;

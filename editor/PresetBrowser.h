@@ -6,7 +6,7 @@
 namespace Gdiplus {
 class GpGraphics;
 }
-struct PluginInstance;
+struct EditorState;
 
 // Everything the overlay draws from; `list` holds the filtered presets in ascending order.
 struct PresetBrowserState {
@@ -19,7 +19,7 @@ struct PresetBrowserState {
     int32_t hoverRow = -1;      // visible row 0..9
     bool hoverClose = false;
 };
-PresetBrowserState presetBrowserStateOf(const PluginInstance& instance);
+PresetBrowserState presetBrowserStateOf(const EditorState& editor);
 
 void drawPresetBrowser(Gdiplus::GpGraphics* g, const PresetBrowserState& state);
-void drawPresetBrowser(Gdiplus::GpGraphics* g, const PluginInstance& instance);
+void drawPresetBrowser(Gdiplus::GpGraphics* g, const EditorState& editor);

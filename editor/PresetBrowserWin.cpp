@@ -1,5 +1,5 @@
-#include "editor/BrowserLayout.h"
 #include "drawing/DrawingKit.h"
+#include "editor/BrowserLayout.h"
 #include "editor/PresetBrowser.h"
 #include "plugin/FactoryPresets.h"
 
@@ -113,6 +113,6 @@ void drawPresetBrowser(GpGraphics* g, const PresetBrowserState& state) {
     drawEngineersNote(g, state);
 }
 
-void drawPresetBrowser(GpGraphics* g, const PluginInstance& instance) {
-    drawPresetBrowser(g, presetBrowserStateOf(instance));
+void drawPresetBrowser(GpGraphics* g, const EditorState& editor) {
+    drawPresetBrowser(g, presetBrowserStateOf(editor));
 }

@@ -1,7 +1,8 @@
 // Typed-value entry over a knob: digits, sign and decimal point collected key by key.
 #include "editor/ValueEntry.h"
+#include "editor/EditorActions.h"
 #include "editor/HostNotices.h"
-#include "plugin/PluginInstance.h"
+#include "plugin/ParameterModel.h"
 #include "plugin/StateChunk.h"
 #include <chrono>
 #include <cmath>
@@ -158,25 +159,26 @@ bool parseEntryText(const std::string& t, float& value) {
     return std::isfinite(value);
 }
 
-int32_t PluginInstance::entryPushChar(int32_t c) {
+int32_t entryPushChar(EditorState& editor, int32_t c) {
     return entryPushCharAt(editor.valueEntry, c, editorTickNow());
 }
 
-bool PluginInstance::finishValueEntry(void* window, int32_t action) {
+bool finishValueEntry(EditorState& editor, void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {
         float typed = 0.0f;
         const int32_t target = editor.valueEntry.paramIndex;
         if (parseEntryText(editor.valueEntry.text, typed)) {
             // One touch gesture per typed value, so touch automation records it as such.
-            beginParameterGesture(*this, target);
-            editParameterPlain(target, typed);
-            endParameterGesture(*this, target);
+            beginParameterGesture(editor, target);
+            editor.port.pushUndoSnapshot();
+            editor.port.editParameter(target, normalizedFromTypedValue(target, typed));
+            endParameterGesture(editor, target);
         }
         editor.valueEntry.text.clear();
         editor.valueEntry.lastKeyTick = 0;
     }
     editor.redrawPending = true;
-    if (window && window == editor.editorWindow) requestRepaint();
+    if (window && window == editor.editorWindow) requestRepaint(editor);
     return true;
 }

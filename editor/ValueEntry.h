@@ -43,3 +43,10 @@ int32_t entryHostKeyAt(ValueEntry& entry, int32_t character, int32_t vstKey, uin
 // The number a committed text stands for; false for texts that name none ("-", "+", ".",
 // garbage, infinities).
 bool parseEntryText(const std::string& text, float& value);
+
+// The instance's typed-value entry with the editor clock: 0 (key not used), 1 (text
+// changed), 2 (commit) or 3 (cancelled).
+int32_t entryPushChar(EditorState& editor, int32_t character);
+// Carries out an entry action: a commit sets the target parameter as one undo step and
+// one touch gesture. False for a key the entry did not use.
+bool finishValueEntry(EditorState& editor, void* window, int32_t action);

@@ -1,7 +1,7 @@
 #pragma once
 #include "dsp/ParameterSet.h"
 #include "editor/EditorGeometry.h"
-#include "editor/LiveSnapshot.h"
+#include "plugin/LiveSnapshot.h"
 #include <cstdint>
 
 // The polygon well: the round display in the left panel, drawn from the shaper's own

@@ -54,24 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[] = "kept";
     effect->dispatcher(effect, effSetProgram, 0, 7, nullptr, 0.0f);
     effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
-    const std::string before = plugin.writeStateChunk();
+    const std::string before = plugin.stateText.writeStateChunk();
     const ParameterSet paramsBefore = plugin.currentParameters();
 
-    const bool accepted = plugin.readStateChunk(size ? data : nullptr, size);
+    const bool accepted = plugin.stateText.readStateChunk(size ? data : nullptr, size);
     fuzzCheck(accepted == shouldAccept(data, size), "acceptance differs from the format rules");
     checkInstance(effect);
 
     if (!accepted) {
-        fuzzCheck(plugin.writeStateChunk() == before, "a refused text changed the values");
+        fuzzCheck(plugin.stateText.writeStateChunk() == before, "a refused text changed the values");
         fuzzCheck(plugin.currentParameters() == paramsBefore, "a refused text changed params");
-        fuzzCheck(std::strcmp(plugin.control.programName, "kept") == 0, "a refused text renamed");
+        fuzzCheck(std::strcmp(plugin.programs.programName, "kept") == 0, "a refused text renamed");
     } else {
-        fuzzCheck(plugin.control.currentProgram == expectedProgram(data, size), "wrong program");
-        fuzzCheck(plugin.control.programName[0] == '\0', "an accepted text kept the program name");
-        const std::string text = plugin.writeStateChunk();
+        fuzzCheck(plugin.programs.currentProgram == expectedProgram(data, size), "wrong program");
+        fuzzCheck(plugin.programs.programName[0] == '\0', "an accepted text kept the program name");
+        const std::string text = plugin.stateText.writeStateChunk();
         fuzzCheck(wellFormed(text), "the writer's text is malformed");
-        fuzzCheck(plugin.readStateChunk(text.data(), text.size()), "own text refused");
-        fuzzCheck(plugin.writeStateChunk() == text, "own text does not reproduce itself");
+        fuzzCheck(plugin.stateText.readStateChunk(text.data(), text.size()), "own text refused");
+        fuzzCheck(plugin.stateText.writeStateChunk() == text, "own text does not reproduce itself");
     }
     destroyInstance(effect);
     return 0;

@@ -1,7 +1,5 @@
 // The host dispatcher body: every opcode but effClose. Each case calls one operation of
 // the instance; the logic lives there.
-#include "editor/KeyRouting.h"
-#include "editor/ValueEntry.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
@@ -78,12 +76,12 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
         selectProgram(int32_t(value));
         return 1;
     case effGetProgram:
-        return control.currentProgram;
+        return programs.currentProgram;
     case effSetProgramName:
-        setProgramName(text);
+        programs.setProgramName(text);
         return 1;
     case effGetProgramName:
-        getProgramName(text);
+        programs.getProgramName(text);
         return 1;
     case effGetParamLabel:
         copyTruncated(text, parameterLabel(index), kLabelLimit);
@@ -115,7 +113,7 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effGetChunk:
         return getChunk(ptr);
     case effSetChunk:
-        return readStateChunk(ptr, uintptr_t(value)) ? 1 : 0;
+        return setChunk(ptr, uintptr_t(value)) ? 1 : 0;
     case effProcessEvents:
         return processEvents(static_cast<const VstEvents*>(ptr));
     case effCanBeAutomated:
@@ -145,7 +143,7 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effGetVstVersion:
         return kVstVersion;
     case effEditKeyDown:
-        return editKeyDown(index, value);
+        return editKeyDown(index, value, opt);
     default:
         return 0;
     }
@@ -153,15 +151,8 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
 
 // ---- the operations behind the opcodes ----
 
-void PluginInstance::setProgramName(const char* text) {
-    copyTruncated(control.programName, text ? text : "", kNameLimit);
-}
-
-void PluginInstance::getProgramName(char* text) const {
-    copyTruncated(text,
-                  control.programName[0] ? control.programName
-                                         : factoryPresetName(control.currentProgram),
-                  kNameLimit);
+void PluginInstance::selectProgram(int32_t index) {
+    programs.selectProgram(index);
 }
 
 void PluginInstance::setSampleRate(float rate) {
@@ -184,20 +175,14 @@ void PluginInstance::mainsChanged(intptr_t on) {
     audio.signalActive.store(false, std::memory_order_relaxed);
 }
 
-intptr_t PluginInstance::editorRectangle(void* ptr) {
-    if (!ptr) return 0;
-    editor.editorRect.top = 0;
-    editor.editorRect.left = 0;
-    editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.deviceScale() + 0.5f));
-    editor.editorRect.right = int16_t(int32_t(1240.0f * editor.deviceScale() + 0.5f));
-    *static_cast<ERect**>(ptr) = &editor.editorRect;
-    return 1;
+intptr_t PluginInstance::getChunk(void* ptr) {
+    stateText.chunkText = stateText.writeStateChunk();
+    if (ptr) *static_cast<const char**>(ptr) = stateText.chunkText.c_str();
+    return intptr_t(stateText.chunkText.size());
 }
 
-intptr_t PluginInstance::getChunk(void* ptr) {
-    control.chunkText = writeStateChunk();
-    if (ptr) *static_cast<const char**>(ptr) = control.chunkText.c_str();
-    return intptr_t(control.chunkText.size());
+bool PluginInstance::setChunk(const void* data, uintptr_t size) {
+    return stateText.readStateChunk(data, size);
 }
 
 intptr_t PluginInstance::processEvents(const VstEvents* events) {
@@ -205,7 +190,7 @@ intptr_t PluginInstance::processEvents(const VstEvents* events) {
     int32_t note = 0;
     if (lastNoteOn(events, note)) {
         setTuneFromMidi(note);
-        editor.redrawPending = true;
+        shownChanges.fetch_add(1, std::memory_order_relaxed);
     }
     return 1;
 }
@@ -214,11 +199,5 @@ void PluginInstance::setSoftBypass(intptr_t on) {
     // Hosts that read "bypass" from canDo route their bypass button here: it drives the
     // Bypass parameter, so the button is never dead.
     setParameterNormalized(kBypass, on != 0 ? 1.0f : 0.0f);
-    editor.redrawPending = true;
-}
-
-intptr_t PluginInstance::editKeyDown(int32_t character, intptr_t vstKey) {
-    // The editor's key routing: form, browser, value entry; a key it took through its own
-    // window already acts only once.
-    return editorHostKeyDown(*this, character, int32_t(vstKey), editorTickNow());
+    shownChanges.fetch_add(1, std::memory_order_relaxed);
 }

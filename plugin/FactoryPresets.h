@@ -2,6 +2,9 @@
 #include "dsp/ParameterSet.h"
 #include <cstdint>
 
+constexpr int32_t kNumPrograms = 96;
+constexpr int32_t kNumPresetCategories = 8;
+
 struct FactoryPreset {
     const char* name;
     int32_t category;
@@ -9,8 +12,8 @@ struct FactoryPreset {
     const char* description;
 };
 
-extern const char* const kPresetCategories[8];
-extern const FactoryPreset kFactoryPresets[96];
+extern const char* const kPresetCategories[kNumPresetCategories];
+extern const FactoryPreset kFactoryPresets[kNumPrograms];
 
 // The preset as a parameter set; loading a preset always switches Bypass off.
 inline const ParameterSet& parameterSetFromPreset(const FactoryPreset& preset) {

@@ -94,11 +94,7 @@ intptr_t dispatcherCallback(AEffect* effect, int32_t opcode, int32_t index, intp
         effect->object = nullptr;
         effect->user = nullptr;
         gRetiredRecords.retire(effect);
-        // Closed from inside the update flow's panel loop, the instance is freed once the
-        // flow has unwound; otherwise at once.
-        OrvaneUpdateShield::releaseAfterUpdateFlow(
-            instance->updateClient, [](void* p) { delete static_cast<PluginInstance*>(p); },
-            instance);
+        instance->release();
         return 1;
     }
     DispatchCall call{instance, opcode, index, value, ptr, opt, 0};

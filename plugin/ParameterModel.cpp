@@ -1,5 +1,4 @@
 #include "plugin/ParameterModel.h"
-#include "plugin/PluginInstance.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -170,53 +169,4 @@ void formatParameterDisplay(const ParameterSet& set, int32_t index, char* text) 
 float plainFromNormalized(int32_t index, float x) {
     const ParameterRow* row = parameterRow(index);
     return row ? plainFromNormalized(*row, x) : 0.0f;
-}
-
-// ---- PluginInstance: the setter family ----
-// Every setter stores into the parameter store and returns; the audio thread takes the
-// whole set at its next block. None of them waits for anything.
-
-ParameterSet PluginInstance::currentParameters() const {
-    return params.current();
-}
-
-float PluginInstance::normalizedValue(int32_t index) const {
-    return params.normalized(index);
-}
-
-void PluginInstance::setParameterNormalized(int32_t index, float value) {
-    if (!parameterRow(index)) return;
-    value = std::isfinite(value) ? clamp01(value) : 0.0f;
-    params.write(index, plainFromNormalized(index, value), value);
-}
-
-intptr_t PluginInstance::editParameter(int32_t index, float value) {
-    setParameterNormalized(index, value);
-    intptr_t answer = 0;
-    if (host.hostCallback && host.effect)
-        answer = host.hostCallback(host.effect, audioMasterAutomate, index, 0, nullptr,
-                                   normalizedValue(index));
-    editor.redrawPending = true;
-    editor.autosaveCountdown = kAutosaveTicks;
-    return answer;
-}
-
-void PluginInstance::editParameterPlain(int32_t index, float plain) {
-    pushUndoSnapshot();
-    editParameter(index, normalizedFromTypedValue(index, plain));
-}
-
-void PluginInstance::applyParameterSet(const ParameterSet& set) {
-    params.writeSet(set, false);
-}
-
-void PluginInstance::setTuneFromMidi(int32_t note) {
-    const ParameterRow& tune = kParameterTable[kTuneMidi];
-    ParameterSet set;
-    set.TuneMidi = std::min(std::max(float(note), tune.low), tune.high);
-    params.write(kTuneMidi, set.TuneMidi, normalizedFromPlain(set, kTuneMidi));
-}
-
-void PluginInstance::getParameterDisplay(int32_t index, char* text) const {
-    formatParameterDisplay(currentParameters(), index, text);
 }

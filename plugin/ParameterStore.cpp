@@ -72,6 +72,17 @@ void ParameterStore::writeSet(const ParameterSet& set, bool resetEngine) {
     uint64_t words[kNumParameters];
     for (int32_t i = 0; i < kNumParameters; ++i)
         words[i] = pack(plainValue(set, kParameterTable[i]), normalizedFromPlain(set, i));
+    storeSet(words, resetEngine);
+}
+
+void ParameterStore::writeSet(const ParameterSet& set, const float* normalized, bool resetEngine) {
+    uint64_t words[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        words[i] = pack(plainValue(set, kParameterTable[i]), normalized[i]);
+    storeSet(words, resetEngine);
+}
+
+void ParameterStore::storeSet(const uint64_t* words, bool resetEngine) {
     const uint32_t ticket = resetEngine ? resetTickets.fetch_add(1) + 1 : 0;
 
     // First the complete copy, then the values themselves.

@@ -19,6 +19,9 @@ class ParameterStore {
     // Any thread. A whole set, its normalized values computed from the table; with
     // `resetEngine` the audio thread resets the engine in the block that first plays it.
     void writeSet(const ParameterSet& set, bool resetEngine);
+    // The same with the normalized values the host will read back given as they came (a
+    // state text's), so they read back unchanged.
+    void writeSet(const ParameterSet& set, const float* normalized, bool resetEngine);
     // Any thread: the engine is reset before a coming block.
     void requestEngineReset();
 
@@ -67,6 +70,7 @@ class ParameterStore {
     static_assert(std::atomic<uint64_t>::is_always_lock_free, "parameter words must be lock-free");
     static_assert(std::atomic<uint32_t>::is_always_lock_free, "write counts must be lock-free");
 
+    void storeSet(const uint64_t* words, bool resetEngine);
     bool readGuarded(const std::atomic<uint64_t>* words, const Guard& guard,
                      const std::atomic<uint32_t>& reset, ParameterSet& out,
                      uint32_t& resetTicket) const;

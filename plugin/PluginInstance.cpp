@@ -1,6 +1,8 @@
 #include "plugin/PluginInstance.h"
-#include "plugin/FactoryPresets.h"
-#include "plugin/SessionVault.h"
+#include "editor/EditorFactory.h"
+#include "plugin/ParameterModel.h"
+#include "update/UpdateFactory.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
@@ -24,18 +26,12 @@ struct DenormalGuard {
 
 PluginInstance::PluginInstance(audioMasterCallback callback) {
     host.hostCallback = callback;
-    updateClient.initialise(kProductName, kProductVersionText, kProductBuild);
     host.effect = createHostRecord(this);
 
     audio.engine.prepare(audio.sampleRate);
-    selectProgram(0);
-    control.otherSlot = currentParameters();
-
-    editor.feedbackOpen = false;
-    control.vaultAvailable = probeSessionVault(host.productName);
-    // Read once, now: later saves of this instance replace the file.
-    control.vaultTextAtStart = readSessionVault(host.productName, kVaultReadLimit);
-    if (control.vaultTextAtStart.empty()) control.vaultAvailable = false;
+    programs.selectProgram(0);
+    history.otherSlot = currentParameters();
+    vault.probe();
 }
 
 // An instance destroyed directly (not through effClose) takes its record with it.
@@ -43,10 +39,25 @@ PluginInstance::~PluginInstance() {
     delete host.effect;
 }
 
+// The editor guest itself stays until the instance is freed: an update flow that the host
+// closed the plug-in from still has the editor's frames on its stack.
 void PluginInstance::teardown() {
     closeEditor();
-    editor.knobFaceCache.clear();
-    updateClient.shutdown();
+}
+
+UpdateGuest& PluginInstance::updateService() {
+    if (!updateClient) updateClient = createUpdateGuest();
+    return *updateClient;
+}
+
+void PluginInstance::release() {
+    auto free = [](void* p) { delete static_cast<PluginInstance*>(p); };
+    // Closed from inside the update flow's panel loop, the instance is freed once the flow
+    // has unwound; otherwise at once.
+    if (updateClient)
+        updateClient->closeAndRelease(free, this);
+    else
+        free(this);
 }
 
 void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampleFrames) {
@@ -90,4 +101,54 @@ void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampl
     }
 
     audio.engine.process(inL, inR, outL, outR, sampleFrames);
+}
+
+// ---- the setter family ----
+// Every setter stores into the parameter store and returns; the audio thread takes the
+// whole set at its next block. None of them waits for anything.
+
+void PluginInstance::setParameterNormalized(int32_t index, float value) {
+    if (!parameterRow(index)) return;
+    value = std::isfinite(value) ? std::min(std::max(value, 0.0f), 1.0f) : 0.0f;
+    if (value == 0.0f) value = 0.0f; // a -0 compares equal to 0 and would keep its sign
+    params.write(index, plainFromNormalized(index, value), value);
+}
+
+intptr_t PluginInstance::editParameter(int32_t index, float value) {
+    setParameterNormalized(index, value);
+    vault.armAutosave();
+    return port.callHost(audioMasterAutomate, index, 0, normalizedValue(index));
+}
+
+void PluginInstance::setTuneFromMidi(int32_t note) {
+    const ParameterRow& tune = kParameterTable[kTuneMidi];
+    ParameterSet set;
+    set.TuneMidi = std::min(std::max(float(note), tune.low), tune.high);
+    params.write(kTuneMidi, set.TuneMidi, normalizedFromPlain(set, kTuneMidi));
+}
+
+void PluginInstance::getParameterDisplay(int32_t index, char* text) const {
+    formatParameterDisplay(currentParameters(), index, text);
+}
+
+// ---- the guests ----
+
+bool PluginInstance::openEditor(void* parent) {
+    if (!editor) editor = createEditorGuest(port);
+    return editor && editor->open(parent);
+}
+
+void PluginInstance::closeEditor() {
+    if (editor) editor->close();
+}
+
+intptr_t PluginInstance::editKeyDown(int32_t character, intptr_t vstKey, float modifiers) {
+    return editor ? editor->keyDown(character, int32_t(vstKey), modifiers) : 0;
+}
+
+intptr_t PluginInstance::editorRectangle(void* ptr) {
+    if (!ptr) return 0;
+    editorRect = editor ? editor->rectangle() : defaultEditorRectangle();
+    *static_cast<ERect**>(ptr) = &editorRect;
+    return 1;
 }

@@ -2,19 +2,19 @@
 #include "ProductIdentity.h"
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
-#include "editor/EditorState.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/GuestPort.h"
 #include "plugin/ParameterStore.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ProgramBank.h"
+#include "plugin/SessionVault.h"
+#include "plugin/StateChunk.h"
+#include "plugin/UndoHistory.h"
 #include "plugin/VstInterface.h"
-#include "update/OrvaneUpdateClient.h"
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
-
-constexpr int32_t kNumPrograms = 96;
-constexpr int32_t kUndoLimit = 40;
-constexpr int32_t kAutosaveTicks = 30;
 
 // The threads that reach an instance. The host picks the thread of each call, but:
 //  - audio thread: processReplacing, and during playback setParameter, effProcessEvents
@@ -42,30 +42,16 @@ struct AudioSide {
     // dispatcher thread while the host is not processing; the editor reads its published
     // values.
     SignalEngine engine{kDefaultParameters};
-    int32_t quietBlocks = 100;             // audio thread only
-    std::atomic<bool> signalActive{false}; // audio thread writes; the editor reads
-};
-
-// The control side: program, A/B slots, histories, state text. Written and read by the
-// control and editor threads; the audio thread reaches only `currentProgram`, and only
-// when a host selects a program from its audio thread.
-struct ControlSide {
-    std::atomic<int32_t> currentProgram{0}; // program selection writes; every thread reads
-    char programName[24] = {};              // dispatcher (program name opcodes, selection)
-    ParameterSet otherSlot;                 // editor thread (A/B)
-    bool slotBActive = false;               // editor thread (A/B)
-    std::string chunkText;                  // dispatcher (effGetChunk keeps it alive)
-    std::vector<ParameterSet> undoStack;    // editor thread
-    std::vector<ParameterSet> redoStack;    // editor thread
-    bool vaultAvailable = false;            // construction, then the editor thread
-    // The vault's text as this instance found it at start-up: RECOVER loads it, so the
-    // instance's own saves never overwrite the state before the user could recover it.
-    std::string vaultTextAtStart; // construction, then the editor thread
-    std::string vaultLastWritten; // editor thread: the state text of the last save
+    int32_t quietBlocks = 100; // audio thread only
+    // Set by the audio thread when a block carries signal, cleared by it after a quiet
+    // stretch; also cleared by the dispatcher (effMainsChanged off) and by the editor when
+    // the instance is latched or its window stopped. The editor reads it.
+    std::atomic<bool> signalActive{false};
 };
 
 // The plug-in object: one per plug-in slot in the host, one heap allocation holding
-// everything by value, the signal engine included.
+// everything by value, the signal engine included; the guests (editor, update service)
+// are made on first use.
 struct PluginInstance {
     // Set by the shield on whichever thread faulted; read by the audio thread. First
     // member, never cleared.
@@ -75,9 +61,16 @@ struct PluginInstance {
     // The current plain and normalized values: every thread writes and reads them, and
     // none ever waits (ParameterStore).
     ParameterStore params;
-    ControlSide control;
-    EditorState editor;              // editor thread (editor/EditorState.h)
-    OrvaneUpdateClient updateClient; // editor thread (update/OrvaneUpdateClient.h)
+    // Moved on by any thread that changes what the editor shows; the editor reads it.
+    std::atomic<uint32_t> shownChanges{0};
+    ProgramBank programs{params, shownChanges};             // dispatcher and editor threads
+    UndoHistory history{params};                            // editor thread
+    StateText stateText{programs, params};                  // dispatcher and editor threads
+    CrashVault vault{host.productName, stateText, history}; // construction, then editor
+    EditorPort port{*this};
+    std::unique_ptr<EditorGuest> editor;       // editor thread: made on the first effEditOpen
+    std::unique_ptr<UpdateGuest> updateClient; // editor thread: made on the first request
+    ERect editorRect = {};                     // what effEditGetRect handed out
 
     explicit PluginInstance(audioMasterCallback callback);
     ~PluginInstance();
@@ -90,61 +83,37 @@ struct PluginInstance {
     // Audio thread.
     void processAudio(float** inputs, float** outputs, int32_t sampleFrames);
 
-    // Parameter model; any thread, never waiting.
+    // Parameter setters; any thread, never waiting.
     void setParameterNormalized(int32_t index, float value);
-    void applyParameterSet(const ParameterSet& set);
-    ParameterSet currentParameters() const;
-    float normalizedValue(int32_t index) const;
+    // A whole set replaces the current one (undo, redo, A/B, a tool's settings).
+    void applyParameterSet(const ParameterSet& set) { params.writeSet(set, false); }
+    ParameterSet currentParameters() const { return params.current(); }
+    float normalizedValue(int32_t index) const { return params.normalized(index); }
     void getParameterDisplay(int32_t index, char* text) const;
     void setTuneFromMidi(int32_t note);
-    // Editor edits: the host is told (audioMasterAutomate), a repaint and the autosave follow.
+    // An edit the user made in the editor: the host is told (audioMasterAutomate), the
+    // autosave follows.
     intptr_t editParameter(int32_t index, float value);
-    void editParameterPlain(int32_t index, float plain);
-    bool finishValueEntry(void* window, int32_t action);
-
-    // Typed-value entry; answers 0 (key not used), 1 (text changed), 2 (commit) or
-    // 3 (cancelled).
-    int32_t entryPushChar(int32_t character);
-
-    // Programs.
-    void selectProgram(int32_t index);
-    int32_t collectBrowserPresets(int32_t* out) const;
-    void scrollBrowserToCurrentProgram();
-
-    // State text.
-    std::string writeStateChunk() const;
-    bool readStateChunk(const void* data, uintptr_t size);
-
-    // A/B slots and undo (editor thread).
-    void pushUndoSnapshot();
-    void undo();
-    void redo();
-    void switchSlot();
-    void copySlotToOther();
-
-    // Session vault (editor thread).
-    void saveSessionVault();
-    void recoverSessionVault();
-    void tickAutosave();  // one editor timer tick
-    void flushAutosave(); // writes a save still pending (the editor closes)
 
     // Host dispatcher body (everything but effClose): one named operation per opcode.
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-    void setProgramName(const char* text);
-    void getProgramName(char* text) const;
+    void selectProgram(int32_t index);
     void setSampleRate(float rate);
     void setBlockSize(intptr_t frames);
     void mainsChanged(intptr_t on);
     intptr_t editorRectangle(void* ptr);
     intptr_t getChunk(void* ptr);
+    bool setChunk(const void* data, uintptr_t size);
     intptr_t processEvents(const VstEvents* events);
     void setSoftBypass(intptr_t on);
-    intptr_t editKeyDown(int32_t character, intptr_t vstKey);
-
-    // Editor hand-over; without an editor these do nothing and answer 0.
     bool openEditor(void* parent);
     void closeEditor();
-    void requestRepaint();
+    intptr_t editKeyDown(int32_t character, intptr_t vstKey, float modifiers);
+
+    // The update service, made on first use.
+    UpdateGuest& updateService();
+    // effClose: frees the instance now, or after an update flow still running has unwound.
+    void release();
 };
 
 // Creates an instance and its host record; the record stays valid after effClose.

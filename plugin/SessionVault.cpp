@@ -1,5 +1,4 @@
 #include "plugin/SessionVault.h"
-#include "plugin/PluginInstance.h"
 #include <limits>
 #include <utility>
 
@@ -62,35 +61,41 @@ bool probeSessionVault(const std::string& productName) {
     return vaultfs::fileSize(path) > 16;
 }
 
-void PluginInstance::saveSessionVault() {
+void CrashVault::probe() {
+    vaultAvailable = probeSessionVault(productName);
+    // Read once, now: later saves of this instance replace the file.
+    vaultTextAtStart = readSessionVault(productName, kVaultReadLimit);
+    if (vaultTextAtStart.empty()) vaultAvailable = false;
+}
+
+void CrashVault::saveSessionVault() {
     // The same state again writes nothing: a click that changed nothing, or a release
     // right after the autosave.
-    std::string text = writeStateChunk();
-    if (text == control.vaultLastWritten) return;
-    if (!writeSessionVault(host.productName, text)) return;
-    control.vaultLastWritten = std::move(text);
-    control.vaultAvailable = true;
+    std::string text = state.writeStateChunk();
+    if (text == vaultLastWritten) return;
+    if (!writeSessionVault(productName, text)) return;
+    vaultLastWritten = std::move(text);
+    vaultAvailable = true;
 }
 
-void PluginInstance::recoverSessionVault() {
+bool CrashVault::recoverSessionVault() {
     // What the vault held when this instance started; without it, what it holds now.
-    const std::string text = !control.vaultTextAtStart.empty()
-                                 ? control.vaultTextAtStart
-                                 : readSessionVault(host.productName, kVaultReadLimit);
-    if (text.empty()) return;
-    pushUndoSnapshot();
-    readStateChunk(text.data(), text.size());
-    editor.redrawPending = true;
-    requestRepaint();
+    const std::string text = !vaultTextAtStart.empty()
+                                 ? vaultTextAtStart
+                                 : readSessionVault(productName, kVaultReadLimit);
+    if (text.empty()) return false;
+    history.pushUndoSnapshot();
+    state.readStateChunk(text.data(), text.size());
+    return true;
 }
 
-void PluginInstance::tickAutosave() {
-    if (editor.autosaveCountdown <= 0) return;
-    if (--editor.autosaveCountdown == 0) saveSessionVault();
+void CrashVault::tickAutosave() {
+    if (autosaveCountdown <= 0) return;
+    if (--autosaveCountdown == 0) saveSessionVault();
 }
 
-void PluginInstance::flushAutosave() {
-    if (editor.autosaveCountdown <= 0) return;
-    editor.autosaveCountdown = 0;
+void CrashVault::flushAutosave() {
+    if (autosaveCountdown <= 0) return;
+    autosaveCountdown = 0;
     saveSessionVault();
 }

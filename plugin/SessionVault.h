@@ -1,6 +1,11 @@
 #pragma once
+#include "plugin/StateChunk.h"
+#include "plugin/UndoHistory.h"
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+constexpr int32_t kAutosaveTicks = 30;
 
 // The per-user session vault: one file per product holding the latest state text, so a
 // sound survives a host crash. Paths are wide strings, as the Windows file API wants.
@@ -30,3 +35,34 @@ long long fileSize(const std::wstring& path);
 // replaceFileAtomically, older than a minute so that a save in progress is never touched).
 void removeStaleTemporaries(const std::wstring& path);
 } // namespace vaultfs
+
+// The instance's share of the vault: whether RECOVER has something to load, the text found
+// at start-up, the last save and the autosave countdown. Construction, then the editor
+// thread.
+struct CrashVault {
+    CrashVault(const std::string& productName, StateText& state, UndoHistory& history)
+        : productName(productName), state(state), history(history) {}
+
+    bool vaultAvailable = false;
+    // The vault's text as this instance found it at start-up: RECOVER loads it, so the
+    // instance's own saves never overwrite the state before the user could recover it.
+    std::string vaultTextAtStart;
+    std::string vaultLastWritten;  // the state text of the last save
+    int32_t autosaveCountdown = 0; // editor timer ticks until the vault is written; 0 none
+
+    // Construction: clears a crashed save's leftovers and reads the text once.
+    void probe();
+    // An edit arms the countdown; the editor's timer ticks it; a closing editor flushes it.
+    void armAutosave() { autosaveCountdown = kAutosaveTicks; }
+    void tickAutosave();
+    void flushAutosave();
+    void saveSessionVault();
+    // RECOVER: the start-up text (or, without one, the file's) after an undo snapshot;
+    // false when there was nothing to load.
+    bool recoverSessionVault();
+
+  private:
+    const std::string& productName;
+    StateText& state;
+    UndoHistory& history;
+};

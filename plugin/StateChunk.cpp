@@ -1,5 +1,6 @@
 #include "plugin/StateChunk.h"
-#include "plugin/PluginInstance.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterModel.h"
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -52,18 +53,18 @@ double parseStateDouble(const char* text, size_t* consumed) {
 // the order of the parameter table's rows, so rows are only ever added at the end, and no
 // row's mapping from normalized values may change (tests/native/fixtures/state_texts.tsv
 // holds real texts that must keep loading).
-std::string PluginInstance::writeStateChunk() const {
+std::string StateText::writeStateChunk() const {
     std::string text = kStatePrefix;
-    text += std::to_string(control.currentProgram.load());
+    text += std::to_string(programs.currentProgram.load());
     text += ':';
     for (int32_t i = 0; i < kNumParameters; ++i) {
         if (i) text += ',';
-        text += formatStateValue(normalizedValue(i));
+        text += formatStateValue(params.normalized(i));
     }
     return text;
 }
 
-bool PluginInstance::readStateChunk(const void* data, uintptr_t size) {
+bool StateText::readStateChunk(const void* data, uintptr_t size) {
     if (!data || size < kMinStateSize || size > kMaxStateSize) return false;
     // Exactly `size` bytes count; the conversions below stop at a zero byte, which the
     // std::string's c_str() gives them.
@@ -73,22 +74,29 @@ bool PluginInstance::readStateChunk(const void* data, uintptr_t size) {
     if (colon == std::string::npos) return false;
 
     const std::string programText = text.substr(kStatePrefixLength, colon - kStatePrefixLength);
-    selectProgram(int32_t(std::max(
-        std::min(std::strtol(programText.c_str(), nullptr, 10), long(kNumPrograms)), -1L)));
+    const long program = std::max(
+        std::min(std::strtol(programText.c_str(), nullptr, 10), long(kNumPrograms - 1)), 0L);
 
+    // The program's values, then the text's over them: the engine gets the result whole.
+    ParameterSet set = parameterSetFromPreset(kFactoryPresets[program]);
+    float normalized[kNumParameters];
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        normalized[i] = normalizedFromPlain(set, i);
     size_t pos = colon + 1;
     for (int32_t i = 0; i < kNumParameters && pos < text.size(); ++i) {
         size_t comma = text.find(',', pos);
         const size_t end = comma == std::string::npos ? text.size() : comma;
         if (end > pos) {
             const std::string piece = text.substr(pos, end - pos);
-            float value = float(parseStateDouble(piece.c_str()));
-            if (value > 1.0f) value = 1.0f;
-            if (value < 0.0f) value = 0.0f;
-            setParameterNormalized(i, value);
+            const double read = parseStateDouble(piece.c_str());
+            // A NaN fails both comparisons and would pass a clamp: it reads as 0.
+            const float value = read >= 1.0 ? 1.0f : read > 0.0 ? float(read) : 0.0f;
+            storeNormalizedValue(set, i, value);
+            normalized[i] = value;
         }
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
+    programs.selectProgramWithSet(int32_t(program), set, normalized);
     return true;
 }

@@ -1,41 +1,37 @@
 // A/B compare slots and the undo/redo history. Editor thread only.
-#include "plugin/PluginInstance.h"
+#include "plugin/UndoHistory.h"
 
-void PluginInstance::pushUndoSnapshot() {
-    auto& undoStack = control.undoStack;
-    undoStack.push_back(currentParameters());
+void UndoHistory::pushUndoSnapshot() {
+    undoStack.push_back(params.current());
     if (int32_t(undoStack.size()) > kUndoLimit) undoStack.erase(undoStack.begin());
-    control.redoStack.clear();
+    redoStack.clear();
 }
 
-void PluginInstance::undo() {
-    auto& undoStack = control.undoStack;
+void UndoHistory::undo() {
     if (undoStack.empty()) return;
-    control.redoStack.push_back(currentParameters());
+    redoStack.push_back(params.current());
     const ParameterSet previous = undoStack.back();
     undoStack.pop_back();
-    applyParameterSet(previous);
+    params.writeSet(previous, false);
 }
 
-void PluginInstance::redo() {
-    auto& redoStack = control.redoStack;
+void UndoHistory::redo() {
     if (redoStack.empty()) return;
     // Redo hands the current set back to the undo history without trimming it: the two
     // histories together never exceed the limit, because a new snapshot empties redo.
-    control.undoStack.push_back(currentParameters());
+    undoStack.push_back(params.current());
     const ParameterSet next = redoStack.back();
     redoStack.pop_back();
-    applyParameterSet(next);
+    params.writeSet(next, false);
 }
 
-void PluginInstance::switchSlot() {
-    const ParameterSet current = currentParameters();
-    const ParameterSet other = control.otherSlot;
-    control.otherSlot = current;
-    control.slotBActive = !control.slotBActive;
-    applyParameterSet(other);
+void UndoHistory::switchSlot() {
+    const ParameterSet other = otherSlot;
+    otherSlot = params.current();
+    slotBActive = !slotBActive;
+    params.writeSet(other, false);
 }
 
-void PluginInstance::copySlotToOther() {
-    control.otherSlot = currentParameters();
+void UndoHistory::copySlotToOther() {
+    otherSlot = params.current();
 }

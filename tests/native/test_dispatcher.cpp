@@ -1,5 +1,6 @@
 // The host dialogue through the host record: every call goes through effect->dispatcher
 // (and the other record callbacks) exactly as a host would make it.
+#include "editor/EditorSession.h"
 #include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
@@ -32,6 +33,13 @@ class Plugin {
     }
     PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
     PluginInstance* operator->() const { return &**this; }
+    // The editor's state, made as the first effEditOpen makes it (builds without a window
+    // never open one, so the tests make it here).
+    EditorState& editor() const {
+        PluginInstance& instance = *static_cast<PluginInstance*>(effect->object);
+        if (!instance.editor) instance.editor = makeEditorSession(instance.port);
+        return editorStateOf(*instance.editor);
+    }
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -287,13 +295,13 @@ TEST(Dispatcher, EditorRectangleFollowsTheZoom) {
 
     ERect* rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_EQ(rect, &plugin->editor.editorRect);
+    ASSERT_EQ(rect, &plugin->editorRect);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 760);
     EXPECT_EQ(rect->right, 1240);
 
-    plugin->editor.zoom = 0.8f;
+    plugin.editor().zoom = 0.8f;
     rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
@@ -350,7 +358,7 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
         gHostCalls.clear();
-        plugin->editor.redrawPending = false;
+        const uint32_t shownBefore = plugin->shownChanges.load();
         std::vector<VstMidiEvent> storage(c.events.size());
         EventList list;
         for (size_t i = 0; i < c.events.size(); ++i) {
@@ -368,11 +376,11 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         EXPECT_EQ(plugin.dispatch(effProcessEvents, 0, 0, &list), 1);
         EXPECT_EQ(plugin->currentParameters().TuneMidi, c.tune);
         EXPECT_FLOAT_EQ(plugin.effect->getParameter(plugin.effect, kTuneMidi), (c.tune - 24) / 60);
-        EXPECT_EQ(plugin->editor.redrawPending, c.tune != 48);
+        EXPECT_EQ(plugin->shownChanges.load() != shownBefore, c.tune != 48);
         // A note is not an edit: the host hears nothing, and no undo or autosave follows.
         EXPECT_TRUE(gHostCalls.empty());
-        EXPECT_TRUE(plugin->control.undoStack.empty());
-        EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
+        EXPECT_TRUE(plugin->history.undoStack.empty());
+        EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
         StereoBlock block(32);
         block.run(plugin.effect);
         EXPECT_EQ(plugin->audio.engine.engineParams.TuneMidi, c.tune) << "the next block plays it";
@@ -440,11 +448,11 @@ TEST(Dispatcher, EscapeClosesTheOpenBrowser) {
     const Case cases[] = {{0, VKEY_ESCAPE}, {27, 0}};
     for (const Case& c : cases) {
         Plugin plugin;
-        plugin->editor.browserOpen = true;
-        plugin->editor.redrawPending = false;
+        plugin.editor().browserOpen = true;
+        plugin.editor().redrawPending = false;
         EXPECT_EQ(plugin.dispatch(effEditKeyDown, c.character, c.vkey), 1);
-        EXPECT_FALSE(plugin->editor.browserOpen);
-        EXPECT_TRUE(plugin->editor.redrawPending);
+        EXPECT_FALSE(plugin.editor().browserOpen);
+        EXPECT_TRUE(plugin.editor().redrawPending);
     }
 }
 
@@ -452,10 +460,10 @@ TEST(Dispatcher, KeysWithoutAUseAreLeftToTheHost) {
     Plugin plugin;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, VKEY_ESCAPE), 0) << "browser closed, no target";
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '5', 0), 0);
-    plugin->editor.browserOpen = true;
+    plugin.editor().browserOpen = true;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'x', 0), 0);
-    EXPECT_TRUE(plugin->editor.browserOpen);
-    plugin->editor.valueEntry.paramIndex = kMix;
+    EXPECT_TRUE(plugin.editor().browserOpen);
+    plugin.editor().valueEntry.paramIndex = kMix;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 'x', 0), 0) << "a letter is not part of a number";
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return with nothing typed";
 }
@@ -486,17 +494,17 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
-        targetValueEntry(plugin->editor.valueEntry, c.parameter, editorTickNow()); // knob press
+        targetValueEntry(plugin.editor().valueEntry, c.parameter, editorTickNow()); // knob press
         const float before = plugin->normalizedValue(c.parameter);
         gHostCalls.clear();
         for (const auto& [ch, vkey] : c.keys)
             EXPECT_EQ(plugin.dispatch(effEditKeyDown, ch, vkey), 1) << ch << "/" << vkey;
-        EXPECT_TRUE(plugin->editor.valueEntry.text.empty());
-        EXPECT_EQ(plugin->editor.valueEntry.paramIndex, c.parameter);
+        EXPECT_TRUE(plugin.editor().valueEntry.text.empty());
+        EXPECT_EQ(plugin.editor().valueEntry.paramIndex, c.parameter);
         if (c.normalized < 0.0f) {
             EXPECT_EQ(plugin->normalizedValue(c.parameter), before);
             EXPECT_TRUE(gHostCalls.empty());
-            EXPECT_TRUE(plugin->control.undoStack.empty());
+            EXPECT_TRUE(plugin->history.undoStack.empty());
             continue;
         }
         EXPECT_FLOAT_EQ(plugin->normalizedValue(c.parameter), c.normalized);
@@ -508,32 +516,32 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
         EXPECT_FLOAT_EQ(gHostCalls[1].opt, c.normalized);
         EXPECT_EQ(gHostCalls[2].opcode, audioMasterEndEdit);
         EXPECT_EQ(gHostCalls[2].index, c.parameter);
-        EXPECT_EQ(plugin->control.undoStack.size(), 1u);
-        EXPECT_EQ(plugin->editor.autosaveCountdown, kAutosaveTicks);
+        EXPECT_EQ(plugin->history.undoStack.size(), 1u);
+        EXPECT_EQ(plugin->vault.autosaveCountdown, kAutosaveTicks);
     }
 }
 
 TEST(Dispatcher, StaleTypingIsForgottenRatherThanCommitted) {
     Plugin plugin(recordingHost);
-    plugin->editor.valueEntry.paramIndex = kMix;
-    plugin->editor.valueEntry.text = "12";
-    plugin->editor.valueEntry.lastKeyTick = 1; // long ago
+    plugin.editor().valueEntry.paramIndex = kMix;
+    plugin.editor().valueEntry.text = "12";
+    plugin.editor().valueEntry.lastKeyTick = 1; // long ago
     gHostCalls.clear();
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return finds nothing left to commit";
     EXPECT_TRUE(gHostCalls.empty());
 
     // Once the stale text is gone and the knob press is long past, digits are the host's.
-    plugin->editor.valueEntry.text = "12";
-    plugin->editor.valueEntry.lastKeyTick = 1;
+    plugin.editor().valueEntry.text = "12";
+    plugin.editor().valueEntry.lastKeyTick = 1;
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '3', 0), 0);
-    EXPECT_TRUE(plugin->editor.valueEntry.text.empty());
+    EXPECT_TRUE(plugin.editor().valueEntry.text.empty());
 
     // After a fresh press they start a new text.
-    plugin->editor.valueEntry.text = "12";
-    plugin->editor.valueEntry.lastKeyTick = 1;
-    plugin->editor.valueEntry.targetTick = editorTickNow();
+    plugin.editor().valueEntry.text = "12";
+    plugin.editor().valueEntry.lastKeyTick = 1;
+    plugin.editor().valueEntry.targetTick = editorTickNow();
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, '3', 0), 1);
-    EXPECT_EQ(plugin->editor.valueEntry.text, "3");
+    EXPECT_EQ(plugin.editor().valueEntry.text, "3");
 }
 
 TEST(Dispatcher, ClosedRecordIsInert) {

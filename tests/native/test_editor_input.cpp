@@ -3,6 +3,7 @@
 // is told.
 #include "editor/BrowserNavigation.h"
 #include "editor/EditorActions.h"
+#include "editor/EditorSession.h"
 #include "editor/FeedbackForm.h"
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
@@ -36,6 +37,13 @@ class Plugin {
     ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
     PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
     PluginInstance* operator->() const { return &**this; }
+    // The editor's state, made as the first effEditOpen makes it (builds without a window
+    // never open one, so the tests make it here).
+    EditorState& editor() const {
+        PluginInstance& instance = *static_cast<PluginInstance*>(effect->object);
+        if (!instance.editor) instance.editor = makeEditorSession(instance.port);
+        return editorStateOf(*instance.editor);
+    }
     intptr_t hostKey(int32_t character, int32_t vkey) {
         return effect->dispatcher(effect, effEditKeyDown, character, vkey, nullptr, 0.0f);
     }
@@ -175,15 +183,15 @@ TEST(ValueEntryTime, DigitsAreTakenOnlyWhileTheEntryIsLive) {
 
 TEST(ValueEntryTime, TheTimerClearsAStaleTextByItself) {
     Plugin plugin;
-    ValueEntry& e = plugin->editor.valueEntry;
+    ValueEntry& e = plugin.editor().valueEntry;
     targetValueEntry(e, kDrive, kT0);
     entryPushCharAt(e, '5', kT0 + 10);
-    plugin->editor.redrawPending = false;
-    EXPECT_FALSE(editorInputTick(*plugin, kT0 + 10 + kEntryStaleMs));
+    plugin.editor().redrawPending = false;
+    EXPECT_FALSE(editorInputTick(plugin.editor(), kT0 + 10 + kEntryStaleMs));
     EXPECT_EQ(e.text, "5");
-    EXPECT_TRUE(editorInputTick(*plugin, kT0 + 11 + kEntryStaleMs));
+    EXPECT_TRUE(editorInputTick(plugin.editor(), kT0 + 11 + kEntryStaleMs));
     EXPECT_TRUE(e.text.empty());
-    EXPECT_TRUE(plugin->editor.redrawPending);
+    EXPECT_TRUE(plugin.editor().redrawPending);
 }
 
 TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
@@ -198,20 +206,21 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
     for (const Case& c : cases) {
         Plugin plugin;
         PluginInstance& p = *plugin;
-        targetValueEntry(p.editor.valueEntry, c.param, editorTickNow());
-        const size_t undoBefore = p.control.undoStack.size();
+        EditorState& es = plugin.editor();
+        targetValueEntry(es.valueEntry, c.param, editorTickNow());
+        const size_t undoBefore = p.history.undoStack.size();
         for (const char* k = c.typed; *k; ++k)
-            ASSERT_TRUE(p.finishValueEntry(nullptr, p.entryPushChar(*k)));
+            ASSERT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, *k)));
         gHostCalls.clear();
-        EXPECT_TRUE(p.finishValueEntry(nullptr, p.entryPushChar('\r')));
+        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
         EXPECT_NEAR(p.normalizedValue(c.param), c.normalized, 1e-6f) << c.typed;
         const std::vector<HostCall> expected = {
             {audioMasterBeginEdit, c.param, 0.0f},
             {audioMasterAutomate, c.param, p.normalizedValue(c.param)},
             {audioMasterEndEdit, c.param, 0.0f}};
         EXPECT_EQ(gHostCalls, expected) << c.typed;
-        EXPECT_EQ(p.control.undoStack.size(), undoBefore + 1);
-        EXPECT_TRUE(p.editor.valueEntry.text.empty()) << "the popup is gone";
+        EXPECT_EQ(p.history.undoStack.size(), undoBefore + 1);
+        EXPECT_TRUE(es.valueEntry.text.empty()) << "the popup is gone";
     }
 }
 
@@ -219,16 +228,17 @@ TEST(ValueEntryCommit, TextsThatNameNoNumberCommitNothing) {
     for (const char* typed : {"-", "+", "-0."}) {
         Plugin plugin;
         PluginInstance& p = *plugin;
+        EditorState& es = plugin.editor();
         const float before = p.normalizedValue(kDrive);
-        targetValueEntry(p.editor.valueEntry, kDrive, editorTickNow());
+        targetValueEntry(es.valueEntry, kDrive, editorTickNow());
         for (const char* k = typed; *k; ++k)
-            p.entryPushChar(*k);
+            entryPushChar(es, *k);
         gHostCalls.clear();
-        EXPECT_TRUE(p.finishValueEntry(nullptr, p.entryPushChar('\r')));
+        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
         const bool isNumber = std::string(typed) == "-0.";
         EXPECT_EQ(gHostCalls.empty(), !isNumber) << typed;
         EXPECT_EQ(p.normalizedValue(kDrive), isNumber ? 0.0f : before) << typed;
-        EXPECT_TRUE(p.editor.valueEntry.text.empty());
+        EXPECT_TRUE(es.valueEntry.text.empty());
     }
 }
 
@@ -243,42 +253,44 @@ constexpr int32_t kVkEscape = 0x1B, kVkUp = 0x26, kVkDown = 0x28, kVkSpace = 0x2
 TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
     Plugin plugin;
     PluginInstance& p = *plugin;
+    EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
-    EXPECT_FALSE(editorWindowKeyDown(p, 0x35, false, now)) << "no knob target yet";
+    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "no knob target yet";
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
-    targetValueEntry(p.editor.valueEntry, kDrive, now - kEntryStaleMs - 1);
-    EXPECT_FALSE(editorWindowKeyDown(p, 0x35, false, now)) << "the press is long past";
-    EXPECT_FALSE(editorWindowChar(p, '5', now)) << "its character goes up as well";
-    EXPECT_FALSE(editorWindowKeyUp(p, 0x35));
+    targetValueEntry(es.valueEntry, kDrive, now - kEntryStaleMs - 1);
+    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "the press is long past";
+    EXPECT_FALSE(editorWindowChar(es, '5', now)) << "its character goes up as well";
+    EXPECT_FALSE(editorWindowKeyUp(es, 0x35));
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
-    targetValueEntry(p.editor.valueEntry, kDrive, now);
-    EXPECT_FALSE(editorWindowKeyDown(p, kVkSpace, false, now)) << "space stays the host's";
-    EXPECT_TRUE(editorWindowKeyDown(p, 0x35, false, now + 1));
-    EXPECT_TRUE(editorWindowChar(p, '5', now + 2)) << "the character of a used key stays";
-    EXPECT_TRUE(editorWindowKeyUp(p, 0x35));
-    EXPECT_FALSE(editorWindowKeyUp(p, 0x35)) << "only once per key-down";
-    EXPECT_EQ(p.editor.valueEntry.text, "5");
+    targetValueEntry(es.valueEntry, kDrive, now);
+    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "space stays the host's";
+    EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 1));
+    EXPECT_TRUE(editorWindowChar(es, '5', now + 2)) << "the character of a used key stays";
+    EXPECT_TRUE(editorWindowKeyUp(es, 0x35));
+    EXPECT_FALSE(editorWindowKeyUp(es, 0x35)) << "only once per key-down";
+    EXPECT_EQ(es.valueEntry.text, "5");
 }
 
 TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
     for (bool viaHost : {false, true}) {
         Plugin plugin;
         PluginInstance& p = *plugin;
+        EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
-        targetValueEntry(p.editor.valueEntry, kDrive, now);
-        entryPushCharAt(p.editor.valueEntry, '5', now);
-        p.editor.browserOpen = true;
+        targetValueEntry(es.valueEntry, kDrive, now);
+        entryPushCharAt(es.valueEntry, '5', now);
+        es.browserOpen = true;
         auto escape = [&] {
             return viaHost ? plugin.hostKey(27, VKEY_ESCAPE) == 1
-                           : editorWindowKeyDown(p, kVkEscape, false, editorTickNow() + 1000);
+                           : editorWindowKeyDown(es, kVkEscape, false, editorTickNow() + 1000);
         };
         EXPECT_TRUE(escape());
-        EXPECT_FALSE(p.editor.browserOpen);
-        EXPECT_EQ(p.editor.valueEntry.text, "5") << "the typed value survives";
+        EXPECT_FALSE(es.browserOpen);
+        EXPECT_EQ(es.valueEntry.text, "5") << "the typed value survives";
         EXPECT_TRUE(escape());
-        EXPECT_TRUE(p.editor.valueEntry.text.empty()) << "now Escape cancels it";
+        EXPECT_TRUE(es.valueEntry.text.empty()) << "now Escape cancels it";
         EXPECT_FALSE(escape()) << "and a third Escape belongs to the host";
     }
 }
@@ -286,15 +298,16 @@ TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
 TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     Plugin plugin;
     PluginInstance& p = *plugin;
+    EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     const float before = p.normalizedValue(kDrive);
-    EXPECT_TRUE(editorWindowKeyDown(p, 0x5A, true, now)) << "an empty history still takes it";
+    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now)) << "an empty history still takes it";
     EXPECT_TRUE(gHostCalls.empty());
 
-    p.pushUndoSnapshot();
+    p.history.pushUndoSnapshot();
     p.editParameter(kDrive, 0.9f);
     gHostCalls.clear();
-    EXPECT_TRUE(editorWindowKeyDown(p, 0x5A, true, now + 1000));
+    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now + 1000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), before);
     const std::vector<HostCall> undone = {{audioMasterBeginEdit, kDrive, 0.0f},
                                           {audioMasterAutomate, kDrive, before},
@@ -302,61 +315,64 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     EXPECT_EQ(gHostCalls, undone);
 
     gHostCalls.clear();
-    EXPECT_TRUE(editorWindowKeyDown(p, 0x59, true, now + 2000));
+    EXPECT_TRUE(editorWindowKeyDown(es, 0x59, true, now + 2000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
     EXPECT_EQ(callsOf(audioMasterAutomate).size(), 1u);
 
-    EXPECT_FALSE(editorWindowKeyDown(p, 0x5A, false, now + 3000)) << "Z alone is not undo";
+    EXPECT_FALSE(editorWindowKeyDown(es, 0x5A, false, now + 3000)) << "Z alone is not undo";
 }
 
 TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
     Plugin plugin;
     PluginInstance& p = *plugin;
+    EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
-    targetValueEntry(p.editor.valueEntry, kDrive, now);
-    EXPECT_TRUE(editorWindowKeyDown(p, 0x37, true, now));
-    EXPECT_EQ(p.editor.valueEntry.text, "7");
+    targetValueEntry(es.valueEntry, kDrive, now);
+    EXPECT_TRUE(editorWindowKeyDown(es, 0x37, true, now));
+    EXPECT_EQ(es.valueEntry.text, "7");
 }
 
 TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
     for (bool hostFirst : {false, true}) {
         Plugin plugin;
         PluginInstance& p = *plugin;
+        EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
-        targetValueEntry(p.editor.valueEntry, kDrive, now);
+        targetValueEntry(es.valueEntry, kDrive, now);
         if (hostFirst) {
-            EXPECT_EQ(editorHostKeyDown(p, '5', 0, now), 1);
-            EXPECT_TRUE(editorWindowKeyDown(p, 0x35, false, now + 5)) << "taken, not acted";
+            EXPECT_EQ(editorHostKeyDown(es, '5', 0, now), 1);
+            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 5)) << "taken, not acted";
         } else {
-            EXPECT_TRUE(editorWindowKeyDown(p, 0x35, false, now));
-            EXPECT_EQ(editorHostKeyDown(p, '5', 0, now + 5), 1);
+            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now));
+            EXPECT_EQ(editorHostKeyDown(es, '5', 0, now + 5), 1);
         }
-        EXPECT_EQ(p.editor.valueEntry.text, "5");
+        EXPECT_EQ(es.valueEntry.text, "5");
         // The next stroke of the same key is a new one.
-        EXPECT_EQ(editorHostKeyDown(p, '5', 0, now + 60), 1);
-        EXPECT_EQ(p.editor.valueEntry.text, "55");
+        EXPECT_EQ(editorHostKeyDown(es, '5', 0, now + 60), 1);
+        EXPECT_EQ(es.valueEntry.text, "55");
         // A late arrival from the other way is no echo.
-        EXPECT_TRUE(editorWindowKeyDown(p, 0x35, false, now + 60 + kKeyEchoMs + 1));
-        EXPECT_EQ(p.editor.valueEntry.text, "555");
+        EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 60 + kKeyEchoMs + 1));
+        EXPECT_EQ(es.valueEntry.text, "555");
     }
 }
 
 TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    p.editor.browserOpen = true;
+    EditorState& es = plugin.editor();
+    es.browserOpen = true;
     uint64_t now = editorTickNow();
-    EXPECT_TRUE(editorWindowKeyDown(p, kVkDown, false, now));
-    EXPECT_EQ(p.control.currentProgram, 1);
+    EXPECT_TRUE(editorWindowKeyDown(es, kVkDown, false, now));
+    EXPECT_EQ(p.programs.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
-    EXPECT_EQ(p.control.currentProgram, 1);
-    EXPECT_EQ(editorHostKeyDown(p, 0, VKEY_UP, now + 1000), 1);
-    EXPECT_EQ(p.control.currentProgram, 0);
+    EXPECT_EQ(p.programs.currentProgram, 1);
+    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_UP, now + 1000), 1);
+    EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
-    p.editor.browserOpen = false;
-    EXPECT_FALSE(editorWindowKeyDown(p, kVkDown, false, now + 2000));
-    EXPECT_EQ(editorHostKeyDown(p, 0, VKEY_DOWN, now + 3000), 0);
+    es.browserOpen = false;
+    EXPECT_FALSE(editorWindowKeyDown(es, kVkDown, false, now + 2000));
+    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_DOWN, now + 3000), 0);
 }
 
 // ---- gestures ----
@@ -452,77 +468,82 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
     for (int32_t direction : {+1, -1}) {
         Plugin plugin;
         PluginInstance& p = *plugin;
+        EditorState& es = plugin.editor();
         p.selectProgram(presetsOfCategory(0)[0]);
-        p.editor.browserOpen = true;
-        p.editor.browserCategory = 3;
-        ASSERT_TRUE(browserStepProgram(p, direction));
-        EXPECT_EQ(p.control.currentProgram, direction > 0 ? category.front() : category.back())
+        es.browserOpen = true;
+        es.browserCategory = 3;
+        ASSERT_TRUE(browserStepProgram(es, direction));
+        EXPECT_EQ(p.programs.currentProgram, direction > 0 ? category.front() : category.back())
             << "Down selects the first row, Up the last";
-        EXPECT_TRUE(p.control.undoStack.empty()) << "keyboard navigation takes no snapshot";
+        EXPECT_TRUE(p.history.undoStack.empty()) << "keyboard navigation takes no snapshot";
     }
 }
 
 TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    p.editor.browserOpen = true;
+    EditorState& es = plugin.editor();
+    es.browserOpen = true;
     p.selectProgram(95);
-    ASSERT_TRUE(browserStepProgram(p, +1));
-    EXPECT_EQ(p.control.currentProgram, 0);
-    EXPECT_EQ(p.editor.browserScroll, 0);
-    ASSERT_TRUE(browserStepProgram(p, -1));
-    EXPECT_EQ(p.control.currentProgram, 95);
-    EXPECT_EQ(p.editor.browserScroll, 86);
+    ASSERT_TRUE(browserStepProgram(es, +1));
+    EXPECT_EQ(p.programs.currentProgram, 0);
+    EXPECT_EQ(es.browserScroll, 0);
+    ASSERT_TRUE(browserStepProgram(es, -1));
+    EXPECT_EQ(p.programs.currentProgram, 95);
+    EXPECT_EQ(es.browserScroll, 86);
     p.selectProgram(49);
-    ASSERT_TRUE(browserStepProgram(p, +1));
-    EXPECT_EQ(p.control.currentProgram, 50);
-    EXPECT_EQ(p.editor.browserScroll, 48) << "the current program on the third row";
+    ASSERT_TRUE(browserStepProgram(es, +1));
+    EXPECT_EQ(p.programs.currentProgram, 50);
+    EXPECT_EQ(es.browserScroll, 48) << "the current program on the third row";
 }
 
 TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    p.editor.browserOpen = true;
-    EXPECT_FALSE(browserWheelScroll(p, true)) << "up at the top";
-    p.editor.browserScroll = 85;
-    EXPECT_TRUE(browserWheelScroll(p, false));
-    EXPECT_EQ(p.editor.browserScroll, 86);
-    EXPECT_FALSE(browserWheelScroll(p, false)) << "down at the end";
+    EditorState& es = plugin.editor();
+    es.browserOpen = true;
+    EXPECT_FALSE(browserWheelScroll(es, true)) << "up at the top";
+    es.browserScroll = 85;
+    EXPECT_TRUE(browserWheelScroll(es, false));
+    EXPECT_EQ(es.browserScroll, 86);
+    EXPECT_FALSE(browserWheelScroll(es, false)) << "down at the end";
 
-    ASSERT_TRUE(browserChooseCategory(p, 4));
-    EXPECT_EQ(p.editor.browserCategory, 3);
-    EXPECT_EQ(p.editor.browserScroll, 0);
-    EXPECT_TRUE(browserWheelScroll(p, false));
-    EXPECT_FALSE(browserWheelScroll(p, false)) << "twelve presets scroll by two at most";
-    EXPECT_EQ(p.editor.browserScroll, 2);
-    EXPECT_FALSE(browserChooseCategory(p, 9));
+    ASSERT_TRUE(browserChooseCategory(es, 4));
+    EXPECT_EQ(es.browserCategory, 3);
+    EXPECT_EQ(es.browserScroll, 0);
+    EXPECT_TRUE(browserWheelScroll(es, false));
+    EXPECT_FALSE(browserWheelScroll(es, false)) << "twelve presets scroll by two at most";
+    EXPECT_EQ(es.browserScroll, 2);
+    EXPECT_FALSE(browserChooseCategory(es, 9));
 }
 
 TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    p.editor.browserOpen = true;
-    ASSERT_TRUE(browserChooseCategory(p, 2)); // category 1
+    EditorState& es = plugin.editor();
+    es.browserOpen = true;
+    ASSERT_TRUE(browserChooseCategory(es, 2)); // category 1
     const std::vector<int32_t> category = presetsOfCategory(1);
     gHostCalls.clear();
-    ASSERT_TRUE(browserChooseRow(p, 3));
-    EXPECT_EQ(p.control.currentProgram, category[3]);
-    EXPECT_EQ(p.control.undoStack.size(), 1u);
+    ASSERT_TRUE(browserChooseRow(es, 3));
+    EXPECT_EQ(p.programs.currentProgram, category[3]);
+    EXPECT_EQ(p.history.undoStack.size(), 1u);
     EXPECT_EQ(gHostCalls, (std::vector<HostCall>{{audioMasterUpdateDisplay, 0, 0.0f}}));
-    p.editor.browserScroll = 3;
-    EXPECT_FALSE(browserChooseRow(p, 9)) << "the thirteenth of twelve is an empty row";
-    EXPECT_TRUE(p.editor.browserOpen) << "the browser stays open";
+    es.browserScroll = 3;
+    EXPECT_FALSE(browserChooseRow(es, 9)) << "the thirteenth of twelve is an empty row";
+    EXPECT_TRUE(es.browserOpen) << "the browser stays open";
 }
 
 TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    stepProgramFromEditor(p, -1);
-    EXPECT_EQ(p.control.currentProgram, 95);
-    stepProgramFromEditor(p, +1);
-    EXPECT_EQ(p.control.currentProgram, 0);
+    EditorState& es = plugin.editor();
+    stepProgramFromEditor(es, -1);
+    EXPECT_EQ(p.programs.currentProgram, 95);
+    stepProgramFromEditor(es, +1);
+    EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
-    EXPECT_TRUE(p.control.undoStack.empty());
+    EXPECT_TRUE(p.history.undoStack.empty());
 }
 
 // ---- whole-set actions ----
@@ -530,12 +551,13 @@ TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
 TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    EXPECT_EQ(editorCopySlot(p), 0) << "a copy leaves the current set as it is";
+    EditorState& es = plugin.editor();
+    EXPECT_EQ(editorCopySlot(es), 0) << "a copy leaves the current set as it is";
     p.editParameter(kDrive, 0.9f);
     p.editParameter(kMix, 0.1f);
     gHostCalls.clear();
-    EXPECT_EQ(editorSwitchSlot(p), 2);
-    EXPECT_TRUE(p.control.slotBActive);
+    EXPECT_EQ(editorSwitchSlot(es), 2);
+    EXPECT_TRUE(p.history.slotBActive);
     const std::vector<HostCall> automated = callsOf(audioMasterAutomate);
     ASSERT_EQ(automated.size(), 2u);
     EXPECT_EQ(automated[0].index, kDrive);
@@ -561,21 +583,22 @@ float centreY(const LayoutRect& r) {
 TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    EditorState& e = p.editor;
+    EditorState& es = plugin.editor();
+    EditorState& e = es;
     openFeedbackForm(e);
     const uint64_t now = editorTickNow();
     for (char c : std::string("Hi!x"))
-        EXPECT_TRUE(editorWindowChar(p, c, now));
-    EXPECT_TRUE(editorWindowChar(p, 8, now)) << "Backspace";
+        EXPECT_TRUE(editorWindowChar(es, c, now));
+    EXPECT_TRUE(editorWindowChar(es, 8, now)) << "Backspace";
     EXPECT_EQ(std::string(e.feedbackMessage), "Hi!");
-    EXPECT_TRUE(editorWindowKeyDown(p, kVkSpace, false, now)) << "the form keeps keys";
+    EXPECT_TRUE(editorWindowKeyDown(es, kVkSpace, false, now)) << "the form keeps keys";
 
     const LayoutRect& dsp = kFeedbackForm.categories[1];
     EXPECT_EQ(feedbackFormPress(e, centreX(dsp), centreY(dsp)), kFeedbackPressChanged);
     EXPECT_EQ(
         feedbackFormPress(e, centreX(kFeedbackForm.copyReport), centreY(kFeedbackForm.copyReport)),
         kFeedbackPressCopy);
-    EXPECT_EQ(feedbackReportText(p),
+    EXPECT_EQ(feedbackReportText(es),
               "{\"plugin\":\"OrvaneVertexa\",\"version\":\"1.1.1\",\"sr\":48000,"
               "\"preset\":\"Pentagon Glass Hall\"}\nDSP GLITCH\nHi!");
     EXPECT_EQ(feedbackFormPress(e, kFeedbackForm.panel.x + 2, kFeedbackForm.panel.y + 2),
@@ -583,13 +606,14 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     EXPECT_EQ(feedbackFormPress(e, centreX(kFeedbackForm.close), centreY(kFeedbackForm.close)),
               kFeedbackPressClosed);
     EXPECT_FALSE(e.feedbackOpen);
-    EXPECT_FALSE(editorWindowKeyDown(p, kVkSpace, false, now)) << "keys reach the host again";
+    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "keys reach the host again";
 }
 
 TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    EditorState& e = p.editor;
+    EditorState& es = plugin.editor();
+    EditorState& e = es;
     openFeedbackForm(e);
     for (int32_t i = 0; i < kFeedbackMessageLimit + 5; ++i)
         feedbackFormChar(e, 'a' + i % 26);
@@ -603,20 +627,22 @@ TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
 TEST(FeedbackForm, TheHeaderEscapesWhatJsonCannotHoldAndShowsTheRate) {
     Plugin plugin;
     PluginInstance& p = *plugin;
+    EditorState& es = plugin.editor();
     p.audio.sampleRate = 44100.0;
     p.host.productName = "Orvane\"Vertexa\\";
-    EXPECT_EQ(feedbackReportHeader(p), "{\"plugin\":\"Orvane\\\"Vertexa\\\\\",\"version\":"
-                                       "\"1.1.1\",\"sr\":44100,\"preset\":\"Pentagon Glass "
-                                       "Hall\"}");
+    EXPECT_EQ(feedbackReportHeader(es), "{\"plugin\":\"Orvane\\\"Vertexa\\\\\",\"version\":"
+                                        "\"1.1.1\",\"sr\":44100,\"preset\":\"Pentagon Glass "
+                                        "Hall\"}");
 }
 
 TEST(FeedbackForm, HostKeysTypeIntoTheFormInsteadOfReachingTheHost) {
     Plugin plugin;
     PluginInstance& p = *plugin;
-    openFeedbackForm(p.editor);
+    EditorState& es = plugin.editor();
+    openFeedbackForm(es);
     EXPECT_EQ(plugin.hostKey(' ', 7), 1) << "space types a space, it does not start playback";
     EXPECT_EQ(plugin.hostKey('o', 0), 1);
     EXPECT_EQ(plugin.hostKey('k', 0), 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_BACK), 1);
-    EXPECT_EQ(std::string(p.editor.feedbackMessage), " o");
+    EXPECT_EQ(std::string(es.feedbackMessage), " o");
 }

@@ -1,9 +1,10 @@
 // The editor's portable geometry: the top bar's buttons, labels and hit tests, the knob
 // arcs, and the live snapshot the well draws from.
 #include "dsp/SignalEngine.h"
+#include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
 #include "editor/KnobGeometry.h"
-#include "editor/LiveSnapshot.h"
+#include "plugin/LiveSnapshot.h"
 #include "plugin/PluginInstance.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -73,15 +74,24 @@ TEST(TopBar, ButtonsFollowTheInstanceState) {
     }
 }
 
+// An update service whose last check found a newer release.
+struct NewerReleaseFound final : UpdateGuest {
+    bool updateAvailable() const override { return true; }
+    bool runUpdateFlow(void*) override { return true; }
+    void closeUpdatePanel() override {}
+    void closeAndRelease(void (*release)(void*), void* context) override { release(context); }
+};
+
 TEST(TopBar, HeaderStateReadsTheInstance) {
     AEffect* effect = createPluginInstance(nullptr);
     ASSERT_NE(effect, nullptr);
     auto& instance = *static_cast<PluginInstance*>(effect->object);
-    EXPECT_FALSE(headerStateOf(instance).updateAvailable);
-    instance.updateClient.status.store(kUpdateStatusAvailable);
+    EditorState editor(instance.port);
+    EXPECT_FALSE(headerStateOf(editor).updateAvailable);
+    instance.updateClient = std::make_unique<NewerReleaseFound>();
     instance.faultLatch.store(true);
-    instance.editor.hoverTopBar = 2;
-    const HeaderState s = headerStateOf(instance);
+    editor.hoverTopBar = 2;
+    const HeaderState s = headerStateOf(editor);
     EXPECT_TRUE(s.updateAvailable);
     EXPECT_TRUE(s.shielded);
     EXPECT_EQ(s.hoverTopBar, 2);

@@ -1,5 +1,6 @@
 // Factory presets as the host and the browser see them: the stored table, program
 // selection and the browser's list and scroll position.
+#include "editor/BrowserNavigation.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
 #include <climits>
@@ -111,7 +112,7 @@ TEST(FactoryPresets, EveryPresetHoldsTheDesignedValuesAndLoadsThemWhole) {
         EXPECT_EQ(kFactoryPresets[i].values, e.values);
 
         plugin->selectProgram(i);
-        EXPECT_EQ(plugin->control.currentProgram, i);
+        EXPECT_EQ(plugin->programs.currentProgram, i);
         EXPECT_EQ(plugin->currentParameters(), e.values);
     }
 }
@@ -173,7 +174,7 @@ TEST(FactoryPresets, SelectionClampsTheProgramNumber) {
         SCOPED_TRACE(c.requested);
         plugin->selectProgram(c.selected == 0 ? 50 : 0);
         plugin->selectProgram(c.requested);
-        EXPECT_EQ(plugin->control.currentProgram, c.selected);
+        EXPECT_EQ(plugin->programs.currentProgram, c.selected);
         EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[c.selected]));
         EXPECT_EQ(plugin->normalizedValue(kSides),
                   (kFactoryPresets[c.selected].values.Sides - 3.0f) / 9.0f);
@@ -198,23 +199,23 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     char name[] = "My Own Sound";
     plugin.dispatch(effSetProgramName, 0, 0, name);
     ASSERT_EQ(plugin.programName(), "My Own Sound");
-    plugin->editor.redrawPending = false;
-    const ParameterSet otherSlot = plugin->control.otherSlot;
+    const uint32_t shownBefore = plugin->shownChanges.load();
+    const ParameterSet otherSlot = plugin->history.otherSlot;
     gAutomatedIndices.clear();
 
     plugin->selectProgram(35);
 
     EXPECT_FALSE(plugin->currentParameters().Bypass);
     EXPECT_EQ(plugin->normalizedValue(kBypass), 0.0f);
-    EXPECT_EQ(plugin->control.programName[0], '\0');
+    EXPECT_EQ(plugin->programs.programName[0], '\0');
     EXPECT_EQ(plugin.programName(), "Techno Rumble Box");
-    EXPECT_TRUE(plugin->editor.redrawPending);
+    EXPECT_NE(plugin->shownChanges.load(), shownBefore) << "the editor shows the new program";
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
     EXPECT_TRUE(gAutomatedIndices.empty());
-    EXPECT_TRUE(plugin->control.undoStack.empty());
-    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->control.otherSlot, otherSlot);
+    EXPECT_TRUE(plugin->history.undoStack.empty());
+    EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
+    EXPECT_EQ(plugin->history.otherSlot, otherSlot);
 }
 
 TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {
@@ -225,12 +226,13 @@ TEST(FactoryPresets, BrowserListFollowsTheCategoryFilter) {
     };
     const Case cases[] = {{-1, 96, 0}, {0, 12, 0}, {3, 12, 36}, {6, 12, 72}, {7, 12, 84}};
     Plugin plugin;
+    EditorState editor(plugin->port);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
-        plugin->editor.browserCategory = c.category;
+        editor.browserCategory = c.category;
         int32_t list[kNumPrograms];
         std::memset(list, 0xff, sizeof list);
-        ASSERT_EQ(plugin->collectBrowserPresets(list), c.count);
+        ASSERT_EQ(collectBrowserPresets(editor, list), c.count);
         for (int32_t i = 0; i < c.count; ++i)
             EXPECT_EQ(list[i], c.first + i);
     }
@@ -247,12 +249,13 @@ TEST(FactoryPresets, BrowserScrollsTheCurrentProgramToTheThirdRow) {
         {3, 47, 2}, {3, 38, 0}, {3, 39, 1}, {3, 0, 0},    {6, 83, 2},
     };
     Plugin plugin;
+    EditorState editor(plugin->port);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "category " << c.category << " program " << c.program);
-        plugin->editor.browserCategory = c.category;
+        editor.browserCategory = c.category;
         plugin->selectProgram(c.program);
-        plugin->editor.browserScroll = 77;
-        plugin->scrollBrowserToCurrentProgram();
-        EXPECT_EQ(plugin->editor.browserScroll, c.scroll);
+        editor.browserScroll = 77;
+        scrollBrowserToCurrentProgram(editor);
+        EXPECT_EQ(editor.browserScroll, c.scroll);
     }
 }

@@ -66,7 +66,7 @@ TEST(FuzzRegressions, NegativeZeroIsStoredAsZero) {
     EXPECT_FALSE(std::signbit(plugin.effect->getParameter(plugin.effect, kMix)));
 
     const std::string text = "OVTX1:0:-0";
-    ASSERT_TRUE(plugin->readStateChunk(text.data(), text.size()));
+    ASSERT_TRUE(plugin->stateText.readStateChunk(text.data(), text.size()));
     EXPECT_FALSE(std::signbit(plugin.effect->getParameter(plugin.effect, kShapeMode)));
-    EXPECT_EQ(plugin->writeStateChunk().rfind("OVTX1:0:0,", 0), 0u) << plugin->writeStateChunk();
+    EXPECT_EQ(plugin->stateText.writeStateChunk().rfind("OVTX1:0:0,", 0), 0u) << plugin->stateText.writeStateChunk();
 }

@@ -1,4 +1,5 @@
 // The parameter model: conversions, display texts, clamping and the setter family.
+#include "editor/ValueEntry.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
 #include <cmath>
@@ -24,6 +25,14 @@ intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*,
 
 std::unique_ptr<PluginInstance> makeInstance(audioMasterCallback host = nullptr) {
     return std::make_unique<PluginInstance>(host);
+}
+
+// A value typed over a knob and committed with Return, as the editor does it.
+void commitTypedValue(PluginInstance& instance, int32_t index, float typed) {
+    EditorState editor(instance.port);
+    editor.valueEntry.paramIndex = index;
+    editor.valueEntry.text = std::to_string(typed);
+    finishValueEntry(editor, nullptr, kEntryCommit);
 }
 
 std::string display(const PluginInstance& p, int32_t index) {
@@ -92,13 +101,13 @@ TEST(ParameterModel, BadValuesAreClampedAndNonFiniteBecomesTheMinimum) {
 
 TEST(ParameterModel, OutOfRangeIndicesChangeNothingAndReadAsEmpty) {
     auto p = makeInstance();
-    const std::string before = p->writeStateChunk();
+    const std::string before = p->stateText.writeStateChunk();
     for (int32_t index : {18, -1, 1000, std::numeric_limits<int32_t>::min()}) {
         p->setParameterNormalized(index, 0.5f);
         EXPECT_EQ(p->normalizedValue(index), 0.0f);
         EXPECT_EQ(display(*p, index), "");
     }
-    EXPECT_EQ(p->writeStateChunk(), before);
+    EXPECT_EQ(p->stateText.writeStateChunk(), before);
     p->getParameterDisplay(3, nullptr); // a null buffer is ignored
 }
 
@@ -117,13 +126,13 @@ TEST(ParameterModel, TypedValuesConvertByTheirUnit) {
     };
     for (const auto& c : cases) {
         auto p = makeInstance();
-        p->editParameterPlain(c.index, c.typed);
+        commitTypedValue(*p, c.index, c.typed);
         EXPECT_NEAR(p->normalizedValue(c.index), c.normalized, 1e-6f)
             << kParameterNames[c.index] << " typed " << c.typed;
-        EXPECT_EQ(p->control.undoStack.size(), 1u);
+        EXPECT_EQ(p->history.undoStack.size(), 1u);
     }
     auto p = makeInstance();
-    p->editParameterPlain(kRotation, -90.0f);
+    commitTypedValue(*p, kRotation, -90.0f);
     EXPECT_FLOAT_EQ(p->currentParameters().Rotation, 270.0f);
 }
 
@@ -215,22 +224,18 @@ TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
 TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
     gAutomateCalls.clear();
     auto p = makeInstance(recordingHost);
-    p->editor.redrawPending = false;
     p->editParameter(kMix, 3.0f);
     ASSERT_EQ(gAutomateCalls.size(), 1u);
     EXPECT_EQ(gAutomateCalls[0].index, kMix);
     EXPECT_EQ(gAutomateCalls[0].value, 1.0f);
-    EXPECT_TRUE(p->editor.redrawPending);
-    EXPECT_EQ(p->editor.autosaveCountdown, 30);
+    EXPECT_EQ(p->vault.autosaveCountdown, 30);
 
     // Host automation goes through the core setter only.
     gAutomateCalls.clear();
-    p->editor.redrawPending = false;
-    p->editor.autosaveCountdown = 0;
+    p->vault.autosaveCountdown = 0;
     p->host.effect->setParameter(p->host.effect, kMix, 0.2f);
     EXPECT_TRUE(gAutomateCalls.empty());
-    EXPECT_FALSE(p->editor.redrawPending);
-    EXPECT_EQ(p->editor.autosaveCountdown, 0);
-    EXPECT_EQ(p->control.undoStack.size(), 0u);
+    EXPECT_EQ(p->vault.autosaveCountdown, 0);
+    EXPECT_EQ(p->history.undoStack.size(), 0u);
     EXPECT_FLOAT_EQ(p->host.effect->getParameter(p->host.effect, kMix), 0.2f);
 }

@@ -9,11 +9,12 @@
 // What the sections draw is taken from the instance in one step per paint.
 TEST(SectionState, BrowserStateListsTheChosenCategory) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
+    EditorState editor(instance->port);
     instance->selectProgram(30);
-    instance->editor.browserCategory = 2;
-    instance->editor.browserScroll = 2;
-    instance->editor.hoverBrowserRow = 4;
-    const PresetBrowserState state = presetBrowserStateOf(*instance);
+    editor.browserCategory = 2;
+    editor.browserScroll = 2;
+    editor.hoverBrowserRow = 4;
+    const PresetBrowserState state = presetBrowserStateOf(editor);
     EXPECT_EQ(state.currentProgram, 30);
     ASSERT_EQ(state.count, 12);
     for (int32_t i = 0; i < state.count; ++i)
@@ -21,18 +22,19 @@ TEST(SectionState, BrowserStateListsTheChosenCategory) {
     EXPECT_EQ(state.scroll, 2);
     EXPECT_EQ(state.hoverRow, 4);
 
-    instance->editor.browserCategory = -1;
-    EXPECT_EQ(presetBrowserStateOf(*instance).count, 96);
+    editor.browserCategory = -1;
+    EXPECT_EQ(presetBrowserStateOf(editor).count, 96);
 }
 
 TEST(SectionState, PanelStateCarriesValuesHoverAndTheTypedEntry) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
+    EditorState editor(instance->port);
     instance->setParameterNormalized(kTone, 0.25f);
-    instance->editor.hoverKnob = 11;
-    instance->editor.dragKnob = 3;
-    instance->editor.valueEntry.paramIndex = kTone;
-    instance->editor.valueEntry.text = "-50";
-    const ControlPanelState state = controlPanelStateOf(*instance);
+    editor.hoverKnob = 11;
+    editor.dragKnob = 3;
+    editor.valueEntry.paramIndex = kTone;
+    editor.valueEntry.text = "-50";
+    const ControlPanelState state = controlPanelStateOf(editor);
     EXPECT_EQ(state.normalized[kTone], 0.25f);
     EXPECT_FLOAT_EQ(state.params.Tone, -0.5f);
     EXPECT_EQ(state.hoverKnob, 11);

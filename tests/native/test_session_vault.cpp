@@ -81,19 +81,19 @@ TEST_F(SessionVault, FreshInstallCreatesTheFolderAndOffersNoRecovery) {
     Plugin plugin;
     EXPECT_TRUE(fs::is_directory(vaultFolder()));
     EXPECT_FALSE(fs::exists(vaultFile()));
-    EXPECT_FALSE(plugin->control.vaultAvailable);
+    EXPECT_FALSE(plugin->vault.vaultAvailable);
 }
 
 TEST_F(SessionVault, SaveWritesExactlyTheStateText) {
     Plugin plugin;
     plugin->selectProgram(42);
     plugin->setParameterNormalized(kMix, 0.3f);
-    plugin->saveSessionVault();
-    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    EXPECT_TRUE(plugin->control.vaultAvailable);
+    plugin->vault.saveSessionVault();
+    EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
+    EXPECT_TRUE(plugin->vault.vaultAvailable);
     EXPECT_EQ(folderEntries(vaultFolder()), std::vector<std::string>{"OrvaneVertexa_session.chnk"})
         << "no temporary file stays behind";
-    EXPECT_EQ(readSessionVault(kProduct), plugin->writeStateChunk());
+    EXPECT_EQ(readSessionVault(kProduct), plugin->stateText.writeStateChunk());
 }
 
 TEST_F(SessionVault, StartUpOffersRecoveryOnlyForFilesAboveSixteenBytes) {
@@ -107,7 +107,7 @@ TEST_F(SessionVault, StartUpOffersRecoveryOnlyForFilesAboveSixteenBytes) {
         fs::remove_all(root / "OrvaneAudio");
         if (c.size) writeFile(vaultFile(), std::string(*c.size, 'z'));
         Plugin plugin;
-        EXPECT_EQ(plugin->control.vaultAvailable, c.available);
+        EXPECT_EQ(plugin->vault.vaultAvailable, c.available);
     }
 }
 
@@ -118,20 +118,20 @@ TEST_F(SessionVault, RecoverRestoresTheSavedStateAndCanBeUndone) {
         earlier->selectProgram(20);
         earlier->setParameterNormalized(kDecay, 0.111f);
         earlier->setParameterNormalized(kBypass, 1.0f);
-        earlier->saveSessionVault();
-        saved = earlier->writeStateChunk();
+        earlier->vault.saveSessionVault();
+        saved = earlier->stateText.writeStateChunk();
     }
     Plugin plugin;
-    EXPECT_TRUE(plugin->control.vaultAvailable);
+    EXPECT_TRUE(plugin->vault.vaultAvailable);
     plugin->setParameterNormalized(kMix, 0.05f);
     const ParameterSet beforeRecover = plugin->currentParameters();
 
-    plugin->recoverSessionVault();
-    EXPECT_EQ(plugin->control.currentProgram, 20);
-    EXPECT_EQ(plugin->writeStateChunk(), saved);
+    plugin->vault.recoverSessionVault();
+    EXPECT_EQ(plugin->programs.currentProgram, 20);
+    EXPECT_EQ(plugin->stateText.writeStateChunk(), saved);
     EXPECT_TRUE(plugin->currentParameters().Bypass);
 
-    plugin->undo();
+    plugin->history.undo();
     EXPECT_EQ(plugin->currentParameters(), beforeRecover);
 }
 
@@ -151,39 +151,39 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
         fs::remove_all(root / "OrvaneAudio");
         if (c.content) writeFile(vaultFile(), *c.content);
         Plugin plugin;
-        EXPECT_EQ(plugin->control.vaultAvailable, c.content && c.content->size() > 16);
+        EXPECT_EQ(plugin->vault.vaultAvailable, c.content && c.content->size() > 16);
         plugin->selectProgram(8);
         plugin->setParameterNormalized(kTone, 0.8f);
         const ParameterSet before = plugin->currentParameters();
 
-        plugin->recoverSessionVault();
+        plugin->vault.recoverSessionVault();
         EXPECT_EQ(plugin->currentParameters(), before);
-        EXPECT_EQ(plugin->control.currentProgram, 8);
-        EXPECT_EQ(plugin->control.undoStack.size(), c.undoEntries);
+        EXPECT_EQ(plugin->programs.currentProgram, 8);
+        EXPECT_EQ(plugin->history.undoStack.size(), c.undoEntries);
     }
 }
 
 TEST_F(SessionVault, AutosaveWritesThirtyTicksAfterTheLastEdit) {
     Plugin plugin;
     plugin->setParameterNormalized(kDrive, 0.9f); // host automation arms nothing
-    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
+    EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
     plugin->editParameter(kDrive, 0.7f);
-    EXPECT_EQ(plugin->editor.autosaveCountdown, 30);
+    EXPECT_EQ(plugin->vault.autosaveCountdown, 30);
     for (int tick = 1; tick < 29; ++tick)
-        plugin->tickAutosave();
+        plugin->vault.tickAutosave();
     plugin->editParameter(kDrive, 0.6f); // a further edit restarts the wait
     for (int tick = 1; tick <= 29; ++tick)
-        plugin->tickAutosave();
+        plugin->vault.tickAutosave();
     EXPECT_FALSE(fs::exists(vaultFile()));
-    EXPECT_FALSE(plugin->control.vaultAvailable);
+    EXPECT_FALSE(plugin->vault.vaultAvailable);
 
-    plugin->tickAutosave();
-    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    EXPECT_TRUE(plugin->control.vaultAvailable);
+    plugin->vault.tickAutosave();
+    EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
+    EXPECT_TRUE(plugin->vault.vaultAvailable);
 
     fs::remove(vaultFile());
     for (int tick = 0; tick < 40; ++tick)
-        plugin->tickAutosave();
+        plugin->vault.tickAutosave();
     EXPECT_FALSE(fs::exists(vaultFile())) << "one save per series of edits";
 }
 
@@ -213,11 +213,11 @@ TEST_F(SessionVault, WithoutAppDataTheUserDataFolderIsUsed) {
         if (c.baseExists) fs::create_directories(root / c.base);
 
         Plugin plugin;
-        plugin->saveSessionVault();
+        plugin->vault.saveSessionVault();
         const fs::path file =
             root / c.base / "OrvaneAudio" / "CrashVault" / "OrvaneVertexa_session.chnk";
-        EXPECT_EQ(readFile(file), plugin->writeStateChunk());
-        EXPECT_TRUE(plugin->control.vaultAvailable);
+        EXPECT_EQ(readFile(file), plugin->stateText.writeStateChunk());
+        EXPECT_TRUE(plugin->vault.vaultAvailable);
     }
 }
 
@@ -227,15 +227,15 @@ TEST_F(SessionVault, NoUserFolderMeansNoVault) {
     unsetenv("HOME");
     Plugin plugin;
     EXPECT_TRUE(sessionVaultPath(kProduct).empty());
-    EXPECT_FALSE(writeSessionVault(kProduct, plugin->writeStateChunk()));
-    plugin->saveSessionVault();
-    EXPECT_FALSE(plugin->control.vaultAvailable);
+    EXPECT_FALSE(writeSessionVault(kProduct, plugin->stateText.writeStateChunk()));
+    plugin->vault.saveSessionVault();
+    EXPECT_FALSE(plugin->vault.vaultAvailable);
     EXPECT_EQ(readSessionVault(kProduct), "");
 }
 
 TEST_F(SessionVault, InterruptedSaveLeavesThePreviousFileIntact) {
     Plugin plugin;
-    const std::string previous = plugin->writeStateChunk();
+    const std::string previous = plugin->stateText.writeStateChunk();
     ASSERT_TRUE(writeSessionVault(kProduct, previous));
 
     const std::string longText = "OVTX1:3:" + std::string(200000, '5');
@@ -279,28 +279,28 @@ TEST_F(SessionVault, RecoverLoadsTheVaultAsItWasAtStartUpAfterTheInstanceSavedIt
         Plugin crashed;
         crashed->selectProgram(33);
         crashed->setParameterNormalized(kChamber, 0.123f);
-        crashed->saveSessionVault();
-        beforeCrash = crashed->writeStateChunk();
+        crashed->vault.saveSessionVault();
+        beforeCrash = crashed->stateText.writeStateChunk();
     }
     Plugin plugin;
     plugin->editParameter(kDrive, 0.75f);
-    plugin->saveSessionVault(); // the first knob release after the crash
-    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    plugin->recoverSessionVault();
-    EXPECT_EQ(plugin->writeStateChunk(), beforeCrash);
+    plugin->vault.saveSessionVault(); // the first knob release after the crash
+    EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
+    plugin->vault.recoverSessionVault();
+    EXPECT_EQ(plugin->stateText.writeStateChunk(), beforeCrash);
 }
 
 TEST_F(SessionVault, AnUnchangedStateIsNotWrittenAgain) {
     Plugin plugin;
     plugin->editParameter(kDrive, 0.75f);
-    plugin->saveSessionVault();
+    plugin->vault.saveSessionVault();
     ASSERT_TRUE(fs::exists(vaultFile()));
     fs::remove(vaultFile());
-    plugin->saveSessionVault();
+    plugin->vault.saveSessionVault();
     EXPECT_FALSE(fs::exists(vaultFile())) << "the same text as the last write";
     plugin->editParameter(kDrive, 0.5f);
-    plugin->saveSessionVault();
-    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
+    plugin->vault.saveSessionVault();
+    EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
 }
 
 TEST_F(SessionVault, StartUpReadsAtMostSixteenKilobytes) {
@@ -308,21 +308,21 @@ TEST_F(SessionVault, StartUpReadsAtMostSixteenKilobytes) {
         fs::remove_all(root / "OrvaneAudio");
         Plugin saver;
         saver->selectProgram(12);
-        std::string text = saver->writeStateChunk();
+        std::string text = saver->stateText.writeStateChunk();
         text.resize(size, ' ');
         writeFile(vaultFile(), text);
         Plugin plugin;
-        EXPECT_EQ(plugin->control.vaultAvailable, size <= kVaultReadLimit) << size;
-        EXPECT_EQ(plugin->control.vaultTextAtStart.size(), size <= kVaultReadLimit ? size : 0u);
+        EXPECT_EQ(plugin->vault.vaultAvailable, size <= kVaultReadLimit) << size;
+        EXPECT_EQ(plugin->vault.vaultTextAtStart.size(), size <= kVaultReadLimit ? size : 0u);
     }
 }
 
 TEST_F(SessionVault, APendingAutosaveIsWrittenWhenFlushed) {
     Plugin plugin;
-    plugin->flushAutosave();
+    plugin->vault.flushAutosave();
     EXPECT_FALSE(fs::exists(vaultFile())) << "nothing pending, nothing written";
     plugin->editParameter(kMix, 0.2f);
-    plugin->flushAutosave();
-    EXPECT_EQ(readFile(vaultFile()), plugin->writeStateChunk());
-    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
+    plugin->vault.flushAutosave();
+    EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
+    EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
 }

@@ -87,7 +87,7 @@ TEST(StateChunk, ValuesAreWrittenInShortFloatForm) {
     Plugin plugin;
     for (const Case& c : cases) {
         plugin->setParameterNormalized(kStarTeeth, c.value);
-        const std::string text = plugin->writeStateChunk();
+        const std::string text = plugin->stateText.writeStateChunk();
         // The third value follows the program and the first two values.
         size_t start = text.find(':', 6) + 1;
         start = text.find(',', text.find(',', start) + 1) + 1;
@@ -160,13 +160,13 @@ TEST(StateChunk, ReaderRefusesBadFramingAndToleratesTheRest) {
         EXPECT_EQ(plugin.setChunk(c.text), c.accepted ? 1 : 0);
 
         if (!c.accepted) {
-            EXPECT_EQ(plugin->control.currentProgram, 40);
+            EXPECT_EQ(plugin->programs.currentProgram, 40);
             EXPECT_EQ(plugin.values(), before);
-            EXPECT_STREQ(plugin->control.programName, "Host Name");
+            EXPECT_STREQ(plugin->programs.programName, "Host Name");
             continue;
         }
-        EXPECT_EQ(plugin->control.currentProgram, c.program);
-        EXPECT_STREQ(plugin->control.programName, "");
+        EXPECT_EQ(plugin->programs.currentProgram, c.program);
+        EXPECT_STREQ(plugin->programs.programName, "");
         auto expected = presetValues(c.program);
         for (const auto& [index, value] : c.changed)
             expected[size_t(index)] = value;
@@ -180,7 +180,7 @@ TEST(StateChunk, ReaderTakesExactlyTheGivenByteCount) {
     // Seven bytes of a longer text: "OVTX1:6" has no second colon.
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 7, const_cast<char*>(text)), 0);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, const_cast<char*>(text)), 1);
-    EXPECT_EQ(plugin->control.currentProgram, 6);
+    EXPECT_EQ(plugin->programs.currentProgram, 6);
     EXPECT_EQ(plugin.values(), presetValues(6)) << "the value lay beyond the count";
     EXPECT_EQ(plugin.dispatch(effSetChunk, 0, 8, nullptr), 0);
 }
@@ -196,17 +196,23 @@ TEST(StateChunk, RoundTripRestoresProgramAndValuesQuietly) {
     const std::string text = source.getChunk();
 
     Plugin target;
-    target->editor.redrawPending = false;
+    const uint32_t shownBefore = target->shownChanges.load();
+    // Counts the writes into the parameter store: a whole set is one.
+    int32_t writes = 0;
+    target->params.insideUpdateContext = &writes;
+    target->params.insideUpdate = [](void* count) { ++*static_cast<int32_t*>(count); };
     ASSERT_EQ(target.setChunk(text), 1);
-    EXPECT_EQ(target->control.currentProgram, 17);
+    target->params.insideUpdate = nullptr;
+    EXPECT_EQ(writes, 1) << "the program and the text's values reach the engine as one set";
+    EXPECT_EQ(target->programs.currentProgram, 17);
     expectSameToSixDigits(target.values(), source.values());
     EXPECT_TRUE(target->currentParameters().Bypass);
     EXPECT_FALSE(target->currentParameters().Match);
     EXPECT_EQ(target.getChunk(), text) << "a restored state writes the same text";
     // A chunk load is a host action: no undo step and no autosave.
-    EXPECT_TRUE(target->control.undoStack.empty());
-    EXPECT_EQ(target->editor.autosaveCountdown, 0);
-    EXPECT_TRUE(target->editor.redrawPending);
+    EXPECT_TRUE(target->history.undoStack.empty());
+    EXPECT_EQ(target->vault.autosaveCountdown, 0);
+    EXPECT_NE(target->shownChanges.load(), shownBefore) << "the editor shows the loaded state";
 }
 
 TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {
@@ -220,7 +226,7 @@ TEST(StateChunk, HostCanHandOurOwnChunkPointerBack) {
     plugin->selectProgram(2);
     plugin->setParameterNormalized(kChamber, 0.9f);
     EXPECT_EQ(plugin.dispatch(effSetChunk, 1, size, data), 1);
-    EXPECT_EQ(plugin->control.currentProgram, 64);
+    EXPECT_EQ(plugin->programs.currentProgram, 64);
     expectSameToSixDigits(plugin.values(), saved);
 }
 
@@ -325,8 +331,8 @@ TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
 
         SCOPED_TRACE(text);
         Plugin plugin;
-        ASSERT_TRUE(plugin->readStateChunk(text.data(), text.size()));
-        EXPECT_EQ(plugin->control.currentProgram, program);
+        ASSERT_TRUE(plugin->stateText.readStateChunk(text.data(), text.size()));
+        EXPECT_EQ(plugin->programs.currentProgram, program);
         for (int32_t i = 0; i < int32_t(displays.size()); ++i) {
             char shown[64] = {};
             plugin->getParameterDisplay(i, shown);
@@ -334,7 +340,7 @@ TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
         }
         // A text with all 18 values is written back exactly as it came.
         if (std::count(text.begin(), text.end(), ',') == kNumParameters - 1) {
-            EXPECT_EQ(plugin->writeStateChunk(), text);
+            EXPECT_EQ(plugin->stateText.writeStateChunk(), text);
         }
     }
     EXPECT_GE(lines, 6) << "fixture not read";

@@ -43,39 +43,39 @@ TEST(UndoSlots, HistoryKeepsTheLastFortySnapshots) {
     Plugin plugin;
     for (int k = 1; k <= 45; ++k) {
         makeDistinct(*plugin, k);
-        plugin->pushUndoSnapshot();
+        plugin->history.pushUndoSnapshot();
     }
     makeDistinct(*plugin, 46);
-    EXPECT_EQ(plugin->control.undoStack.size(), 40u);
+    EXPECT_EQ(plugin->history.undoStack.size(), 40u);
 
     for (int k = 45; k >= 6; --k) {
-        plugin->undo();
+        plugin->history.undo();
         ASSERT_EQ(plugin->currentParameters(), distinctSet(k)) << "undo to snapshot " << k;
         EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), float(k) / 100.0f);
     }
-    EXPECT_TRUE(plugin->control.undoStack.empty());
-    plugin->undo();
+    EXPECT_TRUE(plugin->history.undoStack.empty());
+    plugin->history.undo();
     EXPECT_EQ(plugin->currentParameters(), distinctSet(6)) << "a 41st undo changes nothing";
-    EXPECT_EQ(plugin->control.redoStack.size(), 40u);
+    EXPECT_EQ(plugin->history.redoStack.size(), 40u);
 }
 
 TEST(UndoSlots, RedoReturnsExactlyTheUndoneSet) {
     Plugin plugin;
     makeDistinct(*plugin, 1);
-    plugin->pushUndoSnapshot();
+    plugin->history.pushUndoSnapshot();
     makeDistinct(*plugin, 2);
     plugin->setParameterNormalized(kOutTrim, 0.9f);
     const ParameterSet beforeUndo = plugin->currentParameters();
 
-    plugin->undo();
+    plugin->history.undo();
     EXPECT_EQ(plugin->currentParameters(), distinctSet(1));
-    plugin->redo();
+    plugin->history.redo();
     EXPECT_EQ(plugin->currentParameters(), beforeUndo);
     EXPECT_FLOAT_EQ(plugin.hostValue(kOutTrim), 0.9f);
-    EXPECT_EQ(plugin->control.undoStack.size(), 1u);
-    EXPECT_TRUE(plugin->control.redoStack.empty());
+    EXPECT_EQ(plugin->history.undoStack.size(), 1u);
+    EXPECT_TRUE(plugin->history.redoStack.empty());
 
-    plugin->redo();
+    plugin->history.redo();
     EXPECT_EQ(plugin->currentParameters(), beforeUndo) << "nothing left to redo";
 }
 
@@ -83,15 +83,15 @@ TEST(UndoSlots, NewSnapshotDiscardsTheRedoHistory) {
     Plugin plugin;
     for (int k = 1; k <= 3; ++k) {
         makeDistinct(*plugin, k);
-        plugin->pushUndoSnapshot();
+        plugin->history.pushUndoSnapshot();
     }
-    plugin->undo();
-    plugin->undo();
-    ASSERT_EQ(plugin->control.redoStack.size(), 2u);
-    plugin->pushUndoSnapshot();
-    EXPECT_TRUE(plugin->control.redoStack.empty());
+    plugin->history.undo();
+    plugin->history.undo();
+    ASSERT_EQ(plugin->history.redoStack.size(), 2u);
+    plugin->history.pushUndoSnapshot();
+    EXPECT_TRUE(plugin->history.redoStack.empty());
     const ParameterSet now = plugin->currentParameters();
-    plugin->redo();
+    plugin->history.redo();
     EXPECT_EQ(plugin->currentParameters(), now);
 }
 
@@ -101,14 +101,14 @@ TEST(UndoSlots, SwitchingTwiceReturnsToSlotA) {
     makeDistinct(*plugin, 7);
     const ParameterSet slotA = plugin->currentParameters();
 
-    plugin->switchSlot();
-    EXPECT_TRUE(plugin->control.slotBActive);
+    plugin->history.switchSlot();
+    EXPECT_TRUE(plugin->history.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), program0) << "B starts as program 0";
-    EXPECT_EQ(plugin->control.otherSlot, slotA);
+    EXPECT_EQ(plugin->history.otherSlot, slotA);
     EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), program0.Drive);
 
-    plugin->switchSlot();
-    EXPECT_FALSE(plugin->control.slotBActive);
+    plugin->history.switchSlot();
+    EXPECT_FALSE(plugin->history.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
     EXPECT_FLOAT_EQ(plugin.hostValue(kDrive), 0.07f);
 }
@@ -117,38 +117,38 @@ TEST(UndoSlots, CopyThenSwitchShowsSlotBWithTheSameValues) {
     Plugin plugin;
     makeDistinct(*plugin, 9);
     const ParameterSet slotA = plugin->currentParameters();
-    plugin->copySlotToOther();
-    EXPECT_FALSE(plugin->control.slotBActive);
+    plugin->history.copySlotToOther();
+    EXPECT_FALSE(plugin->history.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
 
-    plugin->switchSlot();
-    EXPECT_TRUE(plugin->control.slotBActive);
+    plugin->history.switchSlot();
+    EXPECT_TRUE(plugin->history.slotBActive);
     EXPECT_EQ(plugin->currentParameters(), slotA);
-    EXPECT_EQ(plugin->control.otherSlot, slotA);
+    EXPECT_EQ(plugin->history.otherSlot, slotA);
 }
 
 TEST(UndoSlots, ProgramChangeInSlotBLeavesSlotAAlone) {
     Plugin plugin;
     makeDistinct(*plugin, 3);
     const ParameterSet slotA = plugin->currentParameters();
-    plugin->switchSlot();
+    plugin->history.switchSlot();
     plugin->selectProgram(60);
     EXPECT_EQ(plugin->currentParameters(), parameterSetFromPreset(kFactoryPresets[60]));
-    EXPECT_EQ(plugin->control.otherSlot, slotA);
+    EXPECT_EQ(plugin->history.otherSlot, slotA);
 
-    plugin->switchSlot();
+    plugin->history.switchSlot();
     EXPECT_EQ(plugin->currentParameters(), slotA);
-    EXPECT_EQ(plugin->control.otherSlot, parameterSetFromPreset(kFactoryPresets[60]));
+    EXPECT_EQ(plugin->history.otherSlot, parameterSetFromPreset(kFactoryPresets[60]));
 }
 
 TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
     Plugin plugin(countingHost);
     makeDistinct(*plugin, 5);
-    plugin->pushUndoSnapshot();
+    plugin->history.pushUndoSnapshot();
     makeDistinct(*plugin, 6);
     gHostCallCount = 0;
 
-    plugin->switchSlot();
+    plugin->history.switchSlot();
     const ParameterSet slotB = plugin->currentParameters();
     for (int32_t i = 0; i < kNumParameters; ++i)
         EXPECT_EQ(plugin.hostValue(i), plugin->normalizedValue(i));
@@ -159,11 +159,11 @@ TEST(UndoSlots, SlotsAndHistoryNeverTalkToTheHostButReachTheEngine) {
     plugin.effect->processReplacing(plugin.effect, ins, outs, 64);
     EXPECT_EQ(plugin->audio.engine.engineParams, slotB);
 
-    plugin->copySlotToOther();
-    plugin->undo();
-    plugin->redo();
-    plugin->switchSlot();
+    plugin->history.copySlotToOther();
+    plugin->history.undo();
+    plugin->history.redo();
+    plugin->history.switchSlot();
     EXPECT_EQ(gHostCallCount, 0);
-    EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
-    EXPECT_EQ(plugin->control.undoStack.size(), 1u) << "switching and copying take no snapshot";
+    EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
+    EXPECT_EQ(plugin->history.undoStack.size(), 1u) << "switching and copying take no snapshot";
 }

@@ -44,7 +44,7 @@ std::unique_ptr<PluginInstance> instanceWithProgram(int32_t program) {
 std::vector<std::string> stateTexts() {
     std::vector<std::string> texts;
     for (int32_t program : kPrograms)
-        texts.push_back(instanceWithProgram(program)->writeStateChunk());
+        texts.push_back(instanceWithProgram(program)->stateText.writeStateChunk());
     for (size_t padding : {100, 650}) {
         std::string text = "OVTX1:" + std::to_string(padding % 96) + ":";
         for (int32_t i = 0; i < kNumParameters; ++i)
@@ -80,7 +80,7 @@ void readUntil(const std::atomic<bool>& stop, const std::atomic<bool>& anySaved,
             tally.emptyAfterSave += savedBefore ? 1 : 0;
         } else if (!isOneOf(text, texts)) {
             if (tally.torn++ == 0) tally.firstTorn = text.substr(0, 200);
-        } else if (!reader->readStateChunk(text.data(), text.size())) {
+        } else if (!reader->stateText.readStateChunk(text.data(), text.size())) {
             ++tally.refused;
         }
     }
@@ -143,8 +143,8 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
         threads.emplace_back([&, program] {
             auto instance = instanceWithProgram(program);
             while (!stop.load()) {
-                instance->saveSessionVault();
-                if (instance->control.vaultAvailable) anySaved.store(true);
+                instance->vault.saveSessionVault();
+                if (instance->vault.vaultAvailable) anySaved.store(true);
                 ++saves;
             }
         });
@@ -220,7 +220,7 @@ TEST_F(VaultUnderFire, SaverKilledAtRandomMomentsNeverLeavesAPartialFile) {
         if (!exists) continue;
         if (!isOneOf(text, texts)) {
             if (torn++ == 0) firstTorn = text.substr(0, 200);
-        } else if (!reader->readStateChunk(text.data(), text.size())) {
+        } else if (!reader->stateText.readStateChunk(text.data(), text.size())) {
             ++refused;
         }
     }

@@ -4,6 +4,7 @@
 // built from the same tree as the DLL) where no host could see the effect.
 #include "ShieldLog.h"
 #include "TestPlugin.h"
+#include "editor/EditorSession.h"
 #include "editor/KnobGeometry.h"
 #include "plugin/PluginInstance.h"
 #include <gtest/gtest.h>
@@ -86,11 +87,13 @@ class EditorWindow : public ::testing::Test {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     PluginInstance& instance() { return *static_cast<PluginInstance*>(effect->object); }
+    // The editor's state; the first effEditOpen made it.
+    EditorState& editor() { return editorStateOf(*instance().editor); }
     HWND frame() {
         frames.push_back(makeFrame());
         return frames.back();
     }
-    HWND editorWindow() { return static_cast<HWND>(instance().editor.editorWindow); }
+    HWND editorWindow() { return static_cast<HWND>(editor().editorWindow); }
     // One block of audio; answers whether the output is a plain copy of the input.
     bool processPassesThrough(float level) {
         std::vector<float> inL(256), inR(256), outL(256), outR(256);
@@ -120,13 +123,13 @@ TEST_F(EditorWindow, OpeningTwiceLeavesOneWindowAndCloseDestroysIt) {
     HWND first = editorWindow();
     ASSERT_TRUE(IsWindow(first));
     UpdateWindow(first); // the first paint makes the back buffer
-    EXPECT_NE(instance().editor.backBuffer.memoryDc, nullptr);
+    EXPECT_NE(editor().backBuffer.memoryDc, nullptr);
 
     ASSERT_EQ(call(effEditOpen, 0, 0, host), 1);
     HWND second = editorWindow();
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(editorChildren(host), std::vector<HWND>{second});
-    EXPECT_EQ(instance().editor.backBuffer.memoryDc, nullptr); // released with the first
+    EXPECT_EQ(editor().backBuffer.memoryDc, nullptr); // released with the first
 
     RECT client = {};
     GetClientRect(second, &client);
@@ -139,7 +142,7 @@ TEST_F(EditorWindow, OpeningTwiceLeavesOneWindowAndCloseDestroysIt) {
     EXPECT_EQ(call(effEditClose), 1);
     EXPECT_FALSE(IsWindow(second));
     EXPECT_EQ(editorWindow(), nullptr);
-    const EditorBackBuffer& bb = instance().editor.backBuffer;
+    const EditorBackBuffer& bb = editor().backBuffer;
     EXPECT_EQ(bb.memoryDc, nullptr);
     EXPECT_EQ(bb.bitmap, nullptr);
     EXPECT_EQ(bb.width, 0);
@@ -157,8 +160,8 @@ TEST_F(EditorWindow, TheClassStaysWhileAnotherInstanceHasItsEditorOpen) {
     };
     ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
     ASSERT_EQ(otherCall(effEditOpen, frame()), 1);
-    HWND second =
-        static_cast<HWND>(static_cast<PluginInstance*>(other->object)->editor.editorWindow);
+    HWND second = static_cast<HWND>(
+        editorStateOf(*static_cast<PluginInstance*>(other->object)->editor).editorWindow);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
 
@@ -190,7 +193,10 @@ TEST_F(EditorWindow, WithoutAParentItIsATopLevelWindow) {
 }
 
 TEST_F(EditorWindow, ZoomedEditorIsSmallerAndSaysSo) {
-    instance().editor.zoom = 0.8f; // what the amber dot sets
+    // The editor is made by the first effEditOpen and keeps its zoom across a close.
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    call(effEditClose);
+    editor().zoom = 0.8f; // what the amber dot sets
     ERect* rect = nullptr;
     ASSERT_EQ(call(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
@@ -206,8 +212,8 @@ TEST_F(EditorWindow, ZoomedEditorIsSmallerAndSaysSo) {
     EXPECT_EQ(client.right, 992);
     EXPECT_EQ(client.bottom, 608);
     UpdateWindow(editorWindow());
-    EXPECT_EQ(instance().editor.backBuffer.width, 992);
-    EXPECT_EQ(instance().editor.backBuffer.height, 608);
+    EXPECT_EQ(editor().backBuffer.width, 992);
+    EXPECT_EQ(editor().backBuffer.height, 608);
 }
 
 // Run at 96 dpi with the other tests, and again under displays scaled to 150 % and 200 %.
@@ -226,12 +232,12 @@ TEST_F(EditorWindow, FollowsTheDisplayScale) {
     EXPECT_EQ(rect->right, device(1.0f, 1240));
     EXPECT_EQ(rect->bottom, device(1.0f, 760));
     UpdateWindow(w);
-    EXPECT_EQ(instance().editor.backBuffer.width, device(1.0f, 1240));
+    EXPECT_EQ(editor().backBuffer.width, device(1.0f, 1240));
 
     // Hit tests follow the scale: the green dot (logical 57, 24) opens the browser.
     SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 57), device(1, 24)));
     SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 57), device(1, 24)));
-    EXPECT_TRUE(instance().editor.browserOpen);
+    EXPECT_TRUE(editor().browserOpen);
     // And the amber dot (39, 24) zooms to 80 % of the scaled size.
     SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(device(1, 39), device(1, 24)));
     SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(device(1, 39), device(1, 24)));
@@ -250,8 +256,8 @@ TEST_F(EditorWindow, BackBufferFollowsTheClientSize) {
     ReleaseDC(nullptr, screen);
     SendMessageW(w, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
     DeleteDC(dc);
-    EXPECT_EQ(instance().editor.backBuffer.width, 700);
-    EXPECT_EQ(instance().editor.backBuffer.height, 1); // an empty client gets one row
+    EXPECT_EQ(editor().backBuffer.width, 700);
+    EXPECT_EQ(editor().backBuffer.height, 1); // an empty client gets one row
 }
 
 TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
@@ -260,7 +266,7 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
     EXPECT_TRUE(invalid(w)); // the opening asks for the first paint
     UpdateWindow(w);
     ASSERT_FALSE(invalid(w));
-    EXPECT_FALSE(instance().editor.redrawPending.load());
+    EXPECT_FALSE(editor().redrawPending);
 
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w)) << "idle: no repaint";
@@ -300,7 +306,7 @@ TEST_F(EditorWindow, AutosaveIsWrittenOnceWhenTheCountdownEnds) {
     const std::wstring vault =
         std::wstring(appData) + L"\\OrvaneAudio\\CrashVault\\OrvaneVertexa_session.chnk";
     DeleteFileW(vault.c_str());
-    instance().editor.autosaveCountdown = 2;
+    instance().vault.autosaveCountdown = 2;
     SendMessageW(editorWindow(), WM_TIMER, 1091, 0);
     EXPECT_EQ(GetFileAttributesW(vault.c_str()), INVALID_FILE_ATTRIBUTES);
     SendMessageW(editorWindow(), WM_TIMER, 1091, 0);
@@ -350,7 +356,7 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
 
     // Damaged memory makes the next paint fault: a knob body that is no image.
     corrupted = true;
-    instance().editor.knobFaceCache.store(knobBodyKey(28, 1.0f), reinterpret_cast<void*>(16));
+    editor().knobFaceCache.store(knobBodyKey(28, 1.0f), reinterpret_cast<void*>(16));
     InvalidateRect(w, nullptr, FALSE);
     UpdateWindow(w);
     const std::string log = readShieldLog();

@@ -414,11 +414,11 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
         auto* instance = static_cast<PluginInstance*>(flowEffect->object);
         // A second click on the version label while the panel is open, then the host
         // closes the plug-in, all from inside the panel's loop.
-        nestedAnswers += runUpdateFlow(instance->updateClient, host) ? 1 : 0;
+        nestedAnswers += instance->port.runUpdateFlow(host) ? 1 : 0;
         panelsDuringFlow = countPanels();
         flowEffect->dispatcher(flowEffect, effClose, 0, 0, nullptr, 0.0f);
     });
-    EXPECT_FALSE(runUpdateFlow(instance->updateClient, host)) << "closed during the flow";
+    EXPECT_FALSE(instance->port.runUpdateFlow(host)) << "closed during the flow";
     EXPECT_EQ(nestedAnswers, 1);
     EXPECT_EQ(panelsDuringFlow, 1);
     EXPECT_TRUE(hostDisabledDuringFlow);

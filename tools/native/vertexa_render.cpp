@@ -583,7 +583,7 @@ void prepareInstance(PluginInstance& instance, const RenderOptions& options, dou
     for (const PresetStep& step : options.presetSteps) {
         if (!step.isState) {
             instance.selectProgram(step.program);
-        } else if (!instance.readStateChunk(step.stateText.data(), step.stateText.size())) {
+        } else if (!instance.stateText.readStateChunk(step.stateText.data(), step.stateText.size())) {
             throw UsageError("state text refused: '" + echoed(step.stateText) + "'");
         }
     }

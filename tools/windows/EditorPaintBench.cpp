@@ -3,6 +3,7 @@
 // "Warm" paints reuse the instance's knob bodies and the editor's static layer; a "cold"
 // paint is the first paint of a fresh instance (its frame kept hidden until then), which
 // renders them.
+#include "editor/EditorSession.h"
 #include "plugin/PluginInstance.h"
 #include "tools/windows/EditorHarness.h"
 #include <algorithm>
@@ -21,9 +22,16 @@ double nowMs() {
 
 float gZoom = 1.0f;
 
-// The zoom a user would pick with the amber dot, set before the window opens.
+// The zoom a user would pick with the amber dot, set before the window opens. The editor
+// is made by the first effEditOpen and keeps its zoom across a close: open it once
+// free-standing, close it, then set the zoom.
 void setZoom(AEffect* effect) {
-    static_cast<PluginInstance*>(effect->object)->editor.zoom = gZoom;
+    auto* instance = static_cast<PluginInstance*>(effect->object);
+    if (!instance->editor) {
+        effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    if (instance->editor) editorStateOf(*instance->editor).zoom = gZoom;
 }
 
 struct Target {

@@ -62,10 +62,19 @@ void stateBypass(EditorSession& s) {
     s.effect->setParameter(s.effect, kBypass, 1.0f);
 }
 
+// An update service whose last check found a newer release.
+struct NewerReleaseFound final : UpdateGuest {
+    bool updateAvailable() const override { return true; }
+    bool runUpdateFlow(void*) override { return true; }
+    void closeUpdatePanel() override {}
+    void closeAndRelease(void (*release)(void*), void* context) override { release(context); }
+};
+
 void stateUpdate(EditorSession& s) {
     // No host can make a release check succeed offline: the tool is built from the same
-    // tree as the DLL and sets the update client's result directly.
-    static_cast<PluginInstance*>(s.effect->object)->updateClient.status.store(3);
+    // tree as the DLL and puts in an update service that found one.
+    static_cast<PluginInstance*>(s.effect->object)->updateClient =
+        std::make_unique<NewerReleaseFound>();
 }
 
 struct NamedState {

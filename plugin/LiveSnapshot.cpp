@@ -1,4 +1,4 @@
-#include "editor/LiveSnapshot.h"
+#include "plugin/LiveSnapshot.h"
 #include "dsp/SignalEngine.h"
 
 namespace {

@@ -1,0 +1,31 @@
+#pragma once
+#include "editor/EditorState.h"
+#include "plugin/GuestPort.h"
+#include <memory>
+
+// The editor as the instance holds it: its state and window, and the dispatcher's editor
+// opcodes. Portable; the window itself is made by the platform's editor window unit.
+std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
+
+// The window of an editor (EditorWindowWin.cpp; builds without an editor window make
+// none and answer false).
+bool openEditorWindow(EditorState& editor, void* parent);
+void closeEditorWindow(EditorState& editor);
+
+class EditorSessionGuest final : public EditorGuest {
+  public:
+    explicit EditorSessionGuest(EditorPort& port) : state_(port) {}
+    bool open(void* parent) override;
+    void close() override;
+    ERect rectangle() const override;
+    intptr_t keyDown(int32_t character, int32_t vstKey, float modifiers) override;
+    EditorState& state() { return state_; }
+
+  private:
+    EditorState state_;
+};
+
+// The state of an editor that makeEditorSession made (tests and tools look inside).
+inline EditorState& editorStateOf(EditorGuest& guest) {
+    return static_cast<EditorSessionGuest&>(guest).state();
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include "dsp/ParameterSet.h"
+#include "plugin/ParameterStore.h"
+#include <atomic>
+#include <cstdint>
+
+// The factory program the instance plays and the name the host gave it. Program selection
+// writes; every thread reads `currentProgram`; the name belongs to the dispatcher.
+struct ProgramBank {
+    ProgramBank(ParameterStore& params, std::atomic<uint32_t>& shownChanges)
+        : params(params), shownChanges(shownChanges) {}
+
+    std::atomic<int32_t> currentProgram{0};
+    char programName[24] = {};
+
+    // Loads a factory program (clamped to 0..95); the engine resets in the block that first
+    // plays it.
+    void selectProgram(int32_t index);
+    // The same program number with a set of its own (a state text's values over the
+    // program's), handed over whole.
+    void selectProgramWithSet(int32_t index, const ParameterSet& set, const float* normalized);
+    void setProgramName(const char* text);
+    void getProgramName(char* text) const;
+
+  private:
+    ParameterStore& params;
+    std::atomic<uint32_t>& shownChanges; // counts what the editor must show anew
+};
