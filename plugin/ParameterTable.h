@@ -185,5 +185,3 @@ template <class Column> constexpr std::array<const char*, kNumParameters> tableC
 }
 inline constexpr std::array<const char*, kNumParameters> kParameterNames =
     tableColumn(&ParameterRow::name);
-inline constexpr std::array<const char*, kNumParameters> kParameterLabels =
-    tableColumn(&ParameterRow::label);

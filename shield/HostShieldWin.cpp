@@ -2,6 +2,7 @@
 // written from the exception filter while the faulting frames are still on the stack.
 #include "shield/CrashRecord.h"
 #include "shield/HostShield.h"
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
@@ -14,7 +15,7 @@ constexpr DWORD kStackOverflow = 0xC00000FDu;
 
 // Process-wide logger state. The buffers are static because the logger may run on a
 // thread whose stack has just overflowed.
-volatile LONG shieldLogBusy = 0;
+std::atomic<bool> shieldLogBusy{false}; // the crash log's busy gate
 wchar_t gAppData[kShieldPathCapacity];
 wchar_t gProductFolder[kShieldPathCapacity];
 wchar_t gReportFolder[kShieldPathCapacity];
@@ -30,7 +31,8 @@ void clearBuffers() {
 __attribute__((noinline)) void writeShieldRecord(const char* component,
                                                  EXCEPTION_POINTERS* pointers) {
     if (!pointers || !pointers->ExceptionRecord) return;
-    if (InterlockedExchange(&shieldLogBusy, 1) == 1) return; // another record is being written
+    if (shieldLogBusy.exchange(true, std::memory_order_acquire))
+        return; // another record is being written
     clearBuffers();
     const DWORD n = GetEnvironmentVariableW(L"APPDATA", gAppData, kShieldPathCapacity);
     if (n > 0 && n < kShieldPathCapacity &&
@@ -49,7 +51,7 @@ __attribute__((noinline)) void writeShieldRecord(const char* component,
             fclose(log);
         }
     }
-    shieldLogBusy = 0;
+    shieldLogBusy.store(false, std::memory_order_release);
 }
 
 // A fault while the record is written is swallowed here and never reaches the host.
