@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kToolName = "vertexa-render";
 
-// The limits are filled in from their constants: block (high, default).
+// Printed with the block limit and default filled in from their constants.
 constexpr const char kUsage[] =
     "usage: vertexa-render [options] INPUT OUTPUT\n"
     "       vertexa-render --list\n"
@@ -302,6 +302,8 @@ void openOutputTarget(const std::string& path, OutputTarget& target) {
     target.ownsFd = true;
 }
 
+// Files compare by device and inode: other spellings, links and "-" redirected from the
+// input all count as the input.
 FileIdentity identityOf(const struct stat& file) {
     return {true, uint64_t(file.st_dev), uint64_t(file.st_ino)};
 }

@@ -9,8 +9,7 @@
 
 namespace {
 
-// The limits are filled in from their constants, in this order: generate, in rate (low,
-// high), tail, rate (low, high, default), block (high, default), bench default.
+// Printed with the limits and defaults filled in from their constants (printUsage).
 const char kUsage[] =
     "usage: vertexa-host PLUGIN.dll [options]\n"
     "\n"
