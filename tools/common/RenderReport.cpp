@@ -26,12 +26,7 @@ std::string renderSummary(const RenderReport& report, int32_t sampleRate, double
     return text;
 }
 
-std::string progressBar(int percent) {
-    constexpr int kWidth = 40;
-    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    const int filled = percent * kWidth / 100;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "] %3d%%", percent);
-    return "[" + std::string(size_t(filled), '#') + std::string(size_t(kWidth - filled), '.') +
-           tail;
+std::string cutShortWarning(const std::string& path, uint64_t held, uint64_t announced) {
+    return "warning: " + path + " is cut short: its data chunk holds " + std::to_string(held) +
+           " of the " + std::to_string(announced) + " frames its header announces";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What both tools say about a render: a progress bar on a terminal while it runs and one
+// What both tools say about a render: a warning when its input is cut short, and one
 // summary line at its end (frames, peak, clipped samples, speed).
 #include <cstdint>
 #include <string>
@@ -26,5 +26,6 @@ struct RenderReport {
 std::string renderSummary(const RenderReport& report, int32_t sampleRate, double seconds,
                           const char* floatOption);
 
-// "[#####.....]  42%", the bar drawn after a carriage return.
-std::string progressBar(int percent);
+// "warning: PATH is cut short: its data chunk holds HELD of the ANNOUNCED frames its header
+// announces", for a WAV input whose data chunk claims more than the file holds.
+std::string cutShortWarning(const std::string& path, uint64_t held, uint64_t announced);

@@ -9,6 +9,7 @@ constexpr int32_t kToolMinRate = 22050;
 constexpr int32_t kToolMaxRate = 192000;
 constexpr int32_t kToolMaxChannels = 2;
 constexpr int32_t kToolMaxBlock = 16384;
+constexpr int32_t kToolDefaultBlock = 512;
 constexpr double kToolMaxTailSeconds = 3600.0;
 constexpr double kToolMaxGenerateSeconds = 3600.0;
 
@@ -35,6 +36,17 @@ inline std::string rateRefusal(const std::string& path, int64_t rate) {
 inline std::string channelRefusal(const std::string& path, int64_t channels) {
     return path + " has " + std::to_string(channels) +
            " channels; only mono and stereo can be rendered";
+}
+
+// Why an input of this layout cannot be rendered, or empty when it can.
+inline std::string audioRefusal(const std::string& path, int64_t channels, int64_t rate) {
+    if (channels < 1 || channels > kToolMaxChannels) return channelRefusal(path, channels);
+    if (!toolRateAllowed(rate)) return rateRefusal(path, rate);
+    return std::string();
+}
+
+inline std::string noFramesRefusal(const std::string& path) {
+    return path + " has no audio frames";
 }
 
 // `text` as quoted back: at most kEchoLimit characters, cut at a UTF-8 character boundary,

@@ -3,6 +3,8 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tools/common/FileIdentity.h"
+#include "tools/common/ProgressLine.h"
 #include "tools/common/RenderReport.h"
 #include "tools/common/ToolLimits.h"
 #include "tools/common/WavFile.h"
@@ -34,7 +36,8 @@ namespace {
 
 constexpr const char* kToolName = "vertexa-render";
 
-constexpr const char* kUsage =
+// Printed with the block limit and default filled in from their constants.
+constexpr const char kUsage[] =
     "usage: vertexa-render [options] INPUT OUTPUT\n"
     "       vertexa-render --list\n"
     "  OUTPUT may be - (standard output), a pipe or a device: written straight to\n"
@@ -43,7 +46,7 @@ constexpr const char* kUsage =
     "  --set NAME=VALUE     plain parameter value by host name, e.g. Mix=0.5, Sides=7,\n"
     "                       OutTrim=-3, ShapeMode=Prism, SubLock=off; repeatable, applied\n"
     "                       after --program and --state in command-line order\n"
-    "  --block N            frames per processing block, 1..16384 (default 512)\n"
+    "  --block N            frames per processing block, 1..%d (default %d)\n"
     "  --tail SECONDS       silence appended so the chamber can ring out (default 0)\n"
     "  --format F           wav, flac, aiff or ogg (default: from OUTPUT's extension)\n"
     "  --bits B             16, 24, 32 or float (default: as the input where possible, else 24)\n"
@@ -73,7 +76,7 @@ struct RenderOptions {
     std::string outputPath;
     std::vector<PresetStep> presetSteps;    // --program and --state, in command-line order
     std::vector<ParameterSetting> settings; // --set, applied after every preset step
-    int32_t blockSize = 512;
+    int32_t blockSize = kToolDefaultBlock;
     double tailSeconds = 0.0;
     std::string format; // empty: from the output's extension
     std::string bits;   // empty: as the input, where the output format allows
@@ -168,7 +171,8 @@ ParameterSetting parseSetting(const std::string& text) {
 double tailOption(const std::string& text) {
     double seconds = 0.0;
     if (!parseNumber(text, seconds) || seconds < 0.0 || seconds > kToolMaxTailSeconds)
-        throw UsageError("--tail wants seconds in 0..3600, not '" + echoed(text) + "'");
+        throw UsageError("--tail wants seconds in 0.." + numberText(kToolMaxTailSeconds) +
+                         ", not '" + echoed(text) + "'");
     return seconds;
 }
 
@@ -298,24 +302,32 @@ void openOutputTarget(const std::string& path, OutputTarget& target) {
     target.ownsFd = true;
 }
 
-// The same file by identity, so other spellings, links and an output that is the input
-// redirected all count.
+// Files compare by device and inode: other spellings, links and "-" redirected from the
+// input all count as the input.
+FileIdentity identityOf(const struct stat& file) {
+    return {true, uint64_t(file.st_dev), uint64_t(file.st_ino)};
+}
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat file = {};
+    return ::stat(path.c_str(), &file) == 0 ? identityOf(file) : FileIdentity();
+}
+
 void refuseWritingOverInput(const std::string& inputPath, const OutputTarget& target) {
-    struct stat input = {};
-    if (!target.exists || ::stat(inputPath.c_str(), &input) != 0) return;
-    if (input.st_dev == target.existing.st_dev && input.st_ino == target.existing.st_ino)
-        throw std::runtime_error("output " + target.shownPath + " is the input file");
+    if (!target.exists) return;
+    const std::string refusal =
+        overwriteRefusal(identityOf(target.existing), "output " + target.shownPath,
+                         {{identityOf(inputPath), "the input file"}});
+    if (!refusal.empty()) throw std::runtime_error(refusal);
 }
 
 void openInput(const std::string& path, SoundFile& input) {
     input.handle = sf_open(path.c_str(), SFM_READ, &input.info);
     if (!input.handle)
         throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
-    if (input.info.channels < 1 || input.info.channels > kToolMaxChannels)
-        throw std::runtime_error(channelRefusal(path, input.info.channels));
-    if (!toolRateAllowed(input.info.samplerate))
-        throw std::runtime_error(rateRefusal(path, input.info.samplerate));
-    if (input.info.frames <= 0) throw std::runtime_error(path + " has no audio frames");
+    const std::string refusal = audioRefusal(path, input.info.channels, input.info.samplerate);
+    if (!refusal.empty()) throw std::runtime_error(refusal);
+    if (input.info.frames <= 0) throw std::runtime_error(noFramesRefusal(path));
 }
 
 // A WAV or RF64 input whose data chunk announces more than the file holds: libsndfile reads
@@ -332,11 +344,10 @@ void warnIfCutShort(const std::string& path, const SF_INFO& info) {
     const WavDataExtent extent = inspectWavData(head, error ? 0 : size);
     if (!extent.found || extent.blockAlign == 0 || extent.declaredBytes <= extent.presentBytes)
         return;
-    std::fprintf(stderr,
-                 "%s: warning: %s is cut short: its data chunk holds %lld of the %llu frames its "
-                 "header announces\n",
-                 kToolName, path.c_str(), (long long)info.frames,
-                 (unsigned long long)(extent.declaredBytes / extent.blockAlign));
+    std::fprintf(
+        stderr, "%s: %s\n", kToolName,
+        cutShortWarning(path, uint64_t(info.frames), extent.declaredBytes / extent.blockAlign)
+            .c_str());
 }
 
 struct NamedCode {
@@ -600,31 +611,6 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-struct ProgressBar {
-    bool enabled = false;
-    sf_count_t total = 0;
-    sf_count_t done = 0;
-    int shownPercent = -1;
-
-    ProgressBar(sf_count_t totalFrames)
-        : enabled(::isatty(STDERR_FILENO) && totalFrames > 0), total(totalFrames) {}
-    ProgressBar(const ProgressBar&) = delete;
-    ProgressBar& operator=(const ProgressBar&) = delete;
-    // Ends the bar's line, so an error message that follows starts on its own.
-    ~ProgressBar() {
-        if (shownPercent >= 0) std::fputc('\n', stderr);
-    }
-    void advance(sf_count_t frames) {
-        done += frames;
-        const int percent =
-            int(std::min<sf_count_t>(100, done * 100 / std::max<sf_count_t>(total, 1)));
-        if (!enabled || percent == shownPercent) return;
-        shownPercent = percent;
-        std::fprintf(stderr, "\r%s %s", kToolName, progressBar(percent).c_str());
-        std::fflush(stderr);
-    }
-};
-
 struct BlockBuffers {
     std::vector<float> interleavedIn, left, right, outLeft, outRight, interleavedOut;
     BlockBuffers(int32_t frames, int channels)
@@ -667,7 +653,8 @@ sf_count_t renderAll(PluginInstance& instance, SoundFile& input, SoundFile& outp
                      const RenderOptions& options, sf_count_t tailFrames, RenderReport& report) {
     const int32_t block = options.blockSize;
     BlockBuffers buffers(block, input.info.channels);
-    ProgressBar progress(input.info.frames + tailFrames);
+    ProgressLine progress(kToolName, uint64_t(input.info.frames + tailFrames),
+                          ::isatty(STDERR_FILENO));
     bool inputLeft = true;
     sf_count_t inputFrames = 0;
     for (;;) {
@@ -675,8 +662,7 @@ sf_count_t renderAll(PluginInstance& instance, SoundFile& input, SoundFile& outp
         inputFrames += frames;
         if (frames == 0) {
             inputLeft = false;
-            if (inputFrames == 0)
-                throw std::runtime_error(options.inputPath + " has no audio frames");
+            if (inputFrames == 0) throw std::runtime_error(noFramesRefusal(options.inputPath));
             frames = std::min<sf_count_t>(block, tailFrames);
             if (frames == 0) break;
             tailFrames -= frames;
@@ -687,7 +673,7 @@ sf_count_t renderAll(PluginInstance& instance, SoundFile& input, SoundFile& outp
         float* outputs[2] = {buffers.outLeft.data(), buffers.outRight.data()};
         instance.processAudio(inputs, outputs, int32_t(frames));
         writeOutputBlock(output, buffers, frames, report);
-        progress.advance(frames);
+        progress.advance(uint64_t(frames));
         if (interrupted.load()) throw std::runtime_error("interrupted");
     }
     return inputFrames;
@@ -769,7 +755,7 @@ int main(int argc, char** argv) {
     try {
         const RenderOptions options = parseOptions(argc, argv);
         if (options.showHelp) {
-            std::fputs(kUsage, stdout);
+            std::printf(kUsage, kToolMaxBlock, kToolDefaultBlock);
             return 0;
         }
         if (options.showList && options.inputPath.empty()) {
