@@ -1,7 +1,9 @@
 // Any bytes, any count, as a state text handed to the reader. A refused text changes
 // nothing; an accepted one leaves every value within 0..1 and a state whose own text is
-// accepted again and reproduces itself.
+// accepted again and reproduces itself. The user presets' reading of a text (decodeStateText)
+// agrees with the reader on every text a preset file can hold.
 #include "FuzzHost.h"
+#include "plugin/UserPresets.h"
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool accepted = plugin.stateText.readStateChunk(size ? data : nullptr, size);
     fuzzCheck(accepted == shouldAccept(data, size), "acceptance differs from the format rules");
     checkInstance(effect);
+    if (size <= kUserPresetReadLimit) {
+        ParameterSet decoded;
+        int32_t program = -1;
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        fuzzCheck(decodeStateText(text, decoded, program) == accepted,
+                  "the preset reading accepts otherwise than the reader");
+        fuzzCheck(!accepted || (decoded == plugin.currentParameters() &&
+                                program == plugin.control.currentProgram),
+                  "the preset reading gives other values than loading");
+    }
 
     if (!accepted) {
         fuzzCheck(plugin.stateText.writeStateChunk() == before, "a refused text changed the values");

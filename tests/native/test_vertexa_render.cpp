@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -629,17 +630,92 @@ TEST_F(RenderTool, WarnsOfAnInputCutShort) {
     EXPECT_EQ(readAudio(path("out.wav")).frames(), 10000);
 }
 
+// Points APPDATA, where the tool looks for the user presets, at `folder` while it lives.
+class ScopedAppData {
+  public:
+    explicit ScopedAppData(const fs::path& folder) {
+        if (const char* value = std::getenv("APPDATA")) previous = value;
+        setenv("APPDATA", folder.c_str(), 1);
+    }
+    ~ScopedAppData() {
+        if (previous)
+            setenv("APPDATA", previous->c_str(), 1);
+        else
+            unsetenv("APPDATA");
+    }
+    ScopedAppData(const ScopedAppData&) = delete;
+    ScopedAppData& operator=(const ScopedAppData&) = delete;
+
+  private:
+    std::optional<std::string> previous;
+};
+
 TEST_F(RenderTool, ListsParametersAndPrograms) {
     const fs::path listing = folder.string() + ".list";
+    const ScopedAppData appData(folder); // no user presets there
     const RunResult result = runRender({"--list"}, errorFile, RLIM_INFINITY, listing.c_str());
     ASSERT_EQ(result.exitCode, 0) << result.errorText;
     const std::string text = fileText(listing);
     fs::remove(listing);
     for (const char* expected : {"parameters: 18\n", "programs: 96\n", "OutTrim", "-12..12",
                                  "Smooth, StarFold, Prism, Wood", "Pentagon Glass Hall",
-                                 "Infinite Poly Morph", "EXTREME FRACTALS"})
+                                 "Infinite Poly Morph", "EXTREME FRACTALS", "user presets: 0 in "})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 18 + 1 + 1 + 96);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 18 + 1 + 1 + 96 + 2);
+}
+
+// The first line of fixtures/state_texts.tsv: program 0 as a host saved it.
+constexpr const char* kSavedText =
+    "OVTX1:0:0.666667,0.222222,0.22,0.05,0.0233333,0.24,0.68,0.4,0.72,0.24,0.61,0.62,0.59,0.82,"
+    "0.5,1,1,0";
+
+TEST_F(RenderTool, LoadsAUserPresetFileAsItsStateText) {
+    writeAudio(path("stereo.wav"), makeSignal(2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3));
+    const std::string text = "OVTX1:17:0.25,,,,,,,,,,,,,0.4";
+    std::ofstream(path("Bright.ovtx"), std::ios::binary) << text;
+    const Audio preset = renderStereo({"--preset-file", path("Bright.ovtx")});
+    EXPECT_EQ(preset.samples, renderStereo({"--state", text}).samples);
+    EXPECT_GT(largestDifference(preset, renderStereo({})), 0.01f);
+    // In command-line order with the other steps: a later --program replaces it.
+    EXPECT_EQ(renderStereo({"--preset-file", path("Bright.ovtx"), "--program", "0"}).samples,
+              renderStereo({}).samples);
+
+    std::ofstream(path("Broken.ovtx"), std::ios::binary) << "hello";
+    const std::string in = path("stereo.wav"), out = path("out.wav");
+    const std::pair<std::string, std::string> refusals[] = {
+        {path("Broken.ovtx"), "does not hold a state text"},
+        {path("Missing.ovtx"), "cannot read preset file"},
+        {"/dev/zero", "larger than a preset"}, // read only to its limit
+    };
+    for (const auto& [file, message] : refusals) {
+        SCOPED_TRACE(file);
+        const RunResult result = run({"--preset-file", file, in, out});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorText.rfind("vertexa-render: ", 0), 0u) << result.errorText;
+        EXPECT_NE(result.errorText.find(message), std::string::npos) << result.errorText;
+        EXPECT_EQ(std::count(result.errorText.begin(), result.errorText.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(RenderTool, ListsTheUserPresetsWithTheBrowsersColumns) {
+    const fs::path presets = folder / "OrvaneAudio" / "Presets";
+    fs::create_directories(presets);
+    std::ofstream(presets / "Glass Hall.ovtx", std::ios::binary) << kSavedText;
+    std::ofstream(presets / "broken.ovtx", std::ios::binary) << "hello";
+    const fs::path listing = folder.string() + ".list";
+    const ScopedAppData appData(folder);
+    const RunResult result = runRender({"--list"}, errorFile, RLIM_INFINITY, listing.c_str());
+    ASSERT_EQ(result.exitCode, 0) << result.errorText;
+    const std::string text = fileText(listing);
+    fs::remove(listing);
+    const std::string tail = "\nuser presets: 2 in " + presets.string() +
+                             "\n"
+                             "  broken                   UNREADABLE \u00B7 NOT A PRESET\n"
+                             "  Glass Hall               5.0-GON \u00B7 GLASS PRISM \u00B7 C3  "
+                             "CHB 68% \u00B7 MIX 82%\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 } // namespace

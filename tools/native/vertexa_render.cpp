@@ -1,8 +1,10 @@
 // vertexa-render: renders an audio file through the same plug-in instance a host loads,
 // for Linux users and for listening tests.
+#include "editor/UserPresetRows.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "plugin/UserPresets.h"
 #include "tools/common/FileIdentity.h"
 #include "tools/common/ProgressLine.h"
 #include "tools/common/RenderReport.h"
@@ -43,15 +45,18 @@ constexpr const char kUsage[] =
     "  OUTPUT may be - (standard output), a pipe or a device: written straight to\n"
     "  --program N          factory program 0..95 (default 0)\n"
     "  --state TEXT         state text as a host project stores it (OVTX1:...)\n"
+    "  --preset-file FILE   a user preset file (NAME.ovtx, as the editor saves one)\n"
     "  --set NAME=VALUE     plain parameter value by host name, e.g. Mix=0.5, Sides=7,\n"
     "                       OutTrim=-3, ShapeMode=Prism, SubLock=off; repeatable, applied\n"
-    "                       after --program and --state in command-line order\n"
+    "                       after --program, --state and --preset-file in command-line\n"
+    "                       order\n"
     "  --block N            frames per processing block, 1..%d (default %d)\n"
     "  --tail SECONDS       silence appended so the chamber can ring out (default 0)\n"
     "  --format F           wav, flac, aiff or ogg (default: from OUTPUT's extension)\n"
     "  --bits B             16, 24, 32 or float (default: as the input where possible, else 24)\n"
     "  --quiet              no summary line at the end\n"
-    "  --list               the parameters with their ranges and the programs, then exit\n";
+    "  --list               the parameters with their ranges, the programs and the user\n"
+    "                       presets found, then exit\n";
 
 // Errors in the command line itself exit with 2, every other failure with 1.
 struct UsageError : std::runtime_error {
@@ -74,7 +79,7 @@ struct PresetStep {
 struct RenderOptions {
     std::string inputPath;
     std::string outputPath;
-    std::vector<PresetStep> presetSteps;    // --program and --state, in command-line order
+    std::vector<PresetStep> presetSteps;    // --program, --state, --preset-file in order
     std::vector<ParameterSetting> settings; // --set, applied after every preset step
     int32_t blockSize = kToolDefaultBlock;
     double tailSeconds = 0.0;
@@ -176,11 +181,31 @@ double tailOption(const std::string& text) {
     return seconds;
 }
 
+// A user preset file's state text, read with the editor's limits; a file that is not one
+// fails the run before anything is written.
+std::string presetFileText(const std::string& path) {
+    PresetLoadResult preset = loadUserPresetFile(presetfs::pathFromCommandLine(path));
+    switch (preset.state) {
+    case PresetFileState::Readable:
+        return std::move(preset.stateText);
+    case PresetFileState::TooLarge:
+        throw std::runtime_error("preset file " + path + " is larger than a preset (" +
+                                 std::to_string(kUserPresetReadLimit) + " bytes at most)");
+    case PresetFileState::NotStateText:
+        throw std::runtime_error("preset file " + path + " does not hold a state text (OVTX1:...)");
+    case PresetFileState::CannotOpen:
+        break;
+    }
+    throw std::runtime_error("cannot read preset file " + path + ": " + std::strerror(errno));
+}
+
 void applyOption(RenderOptions& options, const std::string& name, const std::string& value) {
     if (name == "--program")
         options.presetSteps.push_back({false, integerOption(name, value, 0, kNumPrograms - 1), ""});
     else if (name == "--state")
         options.presetSteps.push_back({true, 0, value});
+    else if (name == "--preset-file")
+        options.presetSteps.push_back({true, 0, presetFileText(value)});
     else if (name == "--set")
         options.settings.push_back(parseSetting(value));
     else if (name == "--block")
@@ -594,7 +619,8 @@ void prepareInstance(PluginInstance& instance, const RenderOptions& options, dou
     for (const PresetStep& step : options.presetSteps) {
         if (!step.isState) {
             instance.selectProgram(step.program);
-        } else if (!instance.stateText.readStateChunk(step.stateText.data(), step.stateText.size())) {
+        } else if (!instance.stateText.readStateChunk(step.stateText.data(),
+                                                      step.stateText.size())) {
             throw UsageError("state text refused: '" + echoed(step.stateText) + "'");
         }
     }
@@ -717,8 +743,45 @@ void render(const RenderOptions& options) {
                      renderSummary(report, input.info.samplerate, seconds, "--bits float").c_str());
 }
 
-// The parameters with their ranges, defaults and texts, and the programs with their
-// categories.
+// The browser's texts as UTF-8 for the terminal.
+std::string utf8(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text) {
+        const uint32_t c = uint32_t(*text);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The user presets as the editor's browser lists them, with the same columns.
+void printUserPresets() {
+    const std::wstring folder = userPresetFolder();
+    const UserPresetList list = listUserPresets(folder);
+    std::string shownFolder;
+    for (wchar_t c : folder)
+        shownFolder += char(c & 0xFF);
+    std::printf("\nuser presets: %d in %s\n", list.filesFound,
+                folder.empty() ? "(no user data folder)" : shownFolder.c_str());
+    for (const UserPresetEntry& entry : list.entries) {
+        const UserPresetRowTexts row = userPresetRowTexts(entry);
+        std::printf("  %-23s  %s%s%s\n", entry.name.c_str(), utf8(row.details).c_str(),
+                    row.amounts[0] ? "  " : "", utf8(row.amounts).c_str());
+    }
+    if (list.filesFound > int32_t(list.entries.size()))
+        std::printf("  (the first %d by name are listed)\n", int32_t(list.entries.size()));
+}
+
+// The parameters with their ranges, defaults and texts, the programs with their
+// categories, and the user presets.
 void printList() {
     std::printf("parameters: %d\n", kNumParameters);
     std::printf("  %2s  %-10s %-10s %s\n", "#", "name", "default", "takes");
@@ -736,6 +799,7 @@ void printList() {
     for (int32_t i = 0; i < kNumPrograms; ++i)
         std::printf("  %2d  %-28s %s\n", i, kFactoryPresets[i].name,
                     kPresetCategories[kFactoryPresets[i].category]);
+    printUserPresets();
 }
 
 // One line whatever the message quotes from the command line.

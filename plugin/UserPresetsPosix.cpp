@@ -1,0 +1,69 @@
+// POSIX side of the preset folder (the native Linux build).
+#include "plugin/UserPresets.h"
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Paths are built as wide strings whose characters are the bytes of the narrow path.
+std::string narrow(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t c : path)
+        out += char(c & 0xFF);
+    return out;
+}
+
+} // namespace
+
+namespace presetfs {
+
+std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    const std::string path = narrow(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix)
+            continue;
+        struct stat info;
+        const std::string file = path + "/" + entry->d_name;
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
+    int fd = ::open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[4096];
+    while (bytes.size() <= limit) {
+        const size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
+        const ssize_t n = ::read(fd, buffer, wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool removeFile(const std::wstring& path) {
+    return ::unlink(narrow(path).c_str()) == 0 || errno == ENOENT;
+}
+
+std::wstring pathFromCommandLine(const std::string& path) {
+    std::wstring out;
+    for (unsigned char c : path)
+        out += wchar_t(c);
+    return out;
+}
+
+} // namespace presetfs
