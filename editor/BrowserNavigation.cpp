@@ -28,6 +28,8 @@ void scrollBrowserToCurrentProgram(EditorState& editor) {
 }
 
 void selectProgramFromEditor(EditorState& editor, int32_t program) {
+    // An accidental click on a program is one Ctrl+Z away.
+    editor.port.pushUndoSnapshot();
     editor.port.selectProgram(program);
     announceProgramChange(editor);
 }
@@ -85,7 +87,6 @@ bool browserChooseRow(EditorState& editor, int32_t visibleRow) {
     const int32_t count = collectBrowserPresets(editor, list);
     const int32_t k = visibleRow + editor.browserScroll;
     if (k < 0 || k >= count) return false;
-    editor.port.pushUndoSnapshot();
     selectProgramFromEditor(editor, list[k]);
     return true;
 }

@@ -7,7 +7,8 @@
 // The preset browser's actions and the editor's program changes. Every program change
 // made here tells the host to re-read names and values. User-interface thread only.
 
-// A program chosen in the editor (arrows, browser): loaded, then announced to the host.
+// A program chosen in the editor (arrows, browser, Up and Down): one undo step, then
+// loaded and announced to the host.
 void selectProgramFromEditor(EditorState& editor, int32_t program);
 // "<" and ">": the previous or next of the 96 programs, wrapping; keeps an open browser
 // scrolled to it.
@@ -16,7 +17,7 @@ void stepProgramFromEditor(EditorState& editor, int32_t direction);
 // Opening rescrolls to the current program; closing keeps category and scroll.
 void toggleBrowser(EditorState& editor);
 void closeBrowser(EditorState& editor);
-// Up (-1) and Down (+1) through the filtered list, wrapping, without an undo snapshot.
+// Up (-1) and Down (+1) through the filtered list, wrapping.
 // Down with the current program outside the list selects its first row, Up its last.
 // False for an empty list.
 bool browserStepProgram(EditorState& editor, int32_t direction);

@@ -1,5 +1,6 @@
 #include "editor/ControlPanels.h"
 #include "editor/EditorState.h"
+#include "editor/ValueEntry.h"
 
 ControlPanelState controlPanelStateOf(const EditorState& editor) {
     ControlPanelState state;
@@ -13,6 +14,9 @@ ControlPanelState controlPanelStateOf(const EditorState& editor) {
     state.hoverToggle = e.hoverToggle;
     state.hoverKnob = e.hoverKnob;
     state.dragKnob = e.dragKnob;
+    // The entry's target is marked only while the entry is live, and never behind the
+    // browser, which takes every key then.
     state.entry = e.valueEntry;
+    if (e.browserOpen || !entryIsLive(e.valueEntry, editorTickNow())) state.entry.paramIndex = -1;
     return state;
 }

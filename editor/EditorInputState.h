@@ -12,11 +12,19 @@ struct KeyEcho {
     uint64_t tick = 0;
 };
 
+// The wheel's last notch: notches on one control closer than kWheelBurstMs are one burst.
+constexpr uint64_t kWheelBurstMs = 600;
+struct WheelBurst {
+    int32_t control = -1; // a knob, or the well
+    uint64_t tick = 0;
+};
+
 // Input bookkeeping of the editor window beyond the hover and drag fields. User-interface
 // thread only.
 struct EditorInputState {
     int32_t wheelRemainder = 0;          // wheel delta not yet worth a whole step (120)
     int32_t gestureParams[2] = {-1, -1}; // parameters inside an open BeginEdit
+    WheelBurst wheelBurst;
     KeyEcho lastKey;
     uint32_t takenKeys[8] = {};    // virtual keys whose key-down the editor used (256 bits)
     bool lastKeyDownTaken = false; // decides whether the WM_CHAR that follows is ours

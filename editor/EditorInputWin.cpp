@@ -52,7 +52,6 @@ bool runVersionLabel(EditorState& editor, HWND window) {
 bool applyPointerEffects(EditorState& editor, HWND window, uint32_t effects) {
     if (effects & kPointerCapture) SetCapture(window);
     if ((effects & kPointerReleaseCapture) && GetCapture() == window) ReleaseCapture();
-    if (effects & kPointerHideWindow) ShowWindow(window, SW_HIDE);
     if (effects & kPointerResizeWindow) {
         const float scale = editor.deviceScale();
         SetWindowPos(window, nullptr, 0, 0, editorDeviceWidth(scale), editorDeviceHeight(scale),
@@ -115,7 +114,7 @@ intptr_t editorWindowProc(EditorState& editor, void* windowHandle, uint32_t mess
         ScreenToClient(window, &point);
         applyPointerEffects(editor, window,
                             editorWheel(editor, point.x, point.y, GET_WHEEL_DELTA_WPARAM(wParam),
-                                        keyHeld(VK_SHIFT)));
+                                        keyHeld(VK_SHIFT), editorTickNow()));
         return 0;
     }
     case WM_GETDLGCODE:

@@ -152,6 +152,10 @@ void releaseBackBuffer(EditorState& editor) {
 
 void paintEditor(EditorState& editor, HDC target) {
     if (!target) return;
+    if (editor.hidden) {
+        paintPlainLine(static_cast<HWND>(editor.editorWindow), target, kEditorHiddenText);
+        return;
+    }
     RECT client = {};
     GetClientRect(static_cast<HWND>(editor.editorWindow), &client);
     const int32_t width = std::max<int32_t>(1, client.right - client.left);

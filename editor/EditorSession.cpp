@@ -27,10 +27,11 @@ ERect EditorSessionGuest::rectangle() const {
     return rectangleAt(state_.deviceScale());
 }
 
-intptr_t EditorSessionGuest::keyDown(int32_t character, int32_t vstKey, float) {
-    // Form, browser, value entry; a key the editor took through its own window already
-    // acts only once.
-    return editorHostKeyDown(state_, character, vstKey, editorTickNow());
+intptr_t EditorSessionGuest::keyDown(int32_t character, int32_t vstKey, float modifiers) {
+    // Form, browser, undo and redo, value entry; a key the editor took through its own
+    // window already acts only once.
+    const int32_t mask = modifiers > 0.0f && modifiers < 65536.0f ? int32_t(modifiers) : 0;
+    return editorHostKeyDown(state_, character, vstKey, mask, editorTickNow());
 }
 
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port) {

@@ -88,6 +88,8 @@ struct EditorState {
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.
     bool windowStopped = false;
+    // The red dot: the window shows one line instead of the editor until a click.
+    bool hidden = false;
 
     // Set by the editor's own changes; cleared by the paint. The instance's changes are
     // seen by its change count moving past the one the last paint showed.

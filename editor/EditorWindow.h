@@ -13,6 +13,8 @@ inline constexpr const wchar_t* kEditorWindowClass = L"OrvaneVertexaEditorWndCla
 inline constexpr const wchar_t* kEditorWindowTitle = L"OrvaneVertexa";
 // Asks the window's own thread to destroy it (a close that arrived on another thread).
 constexpr UINT kEditorCloseMessage = WM_APP + 0x0F56; // inside the private range up to 0xBFFF
+// The one line a hidden editor shows (the red dot); a click shows the editor again.
+inline constexpr const wchar_t* kEditorHiddenText = L"Editor hidden: click to show";
 // The one line a stopped editor shows.
 inline constexpr const wchar_t* kEditorStoppedText =
     L"Editor stopped after a fault; audio passes through";
@@ -29,6 +31,8 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
 // instance's editor to the plain stopped picture.
 void stopEditorAfterFault(EditorState& editor, HWND window);
 void paintStoppedEditor(HWND window, HDC target);
+// One line of plain GDI text centred on the window's dark face.
+void paintPlainLine(HWND window, HDC target, const wchar_t* text);
 
 // Window life steps shared by the dispatcher and the window procedure.
 void forgetEditorWindow(EditorState& editor, HWND window); // WM_DESTROY

@@ -76,6 +76,10 @@ void stopEditorAfterFault(EditorState& editor, HWND window) {
 }
 
 void paintStoppedEditor(HWND window, HDC target) {
+    paintPlainLine(window, target, kEditorStoppedText);
+}
+
+void paintPlainLine(HWND window, HDC target, const wchar_t* text) {
     if (!target) return;
     RECT client = {};
     GetClientRect(window, &client);
@@ -85,7 +89,7 @@ void paintStoppedEditor(HWND window, HDC target) {
     }
     SetBkMode(target, TRANSPARENT);
     SetTextColor(target, RGB(0xD4, 0xD8, 0xDE));
-    DrawTextW(target, kEditorStoppedText, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(target, text, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,10 +1,24 @@
 #include "editor/HeaderLayout.h"
+#include "ProductIdentity.h"
 #include "editor/EditorState.h"
 #include "plugin/FactoryPresets.h"
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 namespace {
+
+// "v" and the product's version, from the one identity.
+const wchar_t* versionLabel() {
+    static const std::wstring label = [] {
+        std::wstring text = L"v";
+        for (const char* c = kProductVersionText; *c; ++c)
+            text += wchar_t(static_cast<unsigned char>(*c));
+        return text;
+    }();
+    return label.c_str();
+}
+
 constexpr uint32_t kNeutralAccent = 0xFFD4D8DE;
 constexpr uint32_t kAmberAccent = 0xFFDA8E3A;
 constexpr uint32_t kRedAccent = 0xFFC64C42;
@@ -78,7 +92,7 @@ void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCo
     copyWide(out[4].label, 64, L"A -> B");
     copyWide(out[5].label, 64, L"RECOVER");
     copyWide(out[6].label, 64, L"FEEDBACK");
-    copyWide(out[7].label, 64, state.updateAvailable ? L"UPD!" : L"v1.1.1");
+    copyWide(out[7].label, 64, state.updateAvailable ? L"UPD!" : versionLabel());
     out[7].active = state.updateAvailable;
     // A latched instance passes audio through whatever Bypass says: the button says so.
     copyWide(out[8].label, 64, state.shielded ? L"SHIELDED" : state.bypass ? L"BYPASS" : L"ACTIVE");

@@ -24,6 +24,15 @@ int32_t lowerLetter(int32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
+// The host's modifier mask (effEditKeyDown's opt): hosts mark Ctrl with either the
+// "command" bit (2) or the "control" bit (3).
+constexpr int32_t kHostModifierCommand = 1 << 2;
+constexpr int32_t kHostModifierControl = 1 << 3;
+
+bool hostCtrlHeld(int32_t modifiers) {
+    return (modifiers & (kHostModifierCommand | kHostModifierControl)) != 0;
+}
+
 void remember(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     last.source = source;
     last.symbol = symbol;
@@ -52,7 +61,10 @@ bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
         repaintEditor(editor);
         return true;
     }
-    if (e.browserOpen && (vk == kVkEscape || vk == kVkUp || vk == kVkDown)) {
+    if (e.browserOpen) {
+        // Over the browser only its own keys count; the rest, Ctrl+Z and digits for a
+        // hidden value entry included, belong to the host.
+        if (vk != kVkEscape && vk != kVkUp && vk != kVkDown) return false;
         if (vk == kVkEscape)
             closeBrowser(editor);
         else
@@ -109,7 +121,11 @@ bool editorWindowKeyDown(EditorState& editor, int32_t vk, bool ctrl, uint64_t no
         repaintEditor(editor);
     } else if (!isKeyEcho(s.lastKey, KeySource::Window, symbol, now)) {
         taken = takeWindowKey(editor, vk, ctrl, now);
-        if (taken) remember(s.lastKey, KeySource::Window, symbol, now);
+        // A key that did nothing still comes between a stroke and its echo.
+        if (taken)
+            remember(s.lastKey, KeySource::Window, symbol, now);
+        else
+            s.lastKey = KeyEcho{};
     }
     markKey(s, vk, taken);
     s.lastKeyDownTaken = taken;
@@ -134,11 +150,13 @@ bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
     return true;
 }
 
-int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, uint64_t now) {
+int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, int32_t modifiers,
+                          uint64_t now) {
     EditorState& e = editor;
     const int32_t symbol = hostKeySymbol(character, vkey);
     if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return 1;
     const bool escape = vkey == VKEY_ESCAPE || character == 27;
+    const int32_t letter = lowerLetter(character);
     bool used = false;
     if (e.feedbackOpen) {
         if (escape) {
@@ -150,23 +168,41 @@ int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, 
             if (used) feedbackFormChar(e, c);
         }
         if (used) repaintEditor(editor);
-    } else if (e.browserOpen && (escape || vkey == VKEY_UP || vkey == VKEY_DOWN)) {
+    } else if (e.browserOpen) {
+        used = escape || vkey == VKEY_UP || vkey == VKEY_DOWN;
         if (escape)
             closeBrowser(editor);
-        else
+        else if (used)
             browserStepProgram(editor, vkey == VKEY_UP ? -1 : 1);
+        if (used) repaintEditor(editor);
+    } else if (hostCtrlHeld(modifiers) && (letter == 'z' || letter == 'y')) {
+        if (letter == 'z')
+            editorUndo(editor);
+        else
+            editorRedo(editor);
         repaintEditor(editor);
         used = true;
     } else if (e.valueEntry.paramIndex >= 0) {
         used = finishValueEntry(editor, e.editorWindow,
                                 entryHostKeyAt(e.valueEntry, character, vkey, now));
     }
-    if (used) remember(e.input.lastKey, KeySource::Host, symbol, now);
+    if (used)
+        remember(e.input.lastKey, KeySource::Host, symbol, now);
+    else
+        e.input.lastKey = KeyEcho{}; // the host's key came between
     return used ? 1 : 0;
 }
 
+void forgetKeyEcho(EditorState& editor) {
+    editor.input.lastKey = KeyEcho{};
+}
+
 bool editorInputTick(EditorState& editor, uint64_t now) {
-    if (!applyEntryStaleness(editor.valueEntry, now)) return false;
+    // A half-typed number goes after eight seconds, and so does the mark of a target
+    // that nothing was typed into.
+    const bool textWent = applyEntryStaleness(editor.valueEntry, now);
+    const bool targetWent = applyTargetStaleness(editor.valueEntry, now);
+    if (!textWent && !targetWent) return false;
     repaintEditor(editor);
     return true;
 }

@@ -28,7 +28,11 @@ bool editorWindowKeyUp(EditorState& editor, int32_t windowsKey);
 // was.
 bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now);
 // effEditKeyDown: 1 when the editor used the key, else 0 (the host handles it).
-int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vstKey, uint64_t now);
+// `modifiers` is the host's modifier mask: with Ctrl, 'z' undoes and 'y' redoes.
+int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vstKey, int32_t modifiers,
+                          uint64_t now);
+// A press comes between a key and its echo.
+void forgetKeyEcho(EditorState& editor);
 
 // The editor timer's share of the input: a stale typed value disappears by itself. True
 // when it did (the caller repaints).

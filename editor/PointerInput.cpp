@@ -7,6 +7,7 @@
 #include "editor/HeaderLayout.h"
 #include "editor/HostNotices.h"
 #include "editor/InputDecisions.h"
+#include "editor/KeyRouting.h"
 #include "editor/KnobTable.h"
 #include "editor/ValueEntry.h"
 #include "editor/WellGeometry.h"
@@ -62,7 +63,11 @@ uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
     EditorState& e = editor;
     switch (hitWindowDot(p.x, p.y)) {
     case kDotHide:
-        return kPointerHideWindow;
+        // The window stays (a host's frame around it would be left empty): it shows one
+        // line until a click brings the editor back.
+        e.hidden = true;
+        repaintEditor(editor);
+        return kPointerNothing;
     case kDotZoom:
         e.zoom = e.zoom > 0.9f ? kZoomSmall : kZoomFull;
         repaintEditor(editor);
@@ -243,6 +248,12 @@ void storeHover(EditorState& e, const HoverFields& h) {
 
 uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
     EditorState& e = editor;
+    forgetKeyEcho(editor); // a key after a press is never the echo of one before it
+    if (e.hidden) {
+        e.hidden = false;
+        repaintEditor(editor);
+        return kPointerNothing;
+    }
     const LogicalPoint p = logicalPoint(editor, x, y);
     if (e.feedbackOpen) {
         const int32_t result = feedbackFormPress(e, p.x, p.y);
@@ -266,6 +277,7 @@ uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
 
 uint32_t editorDoubleClick(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
     const EditorState& e = editor;
+    if (e.hidden) return editorPress(editor, x, y, now);
     const LogicalPoint p = logicalPoint(editor, x, y);
     const bool knobsReachable = !e.feedbackOpen && !(e.browserOpen && !inTopBar(p));
     const int32_t knob = knobsReachable ? hitKnobPress(p.x, p.y) : -1;
@@ -320,7 +332,24 @@ uint32_t editorRelease(EditorState& editor) {
     return kPointerReleaseCapture;
 }
 
-uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift) {
+namespace {
+
+// A burst of wheel notches on one control is one undo step, taken at its first notch.
+void wheelUndoStep(EditorState& editor, int32_t control, uint64_t now) {
+    WheelBurst& burst = editor.input.wheelBurst;
+    if (control != burst.control || burst.tick == 0 || now < burst.tick ||
+        now - burst.tick >= kWheelBurstMs)
+        editor.port.pushUndoSnapshot();
+    burst.control = control;
+    burst.tick = now;
+}
+
+constexpr int32_t kWheelOnWell = -2; // the polygon well's rotation, beside the knob numbers
+
+} // namespace
+
+uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift,
+                     uint64_t now) {
     EditorState& e = editor;
     const int32_t steps = wheelSteps(e.input.wheelRemainder, delta);
     if (steps == 0) return kPointerNothing;
@@ -332,11 +361,13 @@ uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, b
         for (int32_t i = 0; i < count; ++i)
             browserWheelScroll(editor, up);
     } else if (hitPolygonWell(p.x, p.y)) {
+        wheelUndoStep(editor, kWheelOnWell, now);
         ParameterSet changed = editor.port.currentParameters();
         for (int32_t i = 0; i < count; ++i)
             changed.Rotation = wheelRotationDegrees(changed.Rotation, up);
         editor.port.editParameter(kRotation, normalizedFromPlain(changed, kRotation));
     } else if ((knob = hitKnobWheel(p.x, p.y)) >= 0) {
+        wheelUndoStep(editor, knob, now);
         const int32_t parameter = kKnobs[knob].parameter;
         float value = editor.port.normalizedValue(parameter);
         for (int32_t i = 0; i < count; ++i)

@@ -12,7 +12,6 @@ enum PointerEffect : uint32_t {
     kPointerNothing = 0,
     kPointerCapture = 1,        // capture the mouse: a drag started
     kPointerReleaseCapture = 2, // a drag ended
-    kPointerHideWindow = 4,     // the red window dot
     kPointerResizeWindow = 8,   // the zoom changed: resize, then editorWindowResized
     kPointerRunUpdateFlow = 16, // the version label
     kPointerCopyReport = 32,    // the feedback form's report goes to the clipboard
@@ -33,7 +32,9 @@ uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift
 uint32_t editorRelease(EditorState& editor);
 // WM_MOUSEWHEEL at a client position: the browser, the well's rotation or a knob, one step
 // per 120 of accumulated delta.
-uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift);
+// A burst of notches on one control (less than 600 ms apart) is one undo step.
+uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift,
+                     uint64_t now);
 
 // The logical size of the editor at its zoom, in device pixels, and the host told of it.
 int32_t editorDeviceWidth(float zoom);

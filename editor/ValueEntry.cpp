@@ -20,6 +20,12 @@ bool applyEntryStaleness(ValueEntry& e, uint64_t now) {
     return true;
 }
 
+bool applyTargetStaleness(ValueEntry& e, uint64_t now) {
+    if (!e.text.empty() || e.targetTick == 0 || now <= e.targetTick + kEntryStaleMs) return false;
+    e.targetTick = 0;
+    return true;
+}
+
 bool entryIsLive(const ValueEntry& e, uint64_t now) {
     if (e.paramIndex < 0) return false;
     if (!e.text.empty()) return true;

@@ -21,6 +21,9 @@ uint64_t editorTickNow();
 
 // A half-typed number older than eight seconds is forgotten; true when it was.
 bool applyEntryStaleness(ValueEntry& entry, uint64_t now);
+// A target pressed more than eight seconds ago with nothing typed is no longer live; true
+// when it just stopped being so (its mark goes).
+bool applyTargetStaleness(ValueEntry& entry, uint64_t now);
 // An entry takes new digits, signs and points only while it is live: its text is not
 // empty, or the knob press that made it the target is at most eight seconds old. Outside
 // that, such keys belong to the host (its shortcuts keep working).

@@ -182,7 +182,9 @@ intptr_t PluginInstance::getChunk(void* ptr) {
 }
 
 bool PluginInstance::setChunk(const void* data, uintptr_t size) {
-    return stateText.readStateChunk(data, size);
+    if (!stateText.readStateChunk(data, size)) return false;
+    vault.noteHostState();
+    return true;
 }
 
 intptr_t PluginInstance::processEvents(const VstEvents* events) {

@@ -64,7 +64,7 @@ struct PluginInstance {
     // Moved on by any thread that changes what the editor shows; the editor reads it.
     std::atomic<uint32_t> shownChanges{0};
     ProgramBank programs{params, shownChanges};             // dispatcher and editor threads
-    UndoHistory history{params};                            // editor thread
+    UndoHistory history{params, programs};                  // editor thread
     StateText stateText{programs, params};                  // dispatcher and editor threads
     CrashVault vault{host.productName, stateText, history}; // construction, then editor
     EditorPort port{*this};

@@ -20,6 +20,8 @@ struct ProgramBank {
     // program's), handed over whole.
     void selectProgramWithSet(int32_t index, const ParameterSet& set, const float* normalized);
     void setProgramName(const char* text);
+    // The editor must show the program anew (a restored history step).
+    void noteShownChange() { shownChanges.fetch_add(1, std::memory_order_relaxed); }
     void getProgramName(char* text) const;
 
   private:

@@ -62,6 +62,7 @@ bool probeSessionVault(const std::string& productName) {
 }
 
 void CrashVault::probe() {
+    stateKnown = state.writeStateChunk();
     vaultAvailable = probeSessionVault(productName);
     // Read once, now: later saves of this instance replace the file.
     vaultTextAtStart = readSessionVault(productName, kVaultReadLimit);
@@ -74,6 +75,7 @@ void CrashVault::saveSessionVault() {
     std::string text = state.writeStateChunk();
     if (text == vaultLastWritten) return;
     if (!writeSessionVault(productName, text)) return;
+    stateKnown = text;
     vaultLastWritten = std::move(text);
     vaultAvailable = true;
 }
@@ -90,7 +92,10 @@ bool CrashVault::recoverSessionVault() {
 }
 
 void CrashVault::tickAutosave() {
-    if (autosaveCountdown <= 0) return;
+    if (autosaveCountdown <= 0) {
+        if (state.writeStateChunk() != stateKnown) armAutosave();
+        return;
+    }
     if (--autosaveCountdown == 0) saveSessionVault();
 }
 

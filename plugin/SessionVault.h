@@ -47,14 +47,22 @@ struct CrashVault {
     // The vault's text as this instance found it at start-up: RECOVER loads it, so the
     // instance's own saves never overwrite the state before the user could recover it.
     std::string vaultTextAtStart;
-    std::string vaultLastWritten;  // the state text of the last save
+    std::string vaultLastWritten; // the state text of the last save
+    // The state the vault need not keep: the last save's, else the one the instance started
+    // with or the host last handed it. Anything else the user made is saved.
+    std::string stateKnown;
     int32_t autosaveCountdown = 0; // editor timer ticks until the vault is written; 0 none
 
     // Construction: clears a crashed save's leftovers and reads the text once.
     void probe();
     // An edit arms the countdown; the editor's timer ticks it; a closing editor flushes it.
     void armAutosave() { autosaveCountdown = kAutosaveTicks; }
+    // One editor timer tick. The timed save follows the state itself: with no save due, a
+    // state that differs from the known one arms the countdown, whatever changed it
+    // (programs, undo, A/B, RECOVER, the wheel, any edit).
     void tickAutosave();
+    // The host handed the instance a state of its own (a project): nothing to save.
+    void noteHostState() { stateKnown = state.writeStateChunk(); }
     void flushAutosave();
     void saveSessionVault();
     // RECOVER: the start-up text (or, without one, the file's) after an undo snapshot;

@@ -1,28 +1,53 @@
 // A/B compare slots and the undo/redo history. Editor thread only.
 #include "plugin/UndoHistory.h"
 
+namespace {
+
+// Drops the newest steps that would change nothing; true when one that does is left.
+bool dropSteps(std::vector<UndoEntry>& stack, const UndoEntry& current) {
+    while (!stack.empty() && stack.back() == current)
+        stack.pop_back();
+    return !stack.empty();
+}
+
+} // namespace
+
+UndoEntry UndoHistory::now() const {
+    return {params.current(), programs.currentProgram.load()};
+}
+
+void UndoHistory::restore(const UndoEntry& entry) {
+    programs.currentProgram = entry.program;
+    params.writeSet(entry.values, false);
+    programs.noteShownChange();
+}
+
 void UndoHistory::pushUndoSnapshot() {
-    undoStack.push_back(params.current());
+    const UndoEntry current = now();
+    if (!undoStack.empty() && undoStack.back() == current) return;
+    undoStack.push_back(current);
     if (int32_t(undoStack.size()) > kUndoLimit) undoStack.erase(undoStack.begin());
     redoStack.clear();
 }
 
 void UndoHistory::undo() {
-    if (undoStack.empty()) return;
-    redoStack.push_back(params.current());
-    const ParameterSet previous = undoStack.back();
+    const UndoEntry current = now();
+    if (!dropSteps(undoStack, current)) return;
+    redoStack.push_back(current);
+    const UndoEntry previous = undoStack.back();
     undoStack.pop_back();
-    params.writeSet(previous, false);
+    restore(previous);
 }
 
 void UndoHistory::redo() {
-    if (redoStack.empty()) return;
+    const UndoEntry current = now();
+    if (!dropSteps(redoStack, current)) return;
     // Redo hands the current set back to the undo history without trimming it: the two
     // histories together never exceed the limit, because a new snapshot empties redo.
-    undoStack.push_back(params.current());
-    const ParameterSet next = redoStack.back();
+    undoStack.push_back(current);
+    const UndoEntry next = redoStack.back();
     redoStack.pop_back();
-    params.writeSet(next, false);
+    restore(next);
 }
 
 void UndoHistory::switchSlot() {

@@ -1,20 +1,34 @@
 #pragma once
 #include "dsp/ParameterSet.h"
 #include "plugin/ParameterStore.h"
+#include "plugin/ProgramBank.h"
 #include <cstdint>
 #include <vector>
 
 constexpr int32_t kUndoLimit = 40;
 
-// The A/B compare slots and the undo and redo histories of whole parameter sets. Editor
-// thread only.
+// One step of the history: the values and the program they were heard as.
+struct UndoEntry {
+    ParameterSet values;
+    int32_t program = 0;
+    bool operator==(const UndoEntry& other) const {
+        return values == other.values && program == other.program;
+    }
+};
+
+// The A/B compare slots and the undo and redo histories. Editor thread only.
+//
+// Every step changes something: a snapshot equal to the newest one is not taken again, and
+// undo and redo pass over steps equal to what plays (a press that changed nothing), so
+// Ctrl+Z after any single edit brings back exactly what was there before it.
 struct UndoHistory {
-    explicit UndoHistory(ParameterStore& params) : params(params) {}
+    UndoHistory(ParameterStore& params, ProgramBank& programs)
+        : params(params), programs(programs) {}
 
     ParameterSet otherSlot; // the slot not playing
     bool slotBActive = false;
-    std::vector<ParameterSet> undoStack;
-    std::vector<ParameterSet> redoStack;
+    std::vector<UndoEntry> undoStack;
+    std::vector<UndoEntry> redoStack;
 
     void pushUndoSnapshot();
     void undo();
@@ -23,5 +37,8 @@ struct UndoHistory {
     void copySlotToOther();
 
   private:
+    UndoEntry now() const;
+    void restore(const UndoEntry& entry);
     ParameterStore& params;
+    ProgramBank& programs;
 };

@@ -340,15 +340,15 @@ TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
         if (hostFirst) {
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, now), 1);
+            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now), 1);
             EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 5)) << "taken, not acted";
         } else {
             EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now));
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, now + 5), 1);
+            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 5), 1);
         }
         EXPECT_EQ(es.valueEntry.text, "5");
         // The next stroke of the same key is a new one.
-        EXPECT_EQ(editorHostKeyDown(es, '5', 0, now + 60), 1);
+        EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 60), 1);
         EXPECT_EQ(es.valueEntry.text, "55");
         // A late arrival from the other way is no echo.
         EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 60 + kKeyEchoMs + 1));
@@ -366,13 +366,13 @@ TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     EXPECT_EQ(p.programs.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
     EXPECT_EQ(p.programs.currentProgram, 1);
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_UP, now + 1000), 1);
+    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_UP, 0, now + 1000), 1);
     EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
     es.browserOpen = false;
     EXPECT_FALSE(editorWindowKeyDown(es, kVkDown, false, now + 2000));
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_DOWN, now + 3000), 0);
+    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
 }
 
 // ---- gestures ----
@@ -475,7 +475,9 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
         ASSERT_TRUE(browserStepProgram(es, direction));
         EXPECT_EQ(p.programs.currentProgram, direction > 0 ? category.front() : category.back())
             << "Down selects the first row, Up the last";
-        EXPECT_TRUE(p.history.undoStack.empty()) << "keyboard navigation takes no snapshot";
+        ASSERT_EQ(p.history.undoStack.size(), 1u) << "a program step is one undo step";
+        p.history.undo();
+        EXPECT_EQ(p.programs.currentProgram, presetsOfCategory(0)[0]) << "and Ctrl+Z takes it back";
     }
 }
 
@@ -543,7 +545,7 @@ TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
     stepProgramFromEditor(es, +1);
     EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
-    EXPECT_TRUE(p.history.undoStack.empty());
+    EXPECT_EQ(p.history.undoStack.size(), 2u) << "each program step can be undone";
 }
 
 // ---- whole-set actions ----

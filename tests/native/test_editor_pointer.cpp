@@ -77,9 +77,11 @@ class Editor {
         return editorPointerMove(editor(), d.x, d.y, shift, held);
     }
     uint32_t release() { return editorRelease(editor()); }
+    // Notches 100 ms apart unless a test moves the clock on.
     uint32_t wheel(DevicePoint d, int32_t delta, bool shift = false) {
-        return editorWheel(editor(), d.x, d.y, delta, shift);
+        return editorWheel(editor(), d.x, d.y, delta, shift, wheelClock += 100);
     }
+    uint64_t wheelClock = 1000;
     // A whole click: press, then release, as Windows delivers it.
     void click(DevicePoint d) {
         press(d);
@@ -161,7 +163,9 @@ TEST(EditorPointer, DoubleClickResetsAKnobAndElsewhereActsAsAPress) {
     ed.doubleClick(knob);
     ed.release();
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), knobResetValue(kDriveKnob));
-    EXPECT_EQ(p.history.undoStack.size(), 2u) << "one entry for the press, one for the reset";
+    EXPECT_EQ(p.history.undoStack.size(), 1u) << "the press changed nothing: one step, the reset's";
+    p.history.undo();
+    EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f) << "one Ctrl+Z undoes the reset";
 
     // Every click of a quick pair on ">" steps.
     const int32_t program = p.programs.currentProgram;
@@ -186,7 +190,8 @@ TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
     ed.click(ed.topBarButton(2));
     EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(countOf(audioMasterUpdateDisplay), 2);
-    EXPECT_TRUE(p.history.undoStack.empty());
+    EXPECT_EQ(p.history.undoStack.size(), 2u) << "each program step can be undone";
+    p.history.undoStack.clear();
 
     p.editParameter(kDrive, 0.9f);
     ed.click(ed.topBarButton(4)); // A -> B
@@ -212,7 +217,11 @@ TEST(EditorPointer, WindowDotsHideZoomAndOpenTheBrowser) {
     Editor ed;
     PluginInstance& p = ed.p();
     EditorState& es = ed.editor();
-    EXPECT_EQ(ed.press(ed.windowDot(kDotHide)), kPointerHideWindow);
+    EXPECT_EQ(ed.press(ed.windowDot(kDotHide)), kPointerNothing);
+    EXPECT_TRUE(ed.editor().hidden) << "the window shows its one line";
+    ed.press(ed.knob(kDriveKnob));
+    EXPECT_FALSE(ed.editor().hidden) << "a click anywhere shows the editor again";
+    EXPECT_EQ(ed.editor().dragKnob, -1) << "the click only brings the editor back";
     EXPECT_EQ(ed.press(ed.windowDot(kDotZoom)), kPointerResizeWindow);
     EXPECT_FLOAT_EQ(es.zoom, 0.8f);
     editorWindowResized(es);
@@ -286,7 +295,9 @@ TEST(EditorPointer, TheWheelStepsKnobsTheWellAndTheBrowser) {
     EXPECT_NEAR(p.normalizedValue(kDrive), drive + 0.025f, 1e-6f) << "three small deltas";
     ed.wheel(knob, -120, true);
     EXPECT_NEAR(p.normalizedValue(kDrive), drive + 0.02f, 1e-6f) << "Shift steps finely";
-    EXPECT_TRUE(p.history.undoStack.empty());
+    ASSERT_EQ(p.history.undoStack.size(), 1u) << "one burst on one knob is one step";
+    p.history.undo();
+    EXPECT_EQ(p.normalizedValue(kDrive), drive) << "Ctrl+Z takes the whole burst back";
 
     const float rotation = p.currentParameters().Rotation;
     ed.wheel(ed.at(kWellCentreX, kWellCentreY), 240);
