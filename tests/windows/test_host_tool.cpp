@@ -331,6 +331,7 @@ TEST_F(HostTool, BadUsageFailsWithOneLineOnStandardError) {
         {{dll(), L"--block", L"0"}, "--block 0"},
         {{dll(), L"--rate", L"fast"}, "--rate fast"},
         {{dll(), L"--program", L"96"}, "--program 96"},
+        {{dll(), L"--state", L"hello"}, "--state hello: the plug-in refused the state text"},
         {{dll(), L"--param", L"18=0.5"}, "--param 18: the plug-in has parameters 0 to 17"},
         {{dll(), L"--param", L"Wobble=1"}, "--param Wobble: the plug-in has no parameter"},
         {{dll(), L"--param", L"Mix=82 dB"}, "--param Mix=82 dB: expected a normalized value"},
@@ -456,6 +457,92 @@ TEST_F(HostTool, BenchReportsTheRealTimeFactor) {
               std::string::npos)
         << r;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +[0-9.]+x"))) << r;
+}
+
+// The first line of fixtures/state_texts.tsv: program 0 as a host saved it.
+constexpr const char* kSavedText =
+    "OVTX1:0:0.666667,0.222222,0.22,0.05,0.0233333,0.24,0.68,0.4,0.72,0.24,0.61,0.62,0.59,0.82,"
+    "0.5,1,1,0";
+
+TEST_F(HostTool, PresetFileLoadsAsItsStateTextInCommandLineOrder) {
+    const std::string text = "OVTX1:17:0.25,,,,,,,,,,,,,0.4";
+    const std::wstring preset = file(L"Bright.ovtx");
+    std::ofstream(preset.c_str(), std::ios::binary) << text;
+    auto render = [](std::vector<std::wstring> steps) {
+        static int renders = 0;
+        const std::wstring out = file((L"preset-" + std::to_wstring(++renders) + L".wav").c_str());
+        steps.insert(steps.begin(), {dll(), L"--generate", L"0.5", L"--quiet", L"--out", out});
+        const Outcome r = run(steps);
+        EXPECT_EQ(r.exitCode, 0u) << r;
+        return readWav(out).samples;
+    };
+    const std::vector<float> loaded = render({L"--preset-file", preset});
+    const std::wstring wideText(text.begin(), text.end());
+    EXPECT_EQ(loaded, render({L"--state", wideText}));
+    const std::vector<float> plain = render({});
+    ASSERT_EQ(loaded.size(), plain.size());
+    float difference = 0.0f;
+    for (size_t i = 0; i < plain.size(); ++i)
+        difference = std::max(difference, std::fabs(loaded[i] - plain[i]));
+    EXPECT_GT(difference, 0.01f) << "the preset changed nothing";
+    // A later --program replaces the preset, a later preset the program.
+    EXPECT_EQ(render({L"--preset-file", preset, L"--program", L"0"}), plain);
+    EXPECT_EQ(render({L"--program", L"0", L"--preset-file", preset}), loaded);
+}
+
+TEST_F(HostTool, ABadPresetFileFailsWithOneLine) {
+    std::ofstream(file(L"Broken.ovtx").c_str(), std::ios::binary) << "hello";
+    // Past the 4 KB a preset file holds, and read only that far.
+    std::ofstream(file(L"Large.ovtx").c_str(), std::ios::binary)
+        << kSavedText << std::string(5000, ' ');
+    const std::wstring out = file(L"preset-unused.wav");
+    const struct {
+        std::wstring file;
+        const char* fragment;
+    } kCases[] = {
+        {file(L"Broken.ovtx"), "does not hold a state text (OVTX1:...)"},
+        {file(L"Missing.ovtx"), "cannot read preset file"},
+        {file(L"Large.ovtx"), "is larger than a preset (4096 bytes at most)"},
+        {folder, "cannot read preset file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.fragment);
+        const Outcome r =
+            run({dll(), L"--preset-file", c.file, L"--generate", L"0.5", L"--out", out});
+        EXPECT_EQ(r.exitCode, 1u) << r;
+        EXPECT_EQ(r.err.rfind("vertexa-host: ", 0), 0u) << r;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r;
+        EXPECT_EQ(r.out, "") << r;
+        EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no output";
+    }
+}
+
+TEST_F(HostTool, ListingEndsWithTheUserPresetsInTheBrowsersColumns) {
+    const std::wstring appData = file(L"appdata");
+    const std::wstring presets = appData + L"\\OrvaneAudio\\Presets";
+    CreateDirectoryW(appData.c_str(), nullptr);
+    CreateDirectoryW((appData + L"\\OrvaneAudio").c_str(), nullptr);
+    CreateDirectoryW(presets.c_str(), nullptr);
+    std::ofstream((presets + L"\\Glass Hall.ovtx").c_str(), std::ios::binary) << kSavedText;
+    std::ofstream((presets + L"\\broken.ovtx").c_str(), std::ios::binary) << "hello";
+    // The host reads APPDATA from the environment it inherits.
+    wchar_t previous[1024];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", previous, 1024);
+    SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+    const Outcome r = run({dll()});
+    SetEnvironmentVariableW(L"APPDATA", n > 0 && n < 1024 ? previous : nullptr);
+
+    ASSERT_EQ(r.exitCode, 0u) << r;
+    const std::string tail = "\n     95  Infinite Poly Morph\n"
+                             "\nuser presets: 2 in " +
+                             utf8Of(presets) +
+                             "\n"
+                             "  broken                   UNREADABLE \u00B7 NOT A PRESET\n"
+                             "  Glass Hall               5.0-GON \u00B7 GLASS PRISM \u00B7 C3  "
+                             "CHB 68% \u00B7 MIX 82%\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r;
 }
 
 } // namespace

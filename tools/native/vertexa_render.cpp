@@ -1,6 +1,5 @@
 // vertexa-render: renders an audio file through the same plug-in instance a host loads,
 // for Linux users and for listening tests.
-#include "editor/UserPresetRows.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
@@ -9,6 +8,7 @@
 #include "tools/common/ProgressLine.h"
 #include "tools/common/RenderReport.h"
 #include "tools/common/ToolLimits.h"
+#include "tools/common/UserPresetListing.h"
 #include "tools/common/WavFile.h"
 
 #include <sndfile.h>
@@ -743,41 +743,13 @@ void render(const RenderOptions& options) {
                      renderSummary(report, input.info.samplerate, seconds, "--bits float").c_str());
 }
 
-// The browser's texts as UTF-8 for the terminal.
-std::string utf8(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text) {
-        const uint32_t c = uint32_t(*text);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The user presets as the editor's browser lists them, with the same columns.
 void printUserPresets() {
     const std::wstring folder = userPresetFolder();
-    const UserPresetList list = listUserPresets(folder);
     std::string shownFolder;
     for (wchar_t c : folder)
         shownFolder += char(c & 0xFF);
-    std::printf("\nuser presets: %d in %s\n", list.filesFound,
-                folder.empty() ? "(no user data folder)" : shownFolder.c_str());
-    for (const UserPresetEntry& entry : list.entries) {
-        const UserPresetRowTexts row = userPresetRowTexts(entry);
-        std::printf("  %-23s  %s%s%s\n", entry.name.c_str(), utf8(row.details).c_str(),
-                    row.amounts[0] ? "  " : "", utf8(row.amounts).c_str());
-    }
-    if (list.filesFound > int32_t(list.entries.size()))
-        std::printf("  (the first %d by name are listed)\n", int32_t(list.entries.size()));
+    std::fputs(userPresetListing(shownFolder, listUserPresets(folder)).c_str(), stdout);
 }
 
 // The parameters with their ranges, defaults and texts, the programs with their

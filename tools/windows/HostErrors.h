@@ -15,5 +15,7 @@ std::string utf8(const std::wstring& text);
 std::string shown(const std::wstring& text);
 // The system's words for an error code: "Access denied (error 5)".
 std::string systemMessage(unsigned long code);
+// The same for the calling thread's last error.
+std::string lastSystemMessage();
 // Standard error is a console, where a progress bar can be drawn.
 bool errorsGoToConsole();

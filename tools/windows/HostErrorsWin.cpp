@@ -47,6 +47,10 @@ std::string systemMessage(unsigned long code) {
     return utf8(text) + " (error " + std::to_string(code) + ")";
 }
 
+std::string lastSystemMessage() {
+    return systemMessage(GetLastError());
+}
+
 bool errorsGoToConsole() {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;

@@ -1,3 +1,6 @@
+#include "ProductIdentity.h"
+#include "plugin/UserPresets.h"
+#include "tools/common/UserPresetListing.h"
 #include "tools/windows/HostErrors.h"
 #include "tools/windows/HostPlugin.h"
 #include <cstdio>
@@ -95,4 +98,9 @@ void listPlugin(Plugin& plugin, const std::wstring& path) {
                 plugin.text(effGetProgramName).c_str());
     for (int32_t i = 0; i < e.numPrograms; ++i)
         std::printf("  %5d  %s\n", i, programName(plugin, i).c_str());
+    // The user preset folder is this product's: another plug-in's listing has no use for it.
+    if (e.uniqueID == kUniqueId) {
+        const std::wstring folder = userPresetFolder();
+        std::fputs(userPresetListing(utf8(folder), listUserPresets(folder)).c_str(), stdout);
+    }
 }

@@ -1,4 +1,5 @@
 #include "tools/windows/HostOptions.h"
+#include "plugin/UserPresets.h"
 #include "tools/windows/HostErrors.h"
 #include <cerrno>
 #include <climits>
@@ -15,8 +16,12 @@ const char kUsage[] =
     "\n"
     "Without a render or --bench, lists the plug-in's identity, parameters and programs.\n"
     "\n"
-    "  --list                 list even when rendering\n"
-    "  --program N            select program N first\n"
+    "  --list                 list even when rendering; ends with the user presets found\n"
+    "  --program N            select program N\n"
+    "  --state TEXT           load a state text as a host project stores it (OVTX1:...)\n"
+    "  --preset-file FILE     load a user preset file (NAME.ovtx, as the editor saves one);\n"
+    "                         --program, --state and --preset-file apply in command-line\n"
+    "                         order, every --param after them\n"
     "  --param P=VALUE        set parameter P (its index or name) to a normalized value\n"
     "                         0..1 or to a value as the listing shows it, with or without\n"
     "                         its unit: Mix=82, \"OutTrim=-3.0 dB\", TuneMidi=C3 (repeatable)\n"
@@ -81,6 +86,25 @@ std::pair<std::wstring, std::wstring> parseParamAssignment(const wchar_t* text) 
     return {std::wstring(text, equals), std::wstring(equals + 1)};
 }
 
+// The preset file is read here, with the editor's limits, so that a file that is not one
+// fails the run before anything is loaded or written.
+PresetStep presetFileStep(const wchar_t* path) {
+    PresetLoadResult preset = loadUserPresetFile(path);
+    const std::string name = shown(path);
+    switch (preset.state) {
+    case PresetFileState::Readable:
+        return {-1, std::move(preset.stateText), true, path};
+    case PresetFileState::TooLarge:
+        fail(kRunError, "preset file %s is larger than a preset (%d bytes at most)", name.c_str(),
+             int(kUserPresetReadLimit));
+    case PresetFileState::NotStateText:
+        fail(kRunError, "preset file %s does not hold a state text (OVTX1:...)", name.c_str());
+    case PresetFileState::CannotOpen:
+        break;
+    }
+    fail(kRunError, "cannot read preset file %s: %s", name.c_str(), lastSystemMessage().c_str());
+}
+
 // One row per option: its name and what it does to the options. New options (another
 // command, another setting) are one more row.
 struct OptionRow {
@@ -94,7 +118,18 @@ const OptionRow kOptionRows[] = {
     {L"--list", [](Options& o, ArgReader&, const wchar_t*) { o.list = true; }},
     {L"--quiet", [](Options& o, ArgReader&, const wchar_t*) { o.quiet = true; }},
     {L"--program",
-     [](Options& o, ArgReader& a, const wchar_t* n) { o.program = a.integer(n, 0, INT32_MAX); }},
+     [](Options& o, ArgReader& a, const wchar_t* n) {
+         o.presetSteps.push_back({a.integer(n, 0, INT32_MAX), "", false, L""});
+     }},
+    {L"--state",
+     [](Options& o, ArgReader& a, const wchar_t* n) {
+         const wchar_t* text = a.value(n);
+         o.presetSteps.push_back({-1, utf8(text), false, text});
+     }},
+    {L"--preset-file",
+     [](Options& o, ArgReader& a, const wchar_t* n) {
+         o.presetSteps.push_back(presetFileStep(a.value(n)));
+     }},
     {L"--param", [](Options& o, ArgReader& a,
                     const wchar_t* n) { o.params.push_back(parseParamAssignment(a.value(n))); }},
     {L"--in", [](Options& o, ArgReader& a, const wchar_t* n) { o.inPath = a.value(n); }},

@@ -13,11 +13,21 @@ constexpr double kDefaultBenchSeconds = 20.0;
 constexpr double kMinBenchSeconds = 0.1;
 constexpr double kMaxBenchSeconds = 3600.0;
 
+// One step of the sound the plug-in starts from, taken in command-line order: --program
+// selects a factory program; --state and --preset-file hand over a state text the way a
+// host restores a project.
+struct PresetStep {
+    int32_t program = -1;  // -1: a state text
+    std::string stateText; // UTF-8, as the plug-in's chunk takes it
+    bool fromFile = false; // --preset-file: a refusal is a failure of the run, not of usage
+    std::wstring given;    // the argument, for messages
+};
+
 struct Options {
     std::wstring pluginPath;
     bool list = false;
     bool quiet = false;
-    int32_t program = -1;                                      // -1: the plug-in's own
+    std::vector<PresetStep> presetSteps; // in command-line order, before every --param
     std::vector<std::pair<std::wstring, std::wstring>> params; // parameter, value as given
     std::wstring inPath;
     double generateSeconds = 0.0;

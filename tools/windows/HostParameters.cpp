@@ -91,13 +91,32 @@ int32_t parameterIndexOf(Plugin& plugin, const std::wstring& given) {
          shown(given).c_str());
 }
 
+// "--state OVTX1:..." or "preset file NAME.ovtx", as a message names the step.
+std::string stepName(const PresetStep& step) {
+    return (step.fromFile ? "preset file " : "--state ") + shown(step.given);
+}
+
+// A state text goes in through the dispatcher, as a host restores a project's chunk.
+void loadStateText(Plugin& plugin, const PresetStep& step) {
+    std::string chunk = step.stateText;
+    if (plugin.call(effSetChunk, 0, intptr_t(chunk.size()), chunk.data()) != 1)
+        fail(step.fromFile ? kRunError : kUsageError, "%s: the plug-in refused the state text",
+             stepName(step).c_str());
+}
+
 } // namespace
 
 void preparePlugin(Plugin& plugin, const Options& o, int32_t rate) {
     AEffect& e = *plugin.effect;
-    if (o.program >= e.numPrograms)
-        fail(kUsageError, "--program %d: the plug-in has programs 0 to %d", o.program,
-             e.numPrograms - 1);
+    for (const PresetStep& step : o.presetSteps) {
+        if (step.program >= e.numPrograms)
+            fail(kUsageError, "--program %d: the plug-in has programs 0 to %d", step.program,
+                 e.numPrograms - 1);
+        if (step.program < 0 && !(e.flags & effFlagsProgramChunks))
+            fail(step.fromFile ? kRunError : kUsageError,
+                 "%s: the plug-in takes no state text (it does not set ProgramChunks)",
+                 stepName(step).c_str());
+    }
     if (!o.params.empty() && !e.setParameter)
         fail(kRunError, "the plug-in record has no parameter setter");
     gHostTiming.sampleRate = rate;
@@ -105,7 +124,12 @@ void preparePlugin(Plugin& plugin, const Options& o, int32_t rate) {
     plugin.call(effOpen);
     plugin.call(effSetSampleRate, 0, 0, nullptr, float(rate));
     plugin.call(effSetBlockSize, 0, o.block);
-    if (o.program >= 0) plugin.call(effSetProgram, 0, o.program);
+    for (const PresetStep& step : o.presetSteps) {
+        if (step.program >= 0)
+            plugin.call(effSetProgram, 0, step.program);
+        else
+            loadStateText(plugin, step);
+    }
     for (const auto& [parameter, valueText] : o.params) {
         const int32_t index = parameterIndexOf(plugin, parameter);
         double number = 0.0;

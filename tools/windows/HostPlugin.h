@@ -28,9 +28,10 @@ extern HostTiming gHostTiming;
 Plugin loadPlugin(const std::wstring& path);
 void closePlugin(Plugin& plugin);
 
-// Opens the instance at `rate` and --block, then applies --program and every --param
-// (HostParameters.cpp).
+// Opens the instance at `rate` and --block, then applies --program, --state and
+// --preset-file in their order and every --param after them (HostParameters.cpp).
 void preparePlugin(Plugin& plugin, const Options& o, int32_t rate);
 
-// The plug-in's identity, parameters and programs on standard output (HostList.cpp).
+// The plug-in's identity, parameters and programs on standard output, and for this
+// product the user presets in the user's folder (HostList.cpp).
 void listPlugin(Plugin& plugin, const std::wstring& path);

@@ -56,6 +56,7 @@ const OpcodeName kOpcodeNames[] = {
     {effSetSampleRate, "effSetSampleRate"},
     {effSetBlockSize, "effSetBlockSize"},
     {effMainsChanged, "effMainsChanged"},
+    {effSetChunk, "effSetChunk"},
     {effGetProgramNameIndexed, "effGetProgramNameIndexed"},
     {effGetPlugCategory, "effGetPlugCategory"},
     {effGetEffectName, "effGetEffectName"},
