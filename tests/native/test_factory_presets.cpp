@@ -2,6 +2,7 @@
 // selection and the browser's list and scroll position.
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<int32_t> gAutomatedIndices;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
-    if (opcode == audioMasterAutomate) gAutomatedIndices.push_back(index);
-    return 0;
-}
 
 // One plug-in slot, opened through the host record and closed again at the end.
 class Plugin {
@@ -200,7 +194,7 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     ASSERT_EQ(plugin.programName(), "My Own Sound");
     plugin->editor.redrawPending = false;
     const ParameterSet otherSlot = plugin->control.otherSlot;
-    gAutomatedIndices.clear();
+    clearHostCalls();
 
     plugin->selectProgram(35);
 
@@ -211,7 +205,7 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     EXPECT_TRUE(plugin->editor.redrawPending);
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
-    EXPECT_TRUE(gAutomatedIndices.empty());
+    EXPECT_EQ(countOf(audioMasterAutomate), 0);
     EXPECT_TRUE(plugin->control.undoStack.empty());
     EXPECT_EQ(plugin->editor.autosaveCountdown, 0);
     EXPECT_EQ(plugin->control.otherSlot, otherSlot);

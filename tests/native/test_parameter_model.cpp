@@ -1,6 +1,7 @@
 // The parameter model: conversions, display texts, clamping and the setter family.
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct AutomateCall {
-    int32_t index;
-    float value;
-};
-std::vector<AutomateCall> gAutomateCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == audioMasterAutomate) gAutomateCalls.push_back({index, opt});
-    return 0;
-}
 
 std::unique_ptr<PluginInstance> makeInstance(audioMasterCallback host = nullptr) {
     return std::make_unique<PluginInstance>(host);
@@ -213,22 +203,23 @@ TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
 }
 
 TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
-    gAutomateCalls.clear();
+    clearHostCalls();
     auto p = makeInstance(recordingHost);
     p->editor.redrawPending = false;
     p->editParameter(kMix, 3.0f);
-    ASSERT_EQ(gAutomateCalls.size(), 1u);
-    EXPECT_EQ(gAutomateCalls[0].index, kMix);
-    EXPECT_EQ(gAutomateCalls[0].value, 1.0f);
+    const std::vector<HostCall> automated = callsOf(audioMasterAutomate);
+    ASSERT_EQ(automated.size(), 1u);
+    EXPECT_EQ(automated[0].index, kMix);
+    EXPECT_EQ(automated[0].opt, 1.0f);
     EXPECT_TRUE(p->editor.redrawPending);
     EXPECT_EQ(p->editor.autosaveCountdown, 30);
 
     // Host automation goes through the core setter only.
-    gAutomateCalls.clear();
+    clearHostCalls();
     p->editor.redrawPending = false;
     p->editor.autosaveCountdown = 0;
     p->host.effect->setParameter(p->host.effect, kMix, 0.2f);
-    EXPECT_TRUE(gAutomateCalls.empty());
+    EXPECT_EQ(countOf(audioMasterAutomate), 0);
     EXPECT_FALSE(p->editor.redrawPending);
     EXPECT_EQ(p->editor.autosaveCountdown, 0);
     EXPECT_EQ(p->control.undoStack.size(), 0u);
