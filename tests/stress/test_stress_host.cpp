@@ -61,8 +61,12 @@ TEST_F(StressedInstances, EveryKindOfHostCallRan) {
     expectEveryInstance(*outcome, everyKindOfCallHappened);
 }
 
-TEST_F(StressedInstances, OutputIsAlwaysFiniteAndWithinTwo) {
-    expectEveryInstance(*outcome, outputStayedFiniteAndBounded);
+TEST_F(StressedInstances, TheEngineStaysInRangeBeforeTheOutputClamp) {
+    expectEveryInstance(*outcome, engineStayedInRangeBeforeTheClamp);
+}
+
+TEST_F(StressedInstances, TheOutputClampHoldsEverySampleItCatches) {
+    expectEveryInstance(*outcome, clampHeldEveryOutputSample);
 }
 
 TEST_F(StressedInstances, BlocksWriteOnlyTheirOwnOutputFrames) {
