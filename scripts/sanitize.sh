@@ -54,8 +54,8 @@ run_tests() { # tree, test binary (relative to the tree), then the environment f
 }
 
 # The runs share the machine; each test binary but the stress host is mostly
-# single-threaded. The stress host's storm lasts ORVANE_STRESS_SECONDS (a few seconds here:
-# the thread sanitizer slows every thread down, and the renders afterwards take their time).
+# single-threaded. The stress host's storm lasts ORVANE_STRESS_SECONDS, 15 s unless set: the
+# thread sanitizer slows every thread down, so the run takes half a minute or so.
 tsan_options=halt_on_error=1:second_deadlock_stack=1
 run_tests asan tests/native/native_tests ASAN_OPTIONS="detect_leaks=$leaks:halt_on_error=1" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 &
@@ -63,7 +63,7 @@ asan_run=$!
 run_tests tsan tests/native/native_tests TSAN_OPTIONS=$tsan_options &
 tsan_run=$!
 run_tests tsan tests/stress/stress_host TSAN_OPTIONS=$tsan_options \
-    ORVANE_STRESS_SECONDS="${ORVANE_STRESS_SECONDS:-8}" &
+    ORVANE_STRESS_SECONDS="${ORVANE_STRESS_SECONDS:-15}" &
 stress_run=$!
 status=0
 wait "$asan_run" || status=1

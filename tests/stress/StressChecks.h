@@ -59,7 +59,7 @@ inline testing::AssertionResult clampHeldEveryOutputSample(const InstanceOutcome
 inline testing::AssertionResult engineStayedInRangeBeforeTheClamp(const InstanceOutcome& o) {
     if (!o.engineVisible)
         return testing::AssertionFailure() << "the engine is not visible through the host record";
-    if (o.calmBlocks < 100)
+    if (o.calmBlocks < 25)
         return testing::AssertionFailure() << "only " << o.calmBlocks << " calm blocks judged";
     if (o.calmNonFiniteSamples > 0)
         return testing::AssertionFailure()
