@@ -6,6 +6,14 @@
 #   add_gtest_suites(target TIMEOUT seconds APPDATA_ROOT folder)
 function(add_gtest_suites target)
   cmake_parse_arguments(arg "" "TIMEOUT;APPDATA_ROOT" "" ${ARGN})
+  # Sanitizer trees run their binaries from scripts/sanitize.sh, which knows how to start
+  # them where the kernel's address layout needs it; listing them at build time might not.
+  if(ORVANE_SANITIZE)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT}
+      ENVIRONMENT "APPDATA=${arg_APPDATA_ROOT}")
+    return()
+  endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   add_custom_command(TARGET ${target} POST_BUILD

@@ -1,4 +1,4 @@
-// The waveguide chamber measured from outside its arithmetic: impulses that come back after
+// The waveguide chamber measured by what it does with a signal: impulses that come back after
 // the edges' lengths with their share of the input, the feedback matrix, the soft limit and the
 // ring-down, against the edges as the design describes them.
 #include "dsp/WaveguideChamber.h"
