@@ -367,9 +367,10 @@ TEST(SignalEngine, RecoversFromASingleHugeSampleOnEveryProgram) {
                     << "block " << block << ": a non-finite sample reached the clamp";
                 ASSERT_GT(peak, 1e-3f) << "block " << block << " is silent";
                 if (settled < 0 && engine.wetPeak <= 2.0f * before) settled = block;
-                if (settled >= 0)
+                if (settled >= 0) { // and stays there
                     ASSERT_LE(engine.wetPeak, 2.0f * before)
                         << "block " << block << " settled " << settled;
+                }
             }
             ASSERT_GE(settled, 0) << "the level never came back to the material's";
             EXPECT_LE(settled, kSpikeBlock + kSettleBlocks);
