@@ -1,5 +1,6 @@
 // The built DLL seen from outside, loaded and driven the way a VST 2.4 host does it.
 #include "plugin/VstInterface.h"
+#include "tests/common/RecordingHost.h"
 #include "tests/windows/TestPaths.h"
 #include <cmath>
 #include <cstring>
@@ -13,14 +14,6 @@ namespace {
 using EntryProc = AEffect* (*)(audioMasterCallback);
 
 constexpr int32_t kBlock = 512;
-
-// Every request the plug-in makes of the host, in order.
-std::vector<int32_t> gHostRequests;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    gHostRequests.push_back(opcode);
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // Deterministic noise, -1..1.
 std::vector<float> noise(size_t n, uint32_t seed) {
@@ -50,7 +43,7 @@ class PluginDll : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(module, nullptr) << "cannot load " << ORVANE_PLUGIN_DLL;
         ASSERT_NE(entry, nullptr) << "no VSTPluginMain export";
-        gHostRequests.clear();
+        clearHostCalls();
     }
     void TearDown() override {
         for (AEffect* e : live)
@@ -160,7 +153,7 @@ TEST_F(PluginDll, RecordDescribesAStereoEffect) {
     EXPECT_NE(e->processReplacing, nullptr);
     EXPECT_EQ(e->process, e->processReplacing);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
-    EXPECT_TRUE(gHostRequests.empty()) << "creating an instance must not call the host";
+    EXPECT_TRUE(hostCalls().empty()) << "creating an instance must not call the host";
 }
 
 TEST_F(PluginDll, AnswersIdentityQueries) {
@@ -230,7 +223,7 @@ TEST_F(PluginDll, HostParameterChangesAreClampedAndNotEchoed) {
     EXPECT_FLOAT_EQ(e->getParameter(e, 18), 0.0f);
     EXPECT_EQ(call(e, effSetProgram, 0, 3), 1);
     EXPECT_EQ(call(e, effGetProgram), 3);
-    EXPECT_TRUE(gHostRequests.empty()) << "host automation and program changes are not echoed";
+    EXPECT_TRUE(hostCalls().empty()) << "host automation and program changes are not echoed";
 }
 
 TEST_F(PluginDll, CanDoAnswersOnlyItsOwnWords) {
