@@ -239,7 +239,9 @@ TEST_F(PluginDll, CanDoAnswersOnlyItsOwnWords) {
     EXPECT_EQ(call(e, effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginDll, ProcessesNoiseIntoFiniteBoundedChangedOutput) {
+// The output clamp holds a sample beyond +-2 at exactly +-2. Noise up to full scale leaves it
+// nothing to catch, so no sample sits there; noise at eight times full scale needs it.
+TEST_F(PluginDll, ProcessesNoiseIntoChangedOutputThatTheClampOnlyHoldsWhenItMust) {
     const struct {
         float rate, gain;
     } kCases[] = {{48000.0f, 0.5f}, {44100.0f, 1.0f}, {96000.0f, 0.5f}, {48000.0f, 8.0f}};
@@ -247,34 +249,48 @@ TEST_F(PluginDll, ProcessesNoiseIntoFiniteBoundedChangedOutput) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, gain " << c.gain);
         AEffect* e = createRunning(c.rate);
         const Run run = processNoise(e, 40, c.gain, false);
-        size_t changed = 0, nonFinite = 0, outOfRange = 0;
+        size_t changed = 0, nonFinite = 0, outOfRange = 0, atLimit = 0;
         for (size_t i = 0; i < run.out.size(); ++i) {
             if (!std::isfinite(run.out[i]))
                 ++nonFinite;
             else if (std::fabs(run.out[i]) > 2.0f)
                 ++outOfRange;
+            else if (std::fabs(run.out[i]) == 2.0f)
+                ++atLimit;
             if (std::fabs(run.out[i] - run.in[i]) > 1e-4f) ++changed;
         }
         EXPECT_EQ(nonFinite, 0u);
         EXPECT_EQ(outOfRange, 0u);
+        if (c.gain <= 1.0f) {
+            EXPECT_EQ(atLimit, 0u) << "the engine needed the clamp at full scale";
+        } else {
+            EXPECT_GT(atLimit, 0u) << "the clamp had nothing to catch";
+        }
         EXPECT_GT(changed, run.out.size() / 2) << "the effect left its input as it was";
     }
 }
 
-TEST_F(PluginDll, NonFiniteInputGivesFiniteOutput) {
-    AEffect* e = createRunning();
-    std::vector<float> l = noise(kBlock, 5), r = noise(kBlock, 6), outL(kBlock), outR(kBlock);
+// The engine reads a non-finite input sample as 0: the output is the one zeros in its place
+// give, bit for bit, not merely finite.
+TEST_F(PluginDll, NonFiniteInputSamplesCountAsZero) {
+    AEffect* withSpecials = createRunning();
+    AEffect* withZeros = createRunning();
+    std::vector<float> l = noise(kBlock, 5), r = noise(kBlock, 6);
+    std::vector<float> zl = l, zr = r;
     l[10] = NAN;
     r[20] = INFINITY;
     l[30] = -INFINITY;
+    zl[10] = zr[20] = zl[30] = 0.0f;
+    std::vector<float> aL(kBlock), aR(kBlock), bL(kBlock), bR(kBlock);
     float* ins[2] = {l.data(), r.data()};
-    float* outs[2] = {outL.data(), outR.data()};
-    for (int b = 0; b < 4; ++b) {
-        e->processReplacing(e, ins, outs, kBlock);
-        for (int i = 0; i < kBlock; ++i) {
-            ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i]))
-                << "block " << b << " frame " << i;
-        }
+    float* zeros[2] = {zl.data(), zr.data()};
+    float* a[2] = {aL.data(), aR.data()};
+    float* b[2] = {bL.data(), bR.data()};
+    for (int block = 0; block < 4; ++block) {
+        withSpecials->processReplacing(withSpecials, ins, a, kBlock);
+        withZeros->processReplacing(withZeros, zeros, b, kBlock);
+        ASSERT_EQ(std::memcmp(aL.data(), bL.data(), kBlock * sizeof(float)), 0) << block;
+        ASSERT_EQ(std::memcmp(aR.data(), bR.data(), kBlock * sizeof(float)), 0) << block;
     }
 }
 
