@@ -3,6 +3,7 @@
 #include "editor/EditorSession.h"
 #include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    float opt;
-};
-std::vector<HostCall> gHostCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    gHostCalls.push_back({opcode, index, opt});
-    return 0;
-}
 
 class Plugin {
   public:
@@ -357,7 +346,7 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Plugin plugin(recordingHost);
-        gHostCalls.clear();
+        clearHostCalls();
         const uint32_t shownBefore = plugin->shownChanges.load();
         std::vector<VstMidiEvent> storage(c.events.size());
         EventList list;
@@ -378,7 +367,7 @@ TEST(Dispatcher, NoteOnsSetTheChamberPitch) {
         EXPECT_FLOAT_EQ(plugin.effect->getParameter(plugin.effect, kTuneMidi), (c.tune - 24) / 60);
         EXPECT_EQ(plugin->shownChanges.load() != shownBefore, c.tune != 48);
         // A note is not an edit: the host hears nothing, and no undo or autosave follows.
-        EXPECT_TRUE(gHostCalls.empty());
+        EXPECT_TRUE(hostCalls().empty());
         EXPECT_TRUE(plugin->history.undoStack.empty());
         EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
         StereoBlock block(32);
@@ -496,26 +485,26 @@ TEST(Dispatcher, TypedValuesArriveThroughHostKeys) {
         Plugin plugin(recordingHost);
         targetValueEntry(plugin.editor().valueEntry, c.parameter, editorTickNow()); // knob press
         const float before = plugin->normalizedValue(c.parameter);
-        gHostCalls.clear();
+        clearHostCalls();
         for (const auto& [ch, vkey] : c.keys)
             EXPECT_EQ(plugin.dispatch(effEditKeyDown, ch, vkey), 1) << ch << "/" << vkey;
         EXPECT_TRUE(plugin.editor().valueEntry.text.empty());
         EXPECT_EQ(plugin.editor().valueEntry.paramIndex, c.parameter);
         if (c.normalized < 0.0f) {
             EXPECT_EQ(plugin->normalizedValue(c.parameter), before);
-            EXPECT_TRUE(gHostCalls.empty());
+            EXPECT_TRUE(hostCalls().empty());
             EXPECT_TRUE(plugin->history.undoStack.empty());
             continue;
         }
         EXPECT_FLOAT_EQ(plugin->normalizedValue(c.parameter), c.normalized);
         // One automation message, inside the typed value's touch gesture.
-        ASSERT_EQ(gHostCalls.size(), 3u);
-        EXPECT_EQ(gHostCalls[0].opcode, audioMasterBeginEdit);
-        EXPECT_EQ(gHostCalls[1].opcode, audioMasterAutomate);
-        EXPECT_EQ(gHostCalls[1].index, c.parameter);
-        EXPECT_FLOAT_EQ(gHostCalls[1].opt, c.normalized);
-        EXPECT_EQ(gHostCalls[2].opcode, audioMasterEndEdit);
-        EXPECT_EQ(gHostCalls[2].index, c.parameter);
+        ASSERT_EQ(hostCalls().size(), 3u);
+        EXPECT_EQ(hostCalls()[0].opcode, audioMasterBeginEdit);
+        EXPECT_EQ(hostCalls()[1].opcode, audioMasterAutomate);
+        EXPECT_EQ(hostCalls()[1].index, c.parameter);
+        EXPECT_FLOAT_EQ(hostCalls()[1].opt, c.normalized);
+        EXPECT_EQ(hostCalls()[2].opcode, audioMasterEndEdit);
+        EXPECT_EQ(hostCalls()[2].index, c.parameter);
         EXPECT_EQ(plugin->history.undoStack.size(), 1u);
         EXPECT_EQ(plugin->vault.autosaveCountdown, kAutosaveTicks);
     }
@@ -526,9 +515,9 @@ TEST(Dispatcher, StaleTypingIsForgottenRatherThanCommitted) {
     plugin.editor().valueEntry.paramIndex = kMix;
     plugin.editor().valueEntry.text = "12";
     plugin.editor().valueEntry.lastKeyTick = 1; // long ago
-    gHostCalls.clear();
+    clearHostCalls();
     EXPECT_EQ(plugin.dispatch(effEditKeyDown, 0, 4), 0) << "Return finds nothing left to commit";
-    EXPECT_TRUE(gHostCalls.empty());
+    EXPECT_TRUE(hostCalls().empty());
 
     // Once the stale text is gone and the knob press is long past, digits are the host's.
     plugin.editor().valueEntry.text = "12";

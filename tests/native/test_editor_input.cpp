@@ -10,30 +10,16 @@
 #include "editor/ValueEntry.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    float opt;
-    bool operator==(const HostCall& o) const {
-        return opcode == o.opcode && index == o.index && opt == o.opt;
-    }
-};
-std::vector<HostCall> gHostCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode != audioMasterVersion) gHostCalls.push_back({opcode, index, opt});
-    return 0;
-}
-
 class Plugin {
   public:
-    Plugin() : effect(createPluginInstance(recordingHost)) { gHostCalls.clear(); }
+    Plugin() : effect(createPluginInstance(recordingHost)) { clearHostCalls(); }
     ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
     PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
     PluginInstance* operator->() const { return &**this; }
@@ -49,13 +35,6 @@ class Plugin {
     }
     AEffect* effect;
 };
-
-std::vector<HostCall> callsOf(int32_t opcode) {
-    std::vector<HostCall> out;
-    for (const HostCall& c : gHostCalls)
-        if (c.opcode == opcode) out.push_back(c);
-    return out;
-}
 
 constexpr uint64_t kT0 = 100000; // an arbitrary tick well away from 0
 
@@ -211,14 +190,14 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
         const size_t undoBefore = p.history.undoStack.size();
         for (const char* k = c.typed; *k; ++k)
             ASSERT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, *k)));
-        gHostCalls.clear();
+        clearHostCalls();
         EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
         EXPECT_NEAR(p.normalizedValue(c.param), c.normalized, 1e-6f) << c.typed;
         const std::vector<HostCall> expected = {
-            {audioMasterBeginEdit, c.param, 0.0f},
-            {audioMasterAutomate, c.param, p.normalizedValue(c.param)},
-            {audioMasterEndEdit, c.param, 0.0f}};
-        EXPECT_EQ(gHostCalls, expected) << c.typed;
+            {audioMasterBeginEdit, c.param, 0, 0.0f},
+            {audioMasterAutomate, c.param, 0, p.normalizedValue(c.param)},
+            {audioMasterEndEdit, c.param, 0, 0.0f}};
+        EXPECT_EQ(hostCalls(), expected) << c.typed;
         EXPECT_EQ(p.history.undoStack.size(), undoBefore + 1);
         EXPECT_TRUE(es.valueEntry.text.empty()) << "the popup is gone";
     }
@@ -233,10 +212,10 @@ TEST(ValueEntryCommit, TextsThatNameNoNumberCommitNothing) {
         targetValueEntry(es.valueEntry, kDrive, editorTickNow());
         for (const char* k = typed; *k; ++k)
             entryPushChar(es, *k);
-        gHostCalls.clear();
+        clearHostCalls();
         EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
         const bool isNumber = std::string(typed) == "-0.";
-        EXPECT_EQ(gHostCalls.empty(), !isNumber) << typed;
+        EXPECT_EQ(hostCalls().empty(), !isNumber) << typed;
         EXPECT_EQ(p.normalizedValue(kDrive), isNumber ? 0.0f : before) << typed;
         EXPECT_TRUE(es.valueEntry.text.empty());
     }
@@ -302,19 +281,19 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     const uint64_t now = editorTickNow();
     const float before = p.normalizedValue(kDrive);
     EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now)) << "an empty history still takes it";
-    EXPECT_TRUE(gHostCalls.empty());
+    EXPECT_TRUE(hostCalls().empty());
 
     p.history.pushUndoSnapshot();
     p.editParameter(kDrive, 0.9f);
-    gHostCalls.clear();
+    clearHostCalls();
     EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now + 1000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), before);
-    const std::vector<HostCall> undone = {{audioMasterBeginEdit, kDrive, 0.0f},
-                                          {audioMasterAutomate, kDrive, before},
-                                          {audioMasterEndEdit, kDrive, 0.0f}};
-    EXPECT_EQ(gHostCalls, undone);
+    const std::vector<HostCall> undone = {{audioMasterBeginEdit, kDrive, 0, 0.0f},
+                                          {audioMasterAutomate, kDrive, 0, before},
+                                          {audioMasterEndEdit, kDrive, 0, 0.0f}};
+    EXPECT_EQ(hostCalls(), undone);
 
-    gHostCalls.clear();
+    clearHostCalls();
     EXPECT_TRUE(editorWindowKeyDown(es, 0x59, true, now + 2000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
     EXPECT_EQ(callsOf(audioMasterAutomate).size(), 1u);
@@ -526,11 +505,11 @@ TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
     es.browserOpen = true;
     ASSERT_TRUE(browserChooseCategory(es, 2)); // category 1
     const std::vector<int32_t> category = presetsOfCategory(1);
-    gHostCalls.clear();
+    clearHostCalls();
     ASSERT_TRUE(browserChooseRow(es, 3));
     EXPECT_EQ(p.programs.currentProgram, category[3]);
     EXPECT_EQ(p.history.undoStack.size(), 1u);
-    EXPECT_EQ(gHostCalls, (std::vector<HostCall>{{audioMasterUpdateDisplay, 0, 0.0f}}));
+    EXPECT_EQ(hostCalls(), (std::vector<HostCall>{{audioMasterUpdateDisplay, 0, 0, 0.0f}}));
     es.browserScroll = 3;
     EXPECT_FALSE(browserChooseRow(es, 9)) << "the thirteenth of twelve is an empty row";
     EXPECT_TRUE(es.browserOpen) << "the browser stays open";
@@ -557,7 +536,7 @@ TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
     EXPECT_EQ(editorCopySlot(es), 0) << "a copy leaves the current set as it is";
     p.editParameter(kDrive, 0.9f);
     p.editParameter(kMix, 0.1f);
-    gHostCalls.clear();
+    clearHostCalls();
     EXPECT_EQ(editorSwitchSlot(es), 2);
     EXPECT_TRUE(p.history.slotBActive);
     const std::vector<HostCall> automated = callsOf(audioMasterAutomate);

@@ -11,31 +11,12 @@
 #include "editor/WellGeometry.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    intptr_t value;
-    float opt;
-};
-std::vector<HostCall> gCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
-    if (opcode != audioMasterVersion) gCalls.push_back({opcode, index, value, opt});
-    return 0;
-}
-
-int32_t countOf(int32_t opcode) {
-    int32_t n = 0;
-    for (const HostCall& c : gCalls)
-        n += c.opcode == opcode;
-    return n;
-}
 
 struct DevicePoint {
     int32_t x, y;
@@ -43,7 +24,7 @@ struct DevicePoint {
 
 class Editor {
   public:
-    Editor() : effect(createPluginInstance(recordingHost)) { gCalls.clear(); }
+    Editor() : effect(createPluginInstance(recordingHost)) { clearHostCalls(); }
     ~Editor() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
     PluginInstance& p() const { return *static_cast<PluginInstance*>(effect->object); }
     // The editor's state, made as the first effEditOpen makes it (builds without a window
@@ -111,10 +92,10 @@ TEST(EditorPointer, AKnobDragIsOneGestureMeasuredInDevicePixelsOverTheZoom) {
     EXPECT_EQ(ed.release(), kPointerReleaseCapture);
     EXPECT_EQ(ed.release(), kPointerNothing) << "a second release has no drag to end";
 
-    ASSERT_GE(gCalls.size(), 4u);
-    EXPECT_EQ(gCalls.front().opcode, audioMasterBeginEdit);
-    EXPECT_EQ(gCalls.front().index, kDrive);
-    EXPECT_EQ(gCalls.back().opcode, audioMasterEndEdit);
+    ASSERT_GE(hostCalls().size(), 4u);
+    EXPECT_EQ(hostCalls().front().opcode, audioMasterBeginEdit);
+    EXPECT_EQ(hostCalls().front().index, kDrive);
+    EXPECT_EQ(hostCalls().back().opcode, audioMasterEndEdit);
     EXPECT_EQ(countOf(audioMasterAutomate), 2);
     EXPECT_EQ(countOf(audioMasterBeginEdit), 1);
 
@@ -196,7 +177,7 @@ TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
     p.editParameter(kDrive, 0.9f);
     ed.click(ed.topBarButton(4)); // A -> B
     p.editParameter(kDrive, 0.1f);
-    gCalls.clear();
+    clearHostCalls();
     ed.click(ed.topBarButton(3)); // to slot B, which holds the copy
     EXPECT_TRUE(p.history.slotBActive);
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
@@ -225,10 +206,10 @@ TEST(EditorPointer, WindowDotsHideZoomAndOpenTheBrowser) {
     EXPECT_EQ(ed.press(ed.windowDot(kDotZoom)), kPointerResizeWindow);
     EXPECT_FLOAT_EQ(es.zoom, 0.8f);
     editorWindowResized(es);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].opcode, audioMasterSizeWindow);
-    EXPECT_EQ(gCalls[0].index, 992);
-    EXPECT_EQ(gCalls[0].value, 608);
+    ASSERT_EQ(hostCalls().size(), 1u);
+    EXPECT_EQ(hostCalls()[0].opcode, audioMasterSizeWindow);
+    EXPECT_EQ(hostCalls()[0].index, 992);
+    EXPECT_EQ(hostCalls()[0].value, 608);
     EXPECT_EQ(ed.press(ed.windowDot(kDotZoom)), kPointerResizeWindow) << "found at 0.8 too";
     EXPECT_FLOAT_EQ(es.zoom, 1.0f);
     EXPECT_EQ(editorDeviceWidth(es.zoom), 1240);
@@ -262,11 +243,11 @@ TEST(EditorPointer, ChassisButtonsSetPitchModeAndSwitches) {
     EditorState& es = ed.editor();
     ed.click(ed.centre(kShapeModeButtons[3].rect));
     EXPECT_EQ(p.currentParameters().ShapeMode, 3);
-    gCalls.clear();
+    clearHostCalls();
     ed.click(ed.centre(kOutputToggles[0].rect));
     ASSERT_EQ(countOf(audioMasterAutomate), 1);
-    EXPECT_EQ(gCalls[0].opt, p.currentParameters().SubLock ? 1.0f : 0.0f);
-    EXPECT_EQ(gCalls[0].opt, 0.0f) << "the preset's sub lock was on";
+    EXPECT_EQ(hostCalls()[0].opt, p.currentParameters().SubLock ? 1.0f : 0.0f);
+    EXPECT_EQ(hostCalls()[0].opt, 0.0f) << "the preset's sub lock was on";
 }
 
 TEST(EditorPointer, APressOnAnEmptyAreaDropsTheTypedTextButKeepsTheTarget) {

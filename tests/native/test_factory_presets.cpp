@@ -3,6 +3,7 @@
 #include "editor/BrowserNavigation.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<int32_t> gAutomatedIndices;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
-    if (opcode == audioMasterAutomate) gAutomatedIndices.push_back(index);
-    return 0;
-}
 
 // One plug-in slot, opened through the host record and closed again at the end.
 class Plugin {
@@ -201,7 +195,7 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     ASSERT_EQ(plugin.programName(), "My Own Sound");
     const uint32_t shownBefore = plugin->shownChanges.load();
     const ParameterSet otherSlot = plugin->history.otherSlot;
-    gAutomatedIndices.clear();
+    clearHostCalls();
 
     plugin->selectProgram(35);
 
@@ -212,7 +206,7 @@ TEST(FactoryPresets, SelectionSwitchesBypassOffAndForgetsTheHostName) {
     EXPECT_NE(plugin->shownChanges.load(), shownBefore) << "the editor shows the new program";
     // A program change is not an edit: no host message, no undo step, no autosave, and
     // the other A/B slot keeps its values.
-    EXPECT_TRUE(gAutomatedIndices.empty());
+    EXPECT_EQ(countOf(audioMasterAutomate), 0);
     EXPECT_TRUE(plugin->history.undoStack.empty());
     EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
     EXPECT_EQ(plugin->history.otherSlot, otherSlot);

@@ -2,6 +2,7 @@
 #include "editor/ValueEntry.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/RecordingHost.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct AutomateCall {
-    int32_t index;
-    float value;
-};
-std::vector<AutomateCall> gAutomateCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == audioMasterAutomate) gAutomateCalls.push_back({index, opt});
-    return 0;
-}
 
 std::unique_ptr<PluginInstance> makeInstance(audioMasterCallback host = nullptr) {
     return std::make_unique<PluginInstance>(host);
@@ -222,19 +212,20 @@ TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
 }
 
 TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
-    gAutomateCalls.clear();
+    clearHostCalls();
     auto p = makeInstance(recordingHost);
     p->editParameter(kMix, 3.0f);
-    ASSERT_EQ(gAutomateCalls.size(), 1u);
-    EXPECT_EQ(gAutomateCalls[0].index, kMix);
-    EXPECT_EQ(gAutomateCalls[0].value, 1.0f);
+    const std::vector<HostCall> automated = callsOf(audioMasterAutomate);
+    ASSERT_EQ(automated.size(), 1u);
+    EXPECT_EQ(automated[0].index, kMix);
+    EXPECT_EQ(automated[0].opt, 1.0f);
     EXPECT_EQ(p->vault.autosaveCountdown, 30);
 
     // Host automation goes through the core setter only.
-    gAutomateCalls.clear();
+    clearHostCalls();
     p->vault.autosaveCountdown = 0;
     p->host.effect->setParameter(p->host.effect, kMix, 0.2f);
-    EXPECT_TRUE(gAutomateCalls.empty());
+    EXPECT_EQ(countOf(audioMasterAutomate), 0);
     EXPECT_EQ(p->vault.autosaveCountdown, 0);
     EXPECT_EQ(p->history.undoStack.size(), 0u);
     EXPECT_FLOAT_EQ(p->host.effect->getParameter(p->host.effect, kMix), 0.2f);

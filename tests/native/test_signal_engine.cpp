@@ -116,43 +116,73 @@ TEST(SignalEngine, FaultLatchPassesInputThroughBitExact) {
     EXPECT_EQ(std::memcmp(in.right.data(), out.right.data(), 300 * sizeof(float)), 0);
 }
 
-TEST(SignalEngine, NonFiniteInputCountsAsZeroAndOutputStaysFiniteAndClamped) {
-    auto p = makeInstance();
-    for (int32_t i : {kDrive, kChamber, kOutTrim, kDecay})
-        p->setParameterNormalized(i, 1.0f);
-    auto in = noiseBlock(4096, 1.0f, 3);
-    in.left[7] = std::numeric_limits<float>::quiet_NaN();
-    in.right[9] = std::numeric_limits<float>::infinity();
-    in.left[11] = -std::numeric_limits<float>::infinity();
-    in.right[13] = 1e30f;
-    StereoBlock out(4096);
-    for (int block = 0; block < 50; ++block) {
-        render(*p, in, out);
-        for (int32_t i = 0; i < 4096; ++i) {
-            ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]));
-            ASSERT_LE(std::fabs(out.left[i]), 2.0f);
-            ASSERT_LE(std::fabs(out.right[i]), 2.0f);
-        }
+// The same noise with non-finite samples in it and with zeros in their place: the engine
+// reads them as zeros, before any stage (which would spread them through the chamber) and
+// before the clamp (which would hide them).
+TEST(SignalEngine, NonFiniteInputSamplesCountAsZero) {
+    auto withSpecials = makeInstance(), withZeros = makeInstance();
+    for (PluginInstance* p : {withSpecials.get(), withZeros.get()})
+        for (int32_t i : {kDrive, kChamber, kOutTrim, kDecay})
+            p->setParameterNormalized(i, 1.0f);
+    auto specials = noiseBlock(4096, 1.0f, 3), zeros = specials;
+    const float kSpecials[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (int32_t i = 7; i < 4096; i += 97) {
+        float* channel = i % 2 ? specials.left.data() : specials.right.data();
+        channel[i] = kSpecials[i % 3];
+        (i % 2 ? zeros.left : zeros.right)[i] = 0.0f;
     }
-    // The samples were finite before the clamp too: the non-finite inputs never reached the
-    // stages, which would have spread them through the chamber.
-    EXPECT_TRUE(std::isfinite(p->audio.engine.wetPeak));
+    StereoBlock a(4096), b(4096);
+    for (int block = 0; block < 20; ++block) {
+        render(*withSpecials, specials, a);
+        render(*withZeros, zeros, b);
+        ASSERT_EQ(std::memcmp(a.left.data(), b.left.data(), 4096 * sizeof(float)), 0) << block;
+        ASSERT_EQ(std::memcmp(a.right.data(), b.right.data(), 4096 * sizeof(float)), 0) << block;
+    }
+    EXPECT_EQ(withSpecials->audio.engine.caughtByClamp, withZeros->audio.engine.caughtByClamp);
+    EXPECT_TRUE(std::isfinite(withSpecials->audio.engine.wetPeak));
+    EXPECT_EQ(withSpecials->audio.engine.wetPeak, withZeros->audio.engine.wetPeak);
 }
 
-TEST(SignalEngine, TheSafetyClampCountsWhatItCatches) {
-    // Full-scale noise at +12 dB trim overshoots; the same noise at 0 dB stays in range.
+// The clamp counts what it catches and holds each caught sample at the limit: with finite
+// input every caught sample comes out at exactly +-2, and what it did not catch stays inside.
+TEST(SignalEngine, TheSafetyClampHoldsWhatItCatchesAtTheLimit) {
     struct Case {
+        const char* what;
+        std::vector<int32_t> atMaximum;
         float trim;
         bool caught;
     };
-    for (const Case c : {Case{1.0f, true}, Case{0.5f, false}}) {
+    const Case cases[] = {
+        {"+12 dB trim", {}, 1.0f, true},
+        {"0 dB trim", {}, 0.5f, false},
+        {"drive, chamber and decay at maximum", {kDrive, kChamber, kDecay}, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         auto p = makeInstance();
+        for (int32_t i : c.atMaximum)
+            p->setParameterNormalized(i, 1.0f);
         p->setParameterNormalized(kOutTrim, c.trim);
         auto in = noiseBlock(4096, 1.0f, 4);
         StereoBlock out(4096);
-        for (int block = 0; block < 10; ++block)
+        uint64_t atLimit = 0;
+        float inside = 0.0f;
+        for (int block = 0; block < 10; ++block) {
             render(*p, in, out);
-        EXPECT_EQ(p->audio.engine.caughtByClamp > 0, c.caught) << "trim " << c.trim;
+            for (const std::vector<float>* channel : {&out.left, &out.right})
+                for (float v : *channel) {
+                    ASSERT_LE(std::fabs(v), 2.0f);
+                    if (std::fabs(v) == 2.0f)
+                        ++atLimit;
+                    else
+                        inside = std::max(inside, std::fabs(v));
+                }
+        }
+        EXPECT_EQ(p->audio.engine.caughtByClamp > 0, c.caught);
+        EXPECT_EQ(p->audio.engine.caughtByClamp, atLimit);
+        EXPECT_GT(inside, 0.25f); // the rest is the signal, not silence
     }
 }
 
@@ -302,30 +332,48 @@ TEST(SignalEngine, ProgramChangeResetsAtTheStartOfTheNextBlock) {
 }
 
 // A single huge but finite sample (the input sanitising keeps it) must not leave a stage's
-// state non-finite for good: whatever it did to its own block, the engine follows the
-// material again from the block after next, on every program.
+// state non-finite for good: from the block after next nothing non-finite reaches the output
+// clamp on any program, and once the huge sample has died away in the stages' memories (the
+// sub band's low-passes take longest) the level before the clamp is the material's again.
 TEST(SignalEngine, RecoversFromASingleHugeSampleOnEveryProgram) {
     constexpr int32_t kBlock = 512;
-    constexpr int kSpikeBlock = 6, kBlocks = 14;
+    constexpr int kSpikeBlock = 6, kBlocks = 30;
+    constexpr int kSettleBlocks = 18; // about a fifth of a second
     const float kSpikes[] = {1e6f, 1e30f, 3e38f, std::numeric_limits<float>::max()};
     auto p = makeInstance();
     for (int32_t program = 0; program < kNumPrograms; ++program) {
         for (float spike : kSpikes) {
             SCOPED_TRACE("program " + std::to_string(program) + ", spike " + std::to_string(spike));
             p->selectProgram(program);
+            SignalEngine& engine = p->audio.engine;
             StereoBlock out(kBlock);
+            float before = 0.0f; // the material's level before the spike
+            int settled = -1;
             for (int block = 0; block < kBlocks; ++block) {
                 auto in = noiseBlock(kBlock, 0.25f, unsigned(block + 1));
                 if (block == kSpikeBlock) in.left[kBlock / 2] = in.right[kBlock / 2 + 1] = spike;
+                const uint64_t caught = engine.caughtByClamp;
+                engine.wetPeak = 0.0f;
                 render(*p, in, out);
+                if (block < kSpikeBlock) before = std::max(before, engine.wetPeak);
                 if (block <= kSpikeBlock + 1) continue;
+                uint64_t atLimit = 0;
                 float peak = 0.0f;
                 for (int32_t i = 0; i < kBlock; ++i) {
-                    ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]));
+                    atLimit += (std::fabs(out.left[i]) == 2.0f) + (std::fabs(out.right[i]) == 2.0f);
                     peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
                 }
+                ASSERT_EQ(engine.caughtByClamp - caught, atLimit)
+                    << "block " << block << ": a non-finite sample reached the clamp";
                 ASSERT_GT(peak, 1e-3f) << "block " << block << " is silent";
+                if (settled < 0 && engine.wetPeak <= 2.0f * before) settled = block;
+                if (settled >= 0) { // and stays there
+                    ASSERT_LE(engine.wetPeak, 2.0f * before)
+                        << "block " << block << " settled " << settled;
+                }
             }
+            ASSERT_GE(settled, 0) << "the level never came back to the material's";
+            EXPECT_LE(settled, kSpikeBlock + kSettleBlocks);
         }
     }
 }

@@ -1,3 +1,6 @@
+// The waveguide chamber measured by what it does with a signal: impulses that come back after
+// the edges' lengths with their share of the input, the feedback matrix, the soft limit and the
+// ring-down, against the edges as the design describes them.
 #include "dsp/WaveguideChamber.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +12,52 @@
 
 namespace {
 constexpr float kPi = 3.14159265f;
-constexpr float kCeiling = 1.3888888f;
+constexpr float kCeiling = 1.3888888f; // the lines' soft limit
 
 enum Mode { kSmooth = 0, kStarFold = 1, kPrism = 2, kWood = 3 };
 
+// The eight edges as the design describes them, typed from it rather than from the source:
+// each edge's interval of the tuned period (the note, its fourth, fifth and octave, then the
+// same slightly detuned), how much of each input its line takes, and which output hears it.
+struct EdgeDesign {
+    float interval;
+    float fromLeft;
+    float fromRight;
+    bool heardLeft;
+};
+const EdgeDesign kEdges[8] = {
+    {1.0f, 0.42f, 0.0f, true},     {0.75f, 0.0f, 0.42f, false},   {0.6667f, 0.28f, 0.28f, true},
+    {0.5f, 0.28f, -0.28f, false},  {1.003f, 0.0f, 0.38f, true},   {0.752f, 0.38f, 0.0f, false},
+    {0.669f, 0.25f, -0.25f, true}, {0.502f, 0.25f, 0.25f, false},
+};
+
+// The damping low-pass coefficient of Smooth mode at Damp 0 (1 - 0.28).
+constexpr float kSmoothBrightness = 0.72f;
+
+// A polygon radius r stretches a line by r * 0.55 + 0.65.
+float stretch(float radius) {
+    return radius * 0.55f + 0.65f;
+}
+
+// A square turned to angle 0: the even edges point at its vertices (radius 1), the odd ones
+// at its edge midpoints (radius cos 45 degrees).
+float squareRadius(int line) {
+    return line % 2 == 0 ? 1.0f : std::cos(kPi / 4.0f);
+}
+
+// The length a line settles at, in samples, for TuneMidi 69 (440 Hz) at 48 kHz and a square.
+float designLength(int line) {
+    return 48000.0f / 440.0f * kEdges[line].interval * stretch(squareRadius(line));
+}
+
+// The length glide stalls once a step falls below half a float ulp of the length, some
+// 6e-5 of the length short of its target at worst.
+float lengthTolerance(float length) {
+    return 0.002f + length * 6e-5f;
+}
+
 struct ChamberSettings {
-    float sides = 4.0f; // with angle 0 the even edges face vertices, the odd ones edge midpoints
+    float sides = 4.0f;
     float star = 0.0f;
     float angle = 0.0f;
     float tune = 69.0f;
@@ -27,6 +70,14 @@ struct ChamberSettings {
 struct StereoSample {
     float left;
     float right;
+};
+
+// What one line did with an impulse: when its output first moved, where the centre of the
+// interpolated impulse lay (its delay, in samples) and how much of it came back.
+struct Arrival {
+    int step = -1;
+    float delay = 0.0f;
+    float amount = 0.0f;
 };
 
 class ChamberTest : public ::testing::Test {
@@ -56,11 +107,42 @@ class ChamberTest : public ::testing::Test {
         }
         return energy;
     }
-};
 
-float stretch(float radius) {
-    return radius * 0.55f + 0.65f;
-}
+    // Sends one impulse in and follows every line's first arrival. The value a line read is
+    // recovered from its damping low-pass (coefficient g); the two reads the interpolation
+    // spreads the impulse over give its delay as their centre. A line's first arrival is
+    // all its own: an echo needs a second trip through it.
+    std::vector<Arrival> followImpulse(float inL, float inR, float g, int steps,
+                                       StereoSample* firstOut = nullptr) {
+        std::vector<Arrival> arrivals(8);
+        std::vector<float> previousRead(8, 0.0f);
+        bool leftHeard = false, rightHeard = false;
+        for (int k = 0; k < steps; ++k) {
+            float previousDamp[8];
+            std::copy(chamber->dampState, chamber->dampState + 8, previousDamp);
+            const StereoSample out = k == 0 ? step(inL, inR) : step(0.0f, 0.0f);
+            if (firstOut) {
+                if (!leftHeard && out.left != 0.0f) firstOut->left = float(k);
+                if (!rightHeard && out.right != 0.0f) firstOut->right = float(k);
+                leftHeard = leftHeard || out.left != 0.0f;
+                rightHeard = rightHeard || out.right != 0.0f;
+            }
+            for (int i = 0; i < 8; ++i) {
+                const float read = previousDamp[i] + (chamber->dampState[i] - previousDamp[i]) / g;
+                Arrival& a = arrivals[i];
+                if (a.step < 0 && read != 0.0f) {
+                    a.step = k;
+                    previousRead[i] = read;
+                } else if (a.step >= 0 && k == a.step + 1) {
+                    const float early = previousRead[i], late = read;
+                    a.amount = early + late;
+                    a.delay = (float(a.step) * early + float(k) * late) / a.amount;
+                }
+            }
+        }
+        return arrivals;
+    }
+};
 } // namespace
 
 TEST(ChamberCoefficients, DampingFollowsModeAndDamp) {
@@ -87,23 +169,40 @@ TEST(ChamberCoefficients, FeedbackSpansQuarterToNearlyUnity) {
         EXPECT_NEAR(chamberFeedbackGain(decays[i]), expected[i], 1e-6f) << decays[i];
 }
 
-TEST_F(ChamberTest, InputIsInjectedIntoTheLinesInItsFixedPattern) {
-    // Per line: weight of the left input, weight of the right input.
-    const float weights[8][2] = {{0.42f, 0.0f}, {0.0f, 0.42f}, {0.28f, 0.28f},  {0.28f, -0.28f},
-                                 {0.0f, 0.38f}, {0.38f, 0.0f}, {0.25f, -0.25f}, {0.25f, 0.25f}};
-    const StereoSample inputs[] = {
-        {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {0.3f, 0.7f}};
-    for (const StereoSample& in : inputs) {
+// A small impulse (where the soft limit is still linear) comes back from every line it was
+// injected into after period x interval x stretch samples, carrying that line's share of
+// the input; the lines that took nothing stay silent until an echo has been through another
+// line; each side's output first hears the earliest of its own lines.
+TEST_F(ChamberTest, AnImpulseReturnsFromEachLineAfterItsLengthWithItsShareOfTheInput) {
+    const StereoSample impulses[] = {{0.01f, 0.0f}, {0.0f, 0.01f}, {0.01f, -0.005f}};
+    constexpr int kSteps = 400;
+    for (const StereoSample& in : impulses) {
+        SCOPED_TRACE("impulse " + std::to_string(in.left) + ", " + std::to_string(in.right));
         chamber->prepare(48000.0);
-        const StereoSample out = step(in.left, in.right);
-        EXPECT_EQ(out.left, 0.0f); // nothing has travelled a line yet
-        EXPECT_EQ(out.right, 0.0f);
+        settings = ChamberSettings{};
+        settleLengths();
+        StereoSample firstOut{-1.0f, -1.0f};
+        const std::vector<Arrival> arrivals =
+            followImpulse(in.left, in.right, kSmoothBrightness, kSteps, &firstOut);
+
+        int firstDirect = kSteps, firstLeft = kSteps, firstRight = kSteps;
         for (int i = 0; i < 8; ++i) {
-            const float injected = in.left * weights[i][0] + in.right * weights[i][1];
-            EXPECT_NEAR(chamber->lines[i][0], std::tanh(injected * 0.72f) * kCeiling, 1e-6f)
-                << "line " << i << " input " << in.left << "," << in.right;
-            EXPECT_EQ(chamber->lines[i][1], 0.0f);
+            const float share = in.left * kEdges[i].fromLeft + in.right * kEdges[i].fromRight;
+            if (share == 0.0f) continue;
+            const float length = designLength(i);
+            EXPECT_EQ(arrivals[i].step, int(std::floor(length))) << "line " << i;
+            EXPECT_NEAR(arrivals[i].delay, length, lengthTolerance(length)) << "line " << i;
+            EXPECT_NEAR(arrivals[i].amount, share, std::fabs(share) * 1e-4f) << "line " << i;
+            firstDirect = std::min(firstDirect, arrivals[i].step);
+            int& firstOnSide = kEdges[i].heardLeft ? firstLeft : firstRight;
+            firstOnSide = std::min(firstOnSide, arrivals[i].step);
         }
+        for (int i = 0; i < 8; ++i) {
+            if (in.left * kEdges[i].fromLeft + in.right * kEdges[i].fromRight != 0.0f) continue;
+            EXPECT_GE(arrivals[i].step, firstDirect + int(designLength(i)) - 1) << "line " << i;
+        }
+        EXPECT_EQ(firstOut.left, float(firstLeft));
+        EXPECT_EQ(firstOut.right, float(firstRight));
     }
 }
 
@@ -112,7 +211,12 @@ TEST_F(ChamberTest, EqualInputsLeaveLinesThreeAndSixSilentUntilTheFirstEcho) {
     settleLengths();
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    const int beforeFirstEcho = static_cast<int>(chamber->length[3]) - 1;
+    // Lines 3 and 6 take nothing from the input; the feedback first writes into them when the
+    // earliest of the other lines hands its impulse on.
+    float earliest = designLength(0);
+    for (int i : {1, 2, 4, 5, 7})
+        earliest = std::min(earliest, designLength(i));
+    const int beforeFirstEcho = int(earliest) - 1;
     for (int n = 0; n < beforeFirstEcho; ++n) {
         const float x = dist(rng);
         step(x, x);
@@ -125,18 +229,6 @@ TEST_F(ChamberTest, EqualInputsLeaveLinesThreeAndSixSilentUntilTheFirstEcho) {
     for (float x : chamber->lines[0])
         loudness += std::fabs(x);
     EXPECT_GT(loudness, 1.0);
-}
-
-TEST_F(ChamberTest, EachEdgeSettlesAtItsIntervalOfTheTunedPeriod) {
-    const float ratios[8] = {1.0f, 0.75f, 0.6667f, 0.5f, 1.003f, 0.752f, 0.669f, 0.502f};
-    const float period = 48000.0f / 440.0f; // TuneMidi 69
-    chamber->prepare(48000.0);
-    settleLengths();
-    for (int i = 0; i < 8; ++i) {
-        const float radius = (i % 2 == 0) ? 1.0f : std::cos(kPi / 4.0f);
-        const float expected = period * ratios[i] * stretch(radius);
-        EXPECT_NEAR(chamber->length[i], expected, 0.002f + expected * 6e-5f) << "line " << i;
-    }
 }
 
 TEST_F(ChamberTest, PolygonTuningAndLimitsMoveTheLineLengths) {
@@ -182,10 +274,11 @@ TEST_F(ChamberTest, PolygonTuningAndLimitsMoveTheLineLengths) {
         settings.star = c.star;
         settings.angle = c.angle;
         settings.stereo = c.stereo;
-        settleLengths();
-        // The float glide stalls once a step falls below half a float ulp of the length,
-        // some 6e-5 of the length short of its target at worst.
-        EXPECT_NEAR(chamber->length[c.line], c.expected, 0.002f + c.expected * 6e-5f) << c.what;
+        settleLengths(c.expected > 4000.0f ? 12000 : 8000);
+        // An impulse that reaches every line directly.
+        const std::vector<Arrival> arrivals =
+            followImpulse(0.01f, -0.005f, kSmoothBrightness, int(c.expected) + 3);
+        EXPECT_NEAR(arrivals[c.line].delay, c.expected, lengthTolerance(c.expected)) << c.what;
     }
 }
 
@@ -201,88 +294,29 @@ TEST_F(ChamberTest, LengthsGlideFromTheirResetValue) {
     }
 }
 
-// A single impulse travels each line it was injected into and comes back after that line's
-// length; the other lines only hear it once an echo has been fed back into them.
-TEST_F(ChamberTest, ImpulseReturnsFirstFromTheLinesThatReceivedIt) {
-    struct Case {
-        float inL;
-        float inR;
-        bool direct[8];
-    };
-    const Case cases[] = {
-        {1.0f, 0.0f, {true, false, true, true, false, true, true, true}},
-        {0.0f, 1.0f, {false, true, true, true, true, false, true, true}},
-    };
-    constexpr int kSteps = 400;
-    const float g = chamberDampingCoefficient(0.0f, kSmooth);
-    for (const Case& c : cases) {
-        chamber->prepare(48000.0);
-        settings = ChamberSettings{};
-        settleLengths();
-
-        // The value each line read, recovered from its damping low-pass.
-        static float read[kSteps][8];
-        int lineArrival[8];
-        int leftArrival = -1, rightArrival = -1;
-        for (int& a : lineArrival)
-            a = -1;
-        for (int k = 0; k < kSteps; ++k) {
-            float previousDamp[8];
-            std::copy(chamber->dampState, chamber->dampState + 8, previousDamp);
-            const StereoSample out = k == 0 ? step(c.inL, c.inR) : step(0.0f, 0.0f);
-            for (int i = 0; i < 8; ++i) {
-                read[k][i] = previousDamp[i] + (chamber->dampState[i] - previousDamp[i]) / g;
-                if (lineArrival[i] < 0 && chamber->dcOut[i] != 0.0f) lineArrival[i] = k;
-            }
-            if (leftArrival < 0 && out.left != 0.0f) leftArrival = k;
-            if (rightArrival < 0 && out.right != 0.0f) rightArrival = k;
-        }
-
-        int firstEcho = kSteps;
-        int firstLeft = kSteps, firstRight = kSteps;
-        for (int i = 0; i < 8; ++i) {
-            if (!c.direct[i]) continue;
-            const float length = chamber->length[i];
-            const int expected = static_cast<int>(std::floor(length));
-            EXPECT_EQ(lineArrival[i], expected) << "line " << i << " input " << c.inL;
-            // Linear interpolation spreads the impulse over two reads centred on the length.
-            const float early = read[expected][i], late = read[expected + 1][i];
-            EXPECT_NEAR((expected * early + (expected + 1) * late) / (early + late), length, 1e-3f)
-                << "line " << i << " input " << c.inL;
-            firstEcho = std::min(firstEcho, expected);
-            int& firstOnSide = (i % 2 == 0) ? firstLeft : firstRight;
-            firstOnSide = std::min(firstOnSide, expected);
-        }
-        for (int i = 0; i < 8; ++i) {
-            if (c.direct[i]) continue;
-            EXPECT_GE(lineArrival[i], firstEcho + static_cast<int>(chamber->length[i]) - 1)
-                << "line " << i << " input " << c.inL;
-        }
-        // Even lines are heard on the left, odd lines on the right.
-        EXPECT_EQ(leftArrival, firstLeft) << "input " << c.inL;
-        EXPECT_EQ(rightArrival, firstRight) << "input " << c.inL;
-    }
-}
-
-// With one line holding a steady 1 and the others empty, the first write into every line
-// carries that line's sign in the feedback matrix column of the full line.
+// With one line holding a small steady value and the others empty, the first write into
+// every line is that value fed back through the 8x8 Hadamard matrix (entry (i, j) is -1 to the
+// number of bits i and j share), scaled by 1/sqrt(8) and the feedback gain of Decay 1.
 TEST_F(ChamberTest, FeedbackMixesThroughTheHadamardMatrix) {
-    const char* signs[8] = {"++++++++", "+-+-+-+-", "++--++--", "+--++--+",
-                            "++++----", "+-+--+-+", "++----++", "+--+-++-"};
     settings.decay = 1.0f;
-    const float g = chamberDampingCoefficient(0.0f, kSmooth);
-    const float o = g; // the first read of 1 through the damping low-pass and DC blocker
-    const float magnitude = std::tanh(o * 0.35355338f * 0.925f * 0.72f) * kCeiling;
+    constexpr float kHeld = 0.01f;
+    // The first read of the held value through the damping low-pass and the DC blocker.
+    const float o = kHeld * kSmoothBrightness;
+    const float magnitude = o * 0.925f / std::sqrt(8.0f);
     for (int full = 0; full < 8; ++full) {
         chamber->prepare(48000.0);
-        std::fill(chamber->lines[full], chamber->lines[full] + WaveguideChamber::kLineLength, 1.0f);
+        std::fill(chamber->lines[full], chamber->lines[full] + WaveguideChamber::kLineLength,
+                  kHeld);
         const StereoSample out = step(0.0f, 0.0f);
         for (int i = 0; i < 8; ++i) {
-            const float expected = signs[full][i] == '+' ? magnitude : -magnitude;
-            EXPECT_NEAR(chamber->lines[i][0], expected, 1e-6f) << "full " << full << " line " << i;
+            const int sharedBits = __builtin_popcount(unsigned(i & full));
+            const float expected = sharedBits % 2 ? -magnitude : magnitude;
+            EXPECT_NEAR(chamber->lines[i][0], expected, magnitude * 1e-4f)
+                << "full " << full << " line " << i;
         }
-        EXPECT_NEAR(full % 2 == 0 ? out.left : out.right, o * 0.42f, 1e-6f) << full;
-        EXPECT_EQ(full % 2 == 0 ? out.right : out.left, 0.0f) << full;
+        const bool left = kEdges[full].heardLeft;
+        EXPECT_NEAR(left ? out.left : out.right, o * 0.42f, 1e-7f) << full;
+        EXPECT_EQ(left ? out.right : out.left, 0.0f) << full;
     }
 }
 
@@ -315,33 +349,56 @@ TEST_F(ChamberTest, RingsLongerWithMoreDecayAndLessDamping) {
     EXPECT_GT(open, 1e-6);
 }
 
-TEST_F(ChamberTest, StaysBoundedAtFullDecayWithLoudNoise) {
-    // Lines hold soft-clipped values; each DC blocker at most doubles them; four lines at
-    // 0.42 feed each output.
+// Loud noise at full decay drives the lines into their soft limit, which bounds what the
+// network holds; it does not make the network stable. That comes from the feedback gain below
+// one: once the input stops, the ring dies away instead of sitting at the limit.
+TEST_F(ChamberTest, LoudNoiseAtFullDecayStaysBoundedAndDiesAwayWhenItStops) {
+    // Four lines at 0.42 feed each output; a DC blocker can at most double a line's value.
     const float outputBound = 4.0f * 0.42f * 2.0f * kCeiling;
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> dist(-4.0f, 4.0f);
     for (int32_t mode : {kPrism, kSmooth}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
         settings.decay = 1.0f;
         settings.mode = mode;
         settings.tune = mode == kPrism ? 36.0f : 72.0f;
         settings.stereo = 0.7f;
-        float peak = 0.0f;
-        for (int n = 0; n < 48000 * 8; ++n) {
-            settings.angle = static_cast<float>(n) * 2e-4f; // keep the edges moving
+        auto moveEdges = [this](int n) { // keep the edges moving
+            settings.angle = static_cast<float>(n) * 2e-4f;
             settings.sides = 3.0f + 9.0f * (0.5f + 0.5f * std::sin(static_cast<float>(n) * 1e-5f));
+        };
+        float peak = 0.0f, held = 0.0f;
+        constexpr int kNoise = 48000 * 4;
+        for (int n = 0; n < kNoise; ++n) {
+            moveEdges(n);
             const StereoSample out = step(dist(rng), dist(rng));
-            ASSERT_TRUE(std::isfinite(out.left) && std::isfinite(out.right)) << n;
-            peak = std::max(peak, std::max(std::fabs(out.left), std::fabs(out.right)));
+            peak = std::max({peak, std::fabs(out.left), std::fabs(out.right)});
         }
-        EXPECT_LE(peak, outputBound) << "mode " << mode;
-        EXPECT_GT(peak, 0.5f) << "mode " << mode;
-        for (const auto& line : chamber->lines) {
+        for (const auto& line : chamber->lines)
             for (float x : line)
-                ASSERT_LE(std::fabs(x), kCeiling);
+                held = std::max(held, std::fabs(x));
+        EXPECT_LE(peak, outputBound);
+        EXPECT_GT(peak, 0.5f);
+        EXPECT_GT(held, 1.0f) << "the noise never reached the soft limit";
+
+        // Then silence: the energy of each half second falls, to a millionth within three
+        // seconds.
+        double first = 0.0, last = 0.0;
+        for (int window = 0; window < 6; ++window) {
+            double energy = 0.0;
+            for (int n = 0; n < 24000; ++n) {
+                moveEdges(kNoise + window * 24000 + n);
+                const StereoSample out = step(0.0f, 0.0f);
+                energy += double(out.left) * out.left + double(out.right) * out.right;
+            }
+            if (window == 0) first = energy;
+            EXPECT_LT(energy, window == 0 ? 1e30 : last) << "window " << window;
+            last = energy;
         }
+        EXPECT_GT(first, 1.0);
+        EXPECT_LT(last, first * 1e-6);
     }
 }
 

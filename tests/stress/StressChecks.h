@@ -39,13 +39,36 @@ inline testing::AssertionResult everyKindOfCallHappened(const InstanceOutcome& o
     return testing::AssertionSuccess();
 }
 
-inline testing::AssertionResult outputStayedFiniteAndBounded(const InstanceOutcome& o) {
+// The clamp holds every output sample within +-2 and writes non-finite ones as 0; that only
+// means something if the storm gave it work to do.
+inline testing::AssertionResult clampHeldEveryOutputSample(const InstanceOutcome& o) {
+    if (!o.engineVisible)
+        return testing::AssertionFailure() << "the engine is not visible through the host record";
+    if (o.caughtByClamp == 0)
+        return testing::AssertionFailure() << "the clamp never had anything to catch";
     if (o.badSamples == 0) return testing::AssertionSuccess();
     const BadSample& b = o.firstBadSample;
     return testing::AssertionFailure()
            << o.badSamples << " output samples non-finite or beyond +-2; first " << b.value
            << " at channel " << b.channel << " frame " << b.index << " of block " << b.block << " ("
            << b.frames << " frames, " << (b.inPlace ? "in place" : "separate") << ")";
+}
+
+// What the clamp cannot make true: with calm input, once louder input has drained, nothing
+// non-finite reaches the clamp and the processed level stays in proportion.
+inline testing::AssertionResult engineStayedInRangeBeforeTheClamp(const InstanceOutcome& o) {
+    if (!o.engineVisible)
+        return testing::AssertionFailure() << "the engine is not visible through the host record";
+    if (o.calmBlocks < 25)
+        return testing::AssertionFailure() << "only " << o.calmBlocks << " calm blocks judged";
+    if (o.calmNonFiniteSamples > 0)
+        return testing::AssertionFailure()
+               << o.calmNonFiniteSamples << " samples reached the clamp not finite in calm blocks";
+    if (!(o.calmWetPeak <= kCalmWetLimit))
+        return testing::AssertionFailure()
+               << "calm input was processed up to " << o.calmWetPeak << " (limit " << kCalmWetLimit
+               << "), first in block " << o.firstLoudCalmBlock;
+    return testing::AssertionSuccess();
 }
 
 inline testing::AssertionResult blocksWroteOnlyTheirOutputs(const InstanceOutcome& o) {

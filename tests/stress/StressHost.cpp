@@ -1,4 +1,5 @@
 #include "tests/stress/StressHost.h"
+#include "plugin/PluginInstance.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -70,7 +71,7 @@ enum class InputKind {
 };
 
 // One entry is drawn per block; repetition gives the weight.
-const InputKind kInputMix[] = {
+const InputKind kStormInputMix[] = {
     InputKind::Noise,
     InputKind::Noise,
     InputKind::Noise,
@@ -85,6 +86,24 @@ const InputKind kInputMix[] = {
     InputKind::LoudSine,
     InputKind::LoudSine,
 };
+
+// What a host plays most of the time: samples within +-1.5, or non-finite ones, which the
+// engine reads as 0.
+const InputKind kCalmInputMix[] = {
+    InputKind::Noise,     InputKind::Noise,    InputKind::Silence,  InputKind::Denormals,
+    InputKind::NonFinite, InputKind::LoudSine, InputKind::LoudSine,
+};
+constexpr float kCalmInputReach = 1.5f;
+
+// The audio thread alternates storms and calm stretches of about this many frames each; the
+// control threads go on throughout.
+constexpr int64_t kStretchFrames = 192000;
+// Louder input takes this long to drain from the stages' memories: the sub band's two
+// 120 Hz low-passes bring a 1e30 back to calm levels within some 20000 frames at 192 kHz,
+// and longer while automation switches the band off, which freezes them (the chamber's
+// lines are soft-limited, and cleared after a level beyond its scan level). Calm blocks
+// after that are where the engine's own level is judged.
+constexpr int64_t kDrainFrames = 96000;
 
 enum class HostAction {
     SetProgram,
@@ -241,8 +260,9 @@ float inputSample(InputKind kind, int32_t i, float level, float step, Random& rn
     return 0.0f;
 }
 
-void fillInput(float* left, float* right, int32_t frames, Random& rng) {
-    const InputKind kind = kInputMix[rng.below(std::size(kInputMix))];
+void fillInput(float* left, float* right, int32_t frames, bool calm, Random& rng) {
+    const InputKind kind = calm ? kCalmInputMix[rng.below(std::size(kCalmInputMix))]
+                                : kStormInputMix[rng.below(std::size(kStormInputMix))];
     const float level = rng.between(0.001f, 1.0f);
     const float step = rng.between(0.001f, 0.3f);
     for (int32_t i = 0; i < frames; ++i) {
@@ -294,12 +314,59 @@ void checkOutput(InstanceOutcome& out, float* const* outputs, int32_t frames, bo
         }
 }
 
-void renderHostileBlock(InstanceRig& rig, AudioBuffers& b, MidiList& midi, Random& rng,
-                        const AllocationProbe& probe) {
+// The instance's signal engine, reached through the host record as a debugger would: the
+// module is built from the same sources as this host, so the record's layout is the same.
+// Only the audio thread touches it, between its own calls into the plug-in.
+SignalEngine& engineOf(AEffect* e) {
+    return static_cast<PluginInstance*>(e->object)->audio.engine;
+}
+
+// Whether storm or calm, and how long since the last input louder than calm input.
+struct AudioWeather {
+    bool calm = false;
+    int64_t stretchLeft = 0;
+    int64_t framesSinceLoud = 0;
+};
+
+float finiteReach(const float* samples, int32_t frames) {
+    float reach = 0.0f;
+    for (int32_t i = 0; i < frames; ++i)
+        if (std::isfinite(samples[i])) reach = std::max(reach, std::fabs(samples[i]));
+    return reach;
+}
+
+// Judges a calm block by what reached the output clamp: the clamp writes a non-finite
+// sample as 0 and holds a finite one beyond the limit at +-limit, so the samples it caught
+// that do not sit at the limit were non-finite.
+void judgeCalmBlock(InstanceOutcome& out, const SignalEngine& engine, uint64_t caughtBefore,
+                    float* const* outputs, int32_t frames) {
+    int64_t atLimit = 0;
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < frames; ++i)
+            atLimit += std::fabs(outputs[ch][i]) == kOutputLimit ? 1 : 0;
+    const int64_t caught = int64_t(engine.caughtByClamp - caughtBefore);
+    out.calmNonFiniteSamples += std::max<int64_t>(0, caught - atLimit);
+    out.calmWetPeak = std::max(out.calmWetPeak, engine.wetPeak);
+    if (!(engine.wetPeak <= kCalmWetLimit) && out.firstLoudCalmBlock < 0)
+        out.firstLoudCalmBlock = out.blocks;
+    ++out.calmBlocks;
+}
+
+void renderHostileBlock(InstanceRig& rig, AudioBuffers& b, MidiList& midi, AudioWeather& weather,
+                        Random& rng, const AllocationProbe& probe) {
     InstanceOutcome& out = rig.outcome;
     const int32_t frames = randomBlockSize(rng);
     const bool inPlace = rng.chance(50);
-    fillInput(b.pristine[0].data(), b.pristine[1].data(), frames, rng);
+    if (weather.stretchLeft <= 0) {
+        weather.calm = !weather.calm;
+        weather.stretchLeft = kStretchFrames / 2 + int64_t(rng.below(size_t(kStretchFrames)));
+    }
+    weather.stretchLeft -= frames;
+    fillInput(b.pristine[0].data(), b.pristine[1].data(), frames, weather.calm, rng);
+    const float reach = std::max(finiteReach(b.pristine[0].data(), frames),
+                                 finiteReach(b.pristine[1].data(), frames));
+    const bool judged = reach <= kCalmInputReach && weather.framesSinceLoud >= kDrainFrames;
+    weather.framesSinceLoud = reach <= kCalmInputReach ? weather.framesSinceLoud + frames : 0;
 
     float* inputs[2] = {b.in[0].data(), b.in[1].data()};
     float* outputs[2] = {b.out[0].data(), b.out[1].data()};
@@ -316,10 +383,19 @@ void renderHostileBlock(InstanceRig& rig, AudioBuffers& b, MidiList& midi, Rando
     const bool sendMidi = midiAllowed && rng.chance(10);
     if (sendMidi) fillMidiList(midi, rng, frames);
 
+    SignalEngine* engine = out.engineVisible ? &engineOf(rig.effect) : nullptr;
+    const uint64_t caughtBefore = engine ? engine->caughtByClamp : 0;
+    if (engine) engine->wetPeak = 0.0f;
+
     if (probe.start) probe.start();
     if (sendMidi) call(rig.effect, effProcessEvents, 0, 0, asEvents(midi));
     rig.effect->processReplacing(rig.effect, inPlace ? outputs : inputs, outputs, frames);
     const long allocations = probe.stop ? probe.stop() : 0;
+
+    if (engine) {
+        out.caughtByClamp += int64_t(engine->caughtByClamp - caughtBefore);
+        if (judged) judgeCalmBlock(out, *engine, caughtBefore, outputs, frames);
+    }
 
     if (allocations > 0) {
         if (out.allocatingBlocks++ == 0) out.firstAllocatingBlock = out.blocks;
@@ -346,10 +422,11 @@ void renderHostileBlock(InstanceRig& rig, AudioBuffers& b, MidiList& midi, Rando
 void runAudioThread(InstanceRig& rig, AllocationProbe probe) {
     AudioBuffers buffers;
     MidiList midi;
+    AudioWeather weather;
     Random rng(rig.seed + 1);
     while (!rig.stopAudio.load()) {
         parkWhileAsked(rig);
-        renderHostileBlock(rig, buffers, midi, rng, probe);
+        renderHostileBlock(rig, buffers, midi, weather, rng, probe);
         rig.blocksDone.fetch_add(1);
     }
     rig.audioFinished.store(true);
@@ -546,6 +623,19 @@ void waitOrAbort(const std::atomic<bool>& flag, const char* what, size_t instanc
     }
 }
 
+// The engine seen through the host record follows the rate the host sets, which it would
+// not if this host's idea of the record's layout were off.
+bool engineAnswersForItsInstance(AEffect* e) {
+    const SignalEngine& engine = engineOf(e);
+    bool follows = true;
+    for (float rate : {44100.0f, 96000.0f, 48000.0f}) {
+        call(e, effSetSampleRate, 0, 0, nullptr, rate);
+        follows = follows && engine.sampleRate == double(rate) &&
+                  engine.chamber.sampleRate == double(rate);
+    }
+    return follows;
+}
+
 Rigs openInstances(PluginFactory factory, const StressPlan& plan) {
     Rigs rigs;
     for (int32_t i = 0; i < plan.instances; ++i) {
@@ -558,8 +648,10 @@ Rigs openInstances(PluginFactory factory, const StressPlan& plan) {
         creators.emplace_back([&rig, factory] { rig->effect = openInstance(factory); });
     for (std::thread& t : creators)
         t.join();
-    for (auto& rig : rigs)
+    for (auto& rig : rigs) {
         rig->outcome.created = rig->effect != nullptr;
+        if (rig->effect) rig->outcome.engineVisible = engineAnswersForItsInstance(rig->effect);
+    }
     return rigs;
 }
 
@@ -707,7 +799,7 @@ double stressSeconds(double fallback) {
 }
 
 std::string describeOutcome(const InstanceOutcome& o) {
-    char text[1024];
+    char text[1536];
     std::snprintf(
         text, sizeof text,
         "created %d; %lld blocks (%lld in place), %lld frames; bad samples %lld "
@@ -715,7 +807,8 @@ std::string describeOutcome(const InstanceOutcome& o) {
         "writes %lld; allocations %lld in %lld blocks (first block %lld); MIDI lists "
         "%lld audio + %lld control; %lld parameter calls, %lld program changes, "
         "%lld chunk saves, %lld loads (%lld refused, %lld malformed), %lld hostile "
-        "chunks, %lld paused changes (%lld missed); host rate %g",
+        "chunks, %lld paused changes (%lld missed); host rate %g; clamp caught %lld; "
+        "%lld calm blocks: %lld non-finite before the clamp, level before the mix up to %g",
         int(o.created), (long long)o.blocks, (long long)o.inPlaceBlocks, (long long)o.frames,
         (long long)o.badSamples, (long long)o.firstBadSample.block, o.firstBadSample.frames,
         o.firstBadSample.channel, o.firstBadSample.index, double(o.firstBadSample.value),
@@ -725,6 +818,7 @@ std::string describeOutcome(const InstanceOutcome& o) {
         (long long)o.parameterCalls, (long long)o.programChanges, (long long)o.chunkSaves,
         (long long)o.chunkLoads, (long long)o.refusedOwnChunks, (long long)o.malformedChunks,
         (long long)o.hostileChunks, (long long)o.pausedChanges, (long long)o.missedPauses,
-        double(o.hostRate));
+        double(o.hostRate), (long long)o.caughtByClamp, (long long)o.calmBlocks,
+        (long long)o.calmNonFiniteSamples, double(o.calmWetPeak));
     return text;
 }

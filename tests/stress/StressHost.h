@@ -38,6 +38,11 @@ struct BadSample {
     bool inPlace = false;
 };
 
+// How loud the engine's processed signal, before the mix and the output clamp, may get from
+// calm input: within +-1.5 it reaches about 3 at the settings the storm sets; a stage that
+// runs away, or reads garbage, goes far beyond.
+constexpr float kCalmWetLimit = 8.0f;
+
 struct InstanceOutcome {
     bool created = false;
 
@@ -53,6 +58,15 @@ struct InstanceOutcome {
     int64_t allocatingBlocks = 0;
     int64_t firstAllocatingBlock = -1;
     int64_t audioMidiLists = 0;
+
+    // The engine before its output clamp, seen through the host record (engineVisible).
+    // Calm blocks: input within +-1.5 after a drain time without louder input.
+    bool engineVisible = false;
+    int64_t caughtByClamp = 0; // output samples the clamp caught, over every block
+    int64_t calmBlocks = 0;
+    int64_t calmNonFiniteSamples = 0; // reached the clamp not finite in calm blocks
+    float calmWetPeak = 0.0f;         // largest processed level before the mix there
+    int64_t firstLoudCalmBlock = -1;  // first calm block beyond kCalmWetLimit
 
     // Control threads.
     int64_t parameterCalls = 0;

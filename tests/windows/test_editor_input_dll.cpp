@@ -8,6 +8,7 @@
 #include "editor/HeaderLayout.h"
 #include "editor/KnobTable.h"
 #include "plugin/ParameterTable.h"
+#include "tests/common/RecordingHost.h"
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -17,27 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    intptr_t value;
-    float opt;
-};
-std::vector<HostCall> gCalls;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
-    if (opcode == audioMasterVersion) return 2400;
-    gCalls.push_back({opcode, index, value, opt});
-    return 0;
-}
-
-std::vector<HostCall> callsOf(int32_t opcode, int32_t index = -1) {
-    std::vector<HostCall> out;
-    for (const HostCall& c : gCalls)
-        if (c.opcode == opcode && (index < 0 || c.index == index)) out.push_back(c);
-    return out;
-}
 
 // The host's frame: a top-level window that records the keys the editor passes up.
 std::vector<UINT> gFrameKeys;
@@ -120,7 +100,7 @@ class EditorInput : public testing::Test {
         editor = FindWindowExW(frame, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
         ASSERT_NE(editor, nullptr);
         pump(30);
-        gCalls.clear();
+        clearHostCalls();
         gFrameKeys.clear();
     }
     void TearDown() override {
@@ -208,7 +188,7 @@ TEST_F(EditorInput, ATypedValueIsSetClampedAndAutomatedExactlyOnce) {
     } cases[] = {{kDriveKnob, "50\r", 0.5f}, {kSidesKnob, "12.5\r", 1.0f}};
     for (const Case& c : cases) {
         click(knob(c.knob));
-        gCalls.clear();
+        clearHostCalls();
         typeKeys(c.typed);
         const int32_t parameter = kKnobs[c.knob].parameter;
         EXPECT_FLOAT_EQ(value(parameter), c.expected) << c.typed;
@@ -306,7 +286,7 @@ TEST_F(EditorInput, RecoverLoadsTheVaultFoundAtStartUpNotTheInstancesOwnSaves) {
 
     drag(knob(kDriveKnob), -40); // the first release after the crash writes the vault
     EXPECT_NE(readVault(), crashed);
-    gCalls.clear();
+    clearHostCalls();
     click(topBar(kRecoverButton));
     EXPECT_EQ(chunk(), crashed);
     EXPECT_EQ(call(effGetProgram), 7);
@@ -321,7 +301,7 @@ TEST_F(EditorInput, SlotsAndUndoThroughClicksAndKeys) {
     drag(knob(kDriveKnob), -50);
     const float second = value(kDrive);
     ASSERT_NE(first, second);
-    gCalls.clear();
+    clearHostCalls();
     click(topBar(3)); // slot B holds the copy
     EXPECT_FLOAT_EQ(value(kDrive), first);
     ASSERT_EQ(callsOf(audioMasterAutomate, kDrive).size(), 1u);

@@ -1,5 +1,6 @@
 // The built DLL seen from outside, loaded and driven the way a VST 2.4 host does it.
 #include "plugin/VstInterface.h"
+#include "tests/common/RecordingHost.h"
 #include "tests/windows/TestPaths.h"
 #include <cmath>
 #include <cstring>
@@ -13,14 +14,6 @@ namespace {
 using EntryProc = AEffect* (*)(audioMasterCallback);
 
 constexpr int32_t kBlock = 512;
-
-// Every request the plug-in makes of the host, in order.
-std::vector<int32_t> gHostRequests;
-
-intptr_t recordingHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    gHostRequests.push_back(opcode);
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // Deterministic noise, -1..1.
 std::vector<float> noise(size_t n, uint32_t seed) {
@@ -50,7 +43,7 @@ class PluginDll : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(module, nullptr) << "cannot load " << ORVANE_PLUGIN_DLL;
         ASSERT_NE(entry, nullptr) << "no VSTPluginMain export";
-        gHostRequests.clear();
+        clearHostCalls();
     }
     void TearDown() override {
         for (AEffect* e : live)
@@ -160,7 +153,7 @@ TEST_F(PluginDll, RecordDescribesAStereoEffect) {
     EXPECT_NE(e->processReplacing, nullptr);
     EXPECT_EQ(e->process, e->processReplacing);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
-    EXPECT_TRUE(gHostRequests.empty()) << "creating an instance must not call the host";
+    EXPECT_TRUE(hostCalls().empty()) << "creating an instance must not call the host";
 }
 
 TEST_F(PluginDll, AnswersIdentityQueries) {
@@ -230,7 +223,7 @@ TEST_F(PluginDll, HostParameterChangesAreClampedAndNotEchoed) {
     EXPECT_FLOAT_EQ(e->getParameter(e, 18), 0.0f);
     EXPECT_EQ(call(e, effSetProgram, 0, 3), 1);
     EXPECT_EQ(call(e, effGetProgram), 3);
-    EXPECT_TRUE(gHostRequests.empty()) << "host automation and program changes are not echoed";
+    EXPECT_TRUE(hostCalls().empty()) << "host automation and program changes are not echoed";
 }
 
 TEST_F(PluginDll, CanDoAnswersOnlyItsOwnWords) {
@@ -246,7 +239,9 @@ TEST_F(PluginDll, CanDoAnswersOnlyItsOwnWords) {
     EXPECT_EQ(call(e, effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginDll, ProcessesNoiseIntoFiniteBoundedChangedOutput) {
+// The output clamp holds a sample beyond +-2 at exactly +-2. Noise up to full scale leaves it
+// nothing to catch, so no sample sits there; noise at eight times full scale needs it.
+TEST_F(PluginDll, ProcessesNoiseIntoChangedOutputThatTheClampOnlyHoldsWhenItMust) {
     const struct {
         float rate, gain;
     } kCases[] = {{48000.0f, 0.5f}, {44100.0f, 1.0f}, {96000.0f, 0.5f}, {48000.0f, 8.0f}};
@@ -254,34 +249,48 @@ TEST_F(PluginDll, ProcessesNoiseIntoFiniteBoundedChangedOutput) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, gain " << c.gain);
         AEffect* e = createRunning(c.rate);
         const Run run = processNoise(e, 40, c.gain, false);
-        size_t changed = 0, nonFinite = 0, outOfRange = 0;
+        size_t changed = 0, nonFinite = 0, outOfRange = 0, atLimit = 0;
         for (size_t i = 0; i < run.out.size(); ++i) {
             if (!std::isfinite(run.out[i]))
                 ++nonFinite;
             else if (std::fabs(run.out[i]) > 2.0f)
                 ++outOfRange;
+            else if (std::fabs(run.out[i]) == 2.0f)
+                ++atLimit;
             if (std::fabs(run.out[i] - run.in[i]) > 1e-4f) ++changed;
         }
         EXPECT_EQ(nonFinite, 0u);
         EXPECT_EQ(outOfRange, 0u);
+        if (c.gain <= 1.0f) {
+            EXPECT_EQ(atLimit, 0u) << "the engine needed the clamp at full scale";
+        } else {
+            EXPECT_GT(atLimit, 0u) << "the clamp had nothing to catch";
+        }
         EXPECT_GT(changed, run.out.size() / 2) << "the effect left its input as it was";
     }
 }
 
-TEST_F(PluginDll, NonFiniteInputGivesFiniteOutput) {
-    AEffect* e = createRunning();
-    std::vector<float> l = noise(kBlock, 5), r = noise(kBlock, 6), outL(kBlock), outR(kBlock);
+// The engine reads a non-finite input sample as 0: the output is the one zeros in its place
+// give, bit for bit, not merely finite.
+TEST_F(PluginDll, NonFiniteInputSamplesCountAsZero) {
+    AEffect* withSpecials = createRunning();
+    AEffect* withZeros = createRunning();
+    std::vector<float> l = noise(kBlock, 5), r = noise(kBlock, 6);
+    std::vector<float> zl = l, zr = r;
     l[10] = NAN;
     r[20] = INFINITY;
     l[30] = -INFINITY;
+    zl[10] = zr[20] = zl[30] = 0.0f;
+    std::vector<float> aL(kBlock), aR(kBlock), bL(kBlock), bR(kBlock);
     float* ins[2] = {l.data(), r.data()};
-    float* outs[2] = {outL.data(), outR.data()};
-    for (int b = 0; b < 4; ++b) {
-        e->processReplacing(e, ins, outs, kBlock);
-        for (int i = 0; i < kBlock; ++i) {
-            ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i]))
-                << "block " << b << " frame " << i;
-        }
+    float* zeros[2] = {zl.data(), zr.data()};
+    float* a[2] = {aL.data(), aR.data()};
+    float* b[2] = {bL.data(), bR.data()};
+    for (int block = 0; block < 4; ++block) {
+        withSpecials->processReplacing(withSpecials, ins, a, kBlock);
+        withZeros->processReplacing(withZeros, zeros, b, kBlock);
+        ASSERT_EQ(std::memcmp(aL.data(), bL.data(), kBlock * sizeof(float)), 0) << block;
+        ASSERT_EQ(std::memcmp(aR.data(), bR.data(), kBlock * sizeof(float)), 0) << block;
     }
 }
 

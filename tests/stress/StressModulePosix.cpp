@@ -1,0 +1,20 @@
+// The native module, opened with dlopen. It reaches the executable's operator new, which
+// the allocation counter replaces, so its allocations count.
+#include "tests/common/AllocationCounter.h"
+#include "tests/stress/ScopedAppData.h"
+#include "tests/stress/StressModule.h"
+#include <dlfcn.h>
+
+const StressModule& stressModule() {
+    static ScopedAppData appData;
+    static const StressModule module = [] {
+        StressModule m;
+        m.path = ORVANE_PLUGIN_SO;
+        if (void* handle = dlopen(ORVANE_PLUGIN_SO, RTLD_NOW | RTLD_LOCAL))
+            m.factory = reinterpret_cast<PluginFactory>(dlsym(handle, "VSTPluginMain"));
+        m.allocations = {startCountingAllocations, stopCountingAllocations};
+        m.defaultSeconds = 15.0;
+        return m;
+    }();
+    return module;
+}
