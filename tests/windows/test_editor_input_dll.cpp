@@ -369,3 +369,96 @@ TEST_F(EditorInput, TheFeedbackFormOpensTakesTextCopiesItsReportAndCloses) {
     click(topBar(2));
     EXPECT_EQ(call(effGetProgram), program + 1) << "the editor answers presses again";
 }
+
+// ---- edits a producer can trust: each case through the window procedure and the dispatcher
+
+constexpr int32_t kMixKnob = 9;
+
+TEST_F(EditorInput, EveryCtrlZUndoesExactlyOneEdit) {
+    const float drive = value(kDrive), mix = value(kMix);
+    // Two typed values, each after a press on its knob.
+    click(knob(kDriveKnob));
+    typeKeys("12\r");
+    click(knob(kMixKnob));
+    typeKeys("34\r");
+    ASSERT_FLOAT_EQ(value(kDrive), 0.12f);
+    ASSERT_FLOAT_EQ(value(kMix), 0.34f);
+    // A burst of wheel notches on MIX.
+    POINT p = {LONG(kKnobs[kMixKnob].x), LONG(kKnobs[kMixKnob].y)};
+    ClientToScreen(editor, &p);
+    for (int notch = 0; notch < 4; ++notch)
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(p.x, p.y));
+    ASSERT_GT(value(kMix), 0.34f);
+
+    holdKey(VK_CONTROL, true);
+    key('Z');
+    EXPECT_FLOAT_EQ(value(kMix), 0.34f) << "the whole wheel burst, nothing more";
+    EXPECT_FLOAT_EQ(value(kDrive), 0.12f);
+    key('Z');
+    EXPECT_FLOAT_EQ(value(kMix), mix) << "the second typed value";
+    EXPECT_FLOAT_EQ(value(kDrive), 0.12f);
+    key('Z');
+    EXPECT_FLOAT_EQ(value(kDrive), drive) << "the first typed value";
+    holdKey(VK_CONTROL, false);
+}
+
+TEST_F(EditorInput, AProgramClickCanBeUndone) {
+    click(topBar(2)); // ">"
+    ASSERT_EQ(call(effGetProgram), 1);
+    holdKey(VK_CONTROL, true);
+    key('Z');
+    holdKey(VK_CONTROL, false);
+    EXPECT_EQ(call(effGetProgram), 0);
+}
+
+TEST_F(EditorInput, AProgramStepIsKeptForRecover) {
+    click(topBar(2)); // ">", no knob edit
+    const std::string stepped = chunk();
+    pump(1200); // the timer sees the new state, counts down and saves
+    EXPECT_EQ(readVault(), stepped);
+}
+
+TEST_F(EditorInput, KeysOverTheBrowserNeverReachTheHiddenEntry) {
+    const float drive = value(kDrive);
+    click(knob(kDriveKnob)); // the entry's target
+    click(topBar(1));        // the program label opens the browser
+    gFrameKeys.clear();
+    typeKeys("12\r");
+    EXPECT_FLOAT_EQ(value(kDrive), drive);
+    EXPECT_EQ(gFrameKeys.size(), 6u) << "three strokes passed on to the host";
+    EXPECT_EQ(call(effEditKeyDown, '4', 0), 0);
+    EXPECT_EQ(call(effEditKeyDown, 0, VKEY_RETURN), 0);
+    EXPECT_FLOAT_EQ(value(kDrive), drive);
+}
+
+TEST_F(EditorInput, AReturnAfterAPressIsNeverTakenForAnEcho) {
+    click(knob(kDriveKnob));
+    typeKeys("40\r");
+    ASSERT_FLOAT_EQ(value(kDrive), 0.4f);
+    click(knob(kMixKnob));
+    key(VK_F5); // a key the editor does not use
+    EXPECT_EQ(call(effEditKeyDown, 0, VKEY_RETURN), 0) << "nothing typed: the host's key";
+}
+
+TEST_F(EditorInput, HostKeysWithCtrlUndoAndRedo) {
+    const float drive = value(kDrive);
+    drag(knob(kDriveKnob), -40);
+    const float dragged = value(kDrive);
+    ASSERT_NE(dragged, drive);
+    EXPECT_EQ(effect->dispatcher(effect, effEditKeyDown, 'z', 0, nullptr, 8.0f), 1);
+    EXPECT_FLOAT_EQ(value(kDrive), drive);
+    EXPECT_EQ(effect->dispatcher(effect, effEditKeyDown, 'Y', 0, nullptr, 4.0f), 1);
+    EXPECT_FLOAT_EQ(value(kDrive), dragged);
+    EXPECT_EQ(effect->dispatcher(effect, effEditKeyDown, 'z', 0, nullptr, 0.0f), 0)
+        << "without Ctrl it is the host's key";
+}
+
+TEST_F(EditorInput, TheRedDotLeavesALineAndAClickBringsTheEditorBack) {
+    click(dot(kDotHide));
+    EXPECT_TRUE(IsWindowVisible(editor)) << "the host's frame is never left empty";
+    click(knob(kDriveKnob));
+    EXPECT_TRUE(IsWindowVisible(editor));
+    const float before = value(kDrive);
+    drag(knob(kDriveKnob), -40);
+    EXPECT_NE(value(kDrive), before) << "the editor answers again";
+}
