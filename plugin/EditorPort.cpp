@@ -13,6 +13,28 @@ int32_t EditorPort::currentProgram() const {
     return instance_.programs.currentProgram.load(std::memory_order_relaxed);
 }
 
+const std::string& EditorPort::userPresetName() const {
+    return instance_.programs.userPresetName;
+}
+
+std::string EditorPort::stateText() const {
+    return instance_.stateText.writeStateChunk();
+}
+
+bool EditorPort::loadUserPreset(const std::string& text, const std::string& name) {
+    const UndoEntry before = {instance_.currentParameters(),
+                              instance_.programs.currentProgram.load(),
+                              instance_.programs.userPresetName};
+    instance_.history.pushUndoSnapshot();
+    if (!instance_.stateText.readStateChunk(text.data(), text.size())) {
+        if (!instance_.history.undoStack.empty() && instance_.history.undoStack.back() == before)
+            instance_.history.undoStack.pop_back(); // nothing was loaded: no step
+        return false;
+    }
+    instance_.programs.userPresetName = name;
+    return true;
+}
+
 bool EditorPort::slotBActive() const {
     return instance_.history.slotBActive;
 }

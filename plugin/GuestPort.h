@@ -24,6 +24,10 @@ class EditorPort {
     ParameterSet currentParameters() const;
     float normalizedValue(int32_t index) const;
     int32_t currentProgram() const;
+    // What the top bar names: the user preset loaded last, else "" (the factory program).
+    const std::string& userPresetName() const;
+    // The state text a user preset saves.
+    std::string stateText() const;
     bool slotBActive() const;
     bool vaultAvailable() const;
     bool faultLatched() const;
@@ -46,6 +50,9 @@ class EditorPort {
     void beginEdit(int32_t index);
     void endEdit(int32_t index);
     void selectProgram(int32_t program);
+    // A user preset's state text, loaded as one undo step and shown under its name; false
+    // (nothing changes) for a text the state reader refuses.
+    bool loadUserPreset(const std::string& stateText, const std::string& name);
     void pushUndoSnapshot();
     void undo();
     void redo();

@@ -3,6 +3,7 @@
 #include "plugin/ParameterStore.h"
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // The factory program the instance plays and the name the host gave it. Program selection
 // writes; every thread reads `currentProgram`; the name belongs to the dispatcher.
@@ -12,6 +13,10 @@ struct ProgramBank {
 
     std::atomic<int32_t> currentProgram{0};
     char programName[24] = {};
+    // The user preset the editor loaded last, shown in its top bar instead of the factory
+    // program's name; any program selection or host state forgets it. Editor thread; the
+    // host's dialogue never sees it.
+    std::string userPresetName;
 
     // Loads a factory program (clamped to 0..95); the engine resets in the block that first
     // plays it.

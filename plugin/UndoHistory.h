@@ -3,6 +3,7 @@
 #include "plugin/ParameterStore.h"
 #include "plugin/ProgramBank.h"
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int32_t kUndoLimit = 40;
@@ -11,8 +12,10 @@ constexpr int32_t kUndoLimit = 40;
 struct UndoEntry {
     ParameterSet values;
     int32_t program = 0;
+    std::string userPresetName; // the user preset the values were loaded from, if any
     bool operator==(const UndoEntry& other) const {
-        return values == other.values && program == other.program;
+        return values == other.values && program == other.program &&
+               userPresetName == other.userPresetName;
     }
 };
 
