@@ -11,8 +11,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kCeiling = 1.3888888f;
 
-enum Mode { kSmooth = 0, kStarFold = 1, kPrism = 2, kWood = 3 };
-
 struct ChamberSettings {
     float sides = 4.0f; // with angle 0 the even edges face vertices, the odd ones edge midpoints
     float star = 0.0f;
@@ -21,7 +19,7 @@ struct ChamberSettings {
     float decay = 0.0f;
     float damp = 0.0f;
     float stereo = 0.0f;
-    int32_t mode = kSmooth;
+    ShapeMode mode = ShapeMode::Smooth;
 };
 
 struct StereoSample {
@@ -65,18 +63,19 @@ float stretch(float radius) {
 
 TEST(ChamberCoefficients, DampingFollowsModeAndDamp) {
     struct Case {
-        int32_t mode;
+        ShapeMode mode;
         float damp;
         float expected;
     };
     const Case cases[] = {
-        {kWood, 1.0f, 0.06f},   {kWood, 0.0f, 0.48f},   {kPrism, 0.0f, 0.86f},
-        {kPrism, 1.0f, 0.41f},  {kSmooth, 0.0f, 0.72f}, {kStarFold, 0.0f, 0.72f},
-        {kSmooth, 1.0f, 0.27f}, {kPrism, -0.2f, 0.88f},
+        {ShapeMode::Wood, 1.0f, 0.06f},   {ShapeMode::Wood, 0.0f, 0.48f},
+        {ShapeMode::Prism, 0.0f, 0.86f},  {ShapeMode::Prism, 1.0f, 0.41f},
+        {ShapeMode::Smooth, 0.0f, 0.72f}, {ShapeMode::StarFold, 0.0f, 0.72f},
+        {ShapeMode::Smooth, 1.0f, 0.27f}, {ShapeMode::Prism, -0.2f, 0.88f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(chamberDampingCoefficient(c.damp, c.mode), c.expected, 1e-6f)
-            << "mode " << c.mode << " damp " << c.damp;
+            << "mode " << shapeModeIndex(c.mode) << " damp " << c.damp;
     }
 }
 
@@ -214,7 +213,7 @@ TEST_F(ChamberTest, ImpulseReturnsFirstFromTheLinesThatReceivedIt) {
         {0.0f, 1.0f, {false, true, true, true, true, false, true, true}},
     };
     constexpr int kSteps = 400;
-    const float g = chamberDampingCoefficient(0.0f, kSmooth);
+    const float g = chamberDampingCoefficient(0.0f, ShapeMode::Smooth);
     for (const Case& c : cases) {
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
@@ -270,7 +269,7 @@ TEST_F(ChamberTest, FeedbackMixesThroughTheHadamardMatrix) {
     const char* signs[8] = {"++++++++", "+-+-+-+-", "++--++--", "+--++--+",
                             "++++----", "+-+--+-+", "++----++", "+--+-++-"};
     settings.decay = 1.0f;
-    const float g = chamberDampingCoefficient(0.0f, kSmooth);
+    const float g = chamberDampingCoefficient(0.0f, ShapeMode::Smooth);
     const float o = g; // the first read of 1 through the damping low-pass and DC blocker
     const float magnitude = std::tanh(o * 0.35355338f * 0.925f * 0.72f) * kCeiling;
     for (int full = 0; full < 8; ++full) {
@@ -297,7 +296,7 @@ TEST_F(ChamberTest, LineDcBlockersLetAHeldValueFade) {
 }
 
 TEST_F(ChamberTest, RingsLongerWithMoreDecayAndLessDamping) {
-    auto ringAfterImpulse = [this](float decay, float damp, int32_t mode) {
+    auto ringAfterImpulse = [this](float decay, float damp, ShapeMode mode) {
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
         settings.decay = decay;
@@ -307,9 +306,9 @@ TEST_F(ChamberTest, RingsLongerWithMoreDecayAndLessDamping) {
         step(1.0f, 0.5f);
         return energyOfRing(2400, 2400);
     };
-    const double open = ringAfterImpulse(1.0f, 0.0f, kPrism);
-    const double damped = ringAfterImpulse(1.0f, 1.0f, kWood);
-    const double brief = ringAfterImpulse(0.0f, 0.0f, kPrism);
+    const double open = ringAfterImpulse(1.0f, 0.0f, ShapeMode::Prism);
+    const double damped = ringAfterImpulse(1.0f, 1.0f, ShapeMode::Wood);
+    const double brief = ringAfterImpulse(0.0f, 0.0f, ShapeMode::Prism);
     EXPECT_GT(open, 100.0 * damped);
     EXPECT_GT(damped, 100.0 * brief);
     EXPECT_GT(open, 1e-6);
@@ -321,12 +320,12 @@ TEST_F(ChamberTest, StaysBoundedAtFullDecayWithLoudNoise) {
     const float outputBound = 4.0f * 0.42f * 2.0f * kCeiling;
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> dist(-4.0f, 4.0f);
-    for (int32_t mode : {kPrism, kSmooth}) {
+    for (ShapeMode mode : {ShapeMode::Prism, ShapeMode::Smooth}) {
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
         settings.decay = 1.0f;
         settings.mode = mode;
-        settings.tune = mode == kPrism ? 36.0f : 72.0f;
+        settings.tune = mode == ShapeMode::Prism ? 36.0f : 72.0f;
         settings.stereo = 0.7f;
         float peak = 0.0f;
         for (int n = 0; n < 48000 * 8; ++n) {
@@ -336,8 +335,8 @@ TEST_F(ChamberTest, StaysBoundedAtFullDecayWithLoudNoise) {
             ASSERT_TRUE(std::isfinite(out.left) && std::isfinite(out.right)) << n;
             peak = std::max(peak, std::max(std::fabs(out.left), std::fabs(out.right)));
         }
-        EXPECT_LE(peak, outputBound) << "mode " << mode;
-        EXPECT_GT(peak, 0.5f) << "mode " << mode;
+        EXPECT_LE(peak, outputBound) << "mode " << shapeModeIndex(mode);
+        EXPECT_GT(peak, 0.5f) << "mode " << shapeModeIndex(mode);
         for (const auto& line : chamber->lines) {
             for (float x : line)
                 ASSERT_LE(std::fabs(x), kCeiling);
