@@ -1,6 +1,7 @@
 #pragma once
-#include "editor/EditorInputState.h"
 #include "drawing/PaintTiles.h"
+#include "editor/EditorInputState.h"
+#include "editor/EditorLayout.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
@@ -66,7 +67,7 @@ struct ValueEntry {
 struct EditorState {
     // Window.
     void* editorWindow = nullptr;
-    ERect editorRect = {0, 0, 760, 1240};
+    ERect editorRect = {0, 0, int16_t(editorDeviceHeight(1.0f)), int16_t(editorDeviceWidth(1.0f))};
     float zoom = 1.0f;
     // The host window's display scale (its DPI / 96), read when the editor opens; hosts
     // that are not DPI-aware see 96 and so 1.

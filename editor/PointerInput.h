@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/EditorLayout.h"
 #include "plugin/PluginInstance.h"
 #include <cstdint>
 
@@ -35,7 +36,5 @@ uint32_t editorRelease(PluginInstance& instance);
 // per 120 of accumulated delta.
 uint32_t editorWheel(PluginInstance& instance, int32_t x, int32_t y, int32_t delta, bool shift);
 
-// The logical size of the editor at its zoom, in device pixels, and the host told of it.
-int32_t editorDeviceWidth(float zoom);
-int32_t editorDeviceHeight(float zoom);
+// The host told of the editor's size at its zoom (editorDeviceWidth, editorDeviceHeight).
 void editorWindowResized(PluginInstance& instance);

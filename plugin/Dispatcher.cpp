@@ -188,8 +188,8 @@ intptr_t PluginInstance::editorRectangle(void* ptr) {
     if (!ptr) return 0;
     editor.editorRect.top = 0;
     editor.editorRect.left = 0;
-    editor.editorRect.bottom = int16_t(int32_t(760.0f * editor.deviceScale() + 0.5f));
-    editor.editorRect.right = int16_t(int32_t(1240.0f * editor.deviceScale() + 0.5f));
+    editor.editorRect.bottom = int16_t(editorDeviceHeight(editor.deviceScale()));
+    editor.editorRect.right = int16_t(editorDeviceWidth(editor.deviceScale()));
     *static_cast<ERect**>(ptr) = &editor.editorRect;
     return 1;
 }

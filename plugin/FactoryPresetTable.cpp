@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-const char* const kPresetCategories[8] = {
+const char* const kPresetCategories[kPresetCategoryCount] = {
     "POLYGON CHAMBERS",   "GEOMETRIC DRIVE", "DRUM & PERC BODIES", "BASS & SUB SCULPT",
     "VOCALS & HARMONICS", "STEREO ORBITALS", "CINEMA & TEXTURE",   "EXTREME FRACTALS"};
 
@@ -39,7 +39,7 @@ constexpr FactoryPreset preset(const char* name, int32_t category,
 } // namespace
 
 // clang-format off
-const FactoryPreset kFactoryPresets[96] = {
+const FactoryPreset kFactoryPresets[kNumPrograms] = {
     /*  0 */ preset("Pentagon Glass Hall", 0, {2, 5, 0.22f, 18, 0.14f, 0.24f, 0.68f, 48, 0.72f, 0.24f, 0.22f, 0.62f, 0.18f, 0.82f, on}, "Five-sided glass chamber that blooms around synth chords and plucks."),
     /*  1 */ preset("Hexagon Slate Room", 0, {3, 6, 0.08f, 30, 0.06f, 0.18f, 0.58f, 45, 0.56f, 0.48f, 0.12f, 0.45f, -0.1f, 0.76f, on}, "Warm six-wall studio chamber with tight early reflections and low weight."),
     /*  2 */ preset("Triangle Vault", 0, {0, 3, 0.15f, 0, 0.1f, 0.34f, 0.62f, 43, 0.66f, 0.32f, 0.28f, 0.52f, 0.05f, 0.8f, on}, "Sharp three-wall acoustic resonance with bold third-harmonic focus."),

@@ -3,6 +3,7 @@
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
 #include "editor/EditorState.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterStore.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/VstInterface.h"
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-constexpr int32_t kNumPrograms = 96;
 constexpr int32_t kUndoLimit = 40;
 constexpr int32_t kAutosaveTicks = 30;
 
