@@ -1,9 +1,8 @@
 #pragma once
 #include "editor/EditorGeometry.h"
 #include "editor/EditorLayout.h"
+#include "plugin/FactoryPresets.h"
 #include <cstdint>
-
-struct FactoryPreset;
 
 // The preset browser overlay ("POLYGON VAULT"): a category column of nine rows (all
 // presets, then the eight categories) and a list of ten visible rows over the filtered
@@ -15,7 +14,8 @@ constexpr LayoutRect kBrowserHeader = {111, 63, 1018, 38};
 constexpr LayoutRect kBrowserClose = {1054, 69, 64, 24};
 constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
 
-constexpr int32_t kBrowserCategoryRows = 9; // row 0 is "ALL PRESETS", row r is category r - 1
+// Row 0 is "ALL PRESETS", row r is category r - 1.
+constexpr int32_t kBrowserCategoryRows = kPresetCategoryCount + 1;
 constexpr float kBrowserCategoryX = 120.0f, kBrowserCategoryW = 214.0f;
 constexpr float kBrowserCategoryTop = 106.0f, kBrowserCategoryPitch = 35.0f;
 constexpr float kBrowserCategoryH = 30.0f;

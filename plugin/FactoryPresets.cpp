@@ -1,4 +1,5 @@
 #include "plugin/FactoryPresets.h"
+#include "editor/BrowserLayout.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 
@@ -34,6 +35,6 @@ void PluginInstance::scrollBrowserToCurrentProgram() {
             pos = i;
             break;
         }
-    const int32_t maxScroll = count > 10 ? count - 10 : 0;
-    editor.browserScroll = std::min(maxScroll, std::max(0, pos - 2));
+    // The current program on the third visible row where the list allows.
+    editor.browserScroll = std::min(browserMaxScroll(count), std::max(0, pos - 2));
 }
