@@ -54,7 +54,7 @@ constexpr const LayoutRect& panelRect(EditorPanel panel) {
 }
 
 // The three section panels the paint draws under everything else, in its order.
-inline constexpr EditorPanel kSectionPanels[3] = {kPanelWell, kPanelChassis, kPanelKnobRow};
+inline constexpr EditorPanel kSectionPanels[] = {kPanelWell, kPanelChassis, kPanelKnobRow};
 
 // The middle of a rectangle, where the tools aim their clicks.
 constexpr float rectCentreX(const LayoutRect& r) {

@@ -2,6 +2,7 @@
 #include "dsp/ParameterSet.h"
 #include "plugin/ParameterTable.h"
 #include <cstdint>
+#include <iterator>
 
 // The editor's thirteen knobs: ten large ones in the bottom row and three small ones in
 // the chassis. A knob's index here is also the value of hoverKnob and dragKnob; drawing
@@ -19,15 +20,14 @@ struct KnobLayout {
     constexpr bool bipolar() const { return kParameterTable[parameter].bipolar(); }
 };
 
-constexpr int32_t kKnobCount = 13;
-constexpr int32_t kKnobRowCount = 10; // knobs 0..9 form the bottom row
+constexpr int32_t kKnobRowCount = 10; // the first ten knobs form the bottom row
 
 namespace knob_accents {
 constexpr uint32_t kAmber = 0xFFDA8C3A;
 constexpr uint32_t kSteel = 0xFFD0D4DA;
 } // namespace knob_accents
 
-inline constexpr KnobLayout kKnobs[kKnobCount] = {
+inline constexpr KnobLayout kKnobs[] = {
     {kSides, L"SIDES", 84, 644, 36, knob_accents::kAmber},
     {kStarTeeth, L"STAR", 203, 644, 28, knob_accents::kSteel},
     {kRotation, L"ROTATE", 322, 644, 28, knob_accents::kSteel},
@@ -42,6 +42,7 @@ inline constexpr KnobLayout kKnobs[kKnobCount] = {
     {kTone, L"TONE", 985, 372, 24, 0xFFDA8E3A},
     {kOutTrim, L"OUTPUT", 1138, 372, 24, 0xFFD4D8DE},
 };
+constexpr int32_t kKnobCount = int32_t(std::size(kKnobs));
 
 // Extra reach of a knob's hit circle beyond its radius.
 constexpr float kKnobPressReach = 15.0f; // hover, press and double-click

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -38,7 +39,7 @@ TEST(KnobTable, KnobsSitWhereTheDesignPutsThem) {
         uint32_t accent;
         bool bipolar;
     };
-    const Design design[kKnobCount] = {
+    const Design design[] = {
         {kSides, L"SIDES", 84, 644, 36, 0xFFDA8C3A, false},
         {kStarTeeth, L"STAR", 203, 644, 28, 0xFFD0D4DA, false},
         {kRotation, L"ROTATE", 322, 644, 28, 0xFFD0D4DA, false},
@@ -53,6 +54,7 @@ TEST(KnobTable, KnobsSitWhereTheDesignPutsThem) {
         {kTone, L"TONE", 985, 372, 24, 0xFFDA8E3A, true},
         {kOutTrim, L"OUTPUT", 1138, 372, 24, 0xFFD4D8DE, true},
     };
+    ASSERT_EQ(size_t(kKnobCount), std::size(design));
     for (int32_t k = 0; k < kKnobCount; ++k) {
         const KnobLayout& knob = kKnobs[k];
         const Design& d = design[k];
