@@ -77,7 +77,7 @@ void formatBrowserCount(int32_t count, wchar_t* text) {
 
 void formatBrowserCategory(int32_t category, wchar_t* text) {
     if (!text) return;
-    if (category < 0 || category >= kPresetCategoryCount) {
+    if (category < 0 || category >= kNumPresetCategories) {
         std::swprintf(text, kBrowserCategoryTextSize, L"ALL PRESETS (%d)", kNumPrograms);
         return;
     }

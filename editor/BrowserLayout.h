@@ -14,8 +14,9 @@ constexpr LayoutRect kBrowserHeader = {111, 63, 1018, 38};
 constexpr LayoutRect kBrowserClose = {1054, 69, 64, 24};
 constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
 
-// Row 0 is "ALL PRESETS", row r is category r - 1.
-constexpr int32_t kBrowserCategoryRows = kPresetCategoryCount + 1;
+// Row 0 is "ALL PRESETS", row r is category r - 1; each category holds the same share.
+constexpr int32_t kBrowserCategoryRows = kNumPresetCategories + 1;
+constexpr int32_t kPresetsPerCategory = kNumPrograms / kNumPresetCategories;
 constexpr float kBrowserCategoryX = 120.0f, kBrowserCategoryW = 214.0f;
 constexpr float kBrowserCategoryTop = 106.0f, kBrowserCategoryPitch = 35.0f;
 constexpr float kBrowserCategoryH = 30.0f;

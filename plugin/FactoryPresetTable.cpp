@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-const char* const kPresetCategories[kPresetCategoryCount] = {
+const char* const kPresetCategories[kNumPresetCategories] = {
     "POLYGON CHAMBERS",   "GEOMETRIC DRIVE", "DRUM & PERC BODIES", "BASS & SUB SCULPT",
     "VOCALS & HARMONICS", "STEREO ORBITALS", "CINEMA & TEXTURE",   "EXTREME FRACTALS"};
 

@@ -1,5 +1,4 @@
 #include "plugin/FactoryPresets.h"
-#include "editor/BrowserLayout.h"
 #include "plugin/PluginInstance.h"
 #include <algorithm>
 
@@ -35,6 +34,6 @@ void PluginInstance::scrollBrowserToCurrentProgram() {
             pos = i;
             break;
         }
-    // The current program on the third visible row where the list allows.
-    editor.browserScroll = std::min(browserMaxScroll(count), std::max(0, pos - 2));
+    const int32_t maxScroll = count > 10 ? count - 10 : 0;
+    editor.browserScroll = std::min(maxScroll, std::max(0, pos - 2));
 }
