@@ -55,6 +55,11 @@ constexpr float kNoReset = -1.0f; // no knob, so no reset gesture and no typed e
 inline constexpr const char* kShapeModeNames[kShapeModeCount] = {"Smooth", "StarFold", "Prism",
                                                                  "Wood"};
 
+// Note names by pitch class: the tuning's host text, its typed values and the editor's
+// note texts.
+inline constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
+                                               "F#", "G",  "Ab", "A",  "Bb", "B"};
+
 struct ParameterRow {
     const char* name;  // the host's name
     const char* label; // the unit hosts show beside the value, "" for none
