@@ -98,10 +98,11 @@ TEST(EditorLayout, PanelsStayInsideTheWindowAndTheSectionsApart) {
     const LayoutRect window = {0, 0, kEditorWidth, kEditorHeight};
     for (const EditorPanelRow& row : kEditorPanels)
         EXPECT_TRUE(inside(row.rect, window)) << text(row.rect);
-    // The top bar and the three sections share the window, side by side.
-    expectNoOverlap({panelRect(kPanelTopBar), panelRect(kPanelWell), panelRect(kPanelChassis),
-                     panelRect(kPanelKnobRow)},
-                    "panel");
+    // The top bar and the sections share the window, side by side.
+    std::vector<LayoutRect> tiled = {panelRect(kPanelTopBar)};
+    for (EditorPanel section : kSectionPanels)
+        tiled.push_back(panelRect(section));
+    expectNoOverlap(tiled, "panel");
     // The overlays dim everything they cover, the browser all but the top bar.
     EXPECT_TRUE(inside(panelRect(kPanelBrowser), panelRect(kPanelBrowserShade)));
     EXPECT_FALSE(overlap(panelRect(kPanelBrowserShade), panelRect(kPanelTopBar)));
