@@ -66,7 +66,7 @@ RootPitch rootPitchFromTune(float tuneMidi) {
     const int32_t n = rootNote(tuneMidi);
     root.note = n;
     root.pitchClass = n % 12;
-    root.octaveButton = std::min(std::max(n / 12 - 1, 1), 5);
+    root.octaveButton = std::min(std::max(n / 12 - 1, 1), kOctaveButtonCount);
     root.octaveName = n / 12 - 1;
     root.hz = std::pow(2.0, (n - 69) / 12.0) * 440.0;
     return root;
