@@ -76,7 +76,7 @@ void stateBypass(EditorSession& s) {
 void stateUpdate(EditorSession& s) {
     // No host can make a release check succeed offline: the tool is built from the same
     // tree as the DLL and sets the update client's result directly.
-    static_cast<PluginInstance*>(s.effect->object)->updateClient.status.store(kUpdateStatusAvailable);
+    static_cast<PluginInstance*>(s.effect->object)->updateClient.status.store(3);
 }
 
 struct NamedState {
