@@ -28,7 +28,7 @@ static_assert(kStageChunk < WaveguideChamber::kMinLength, "a chunk must not read
 
 // What the stages read from the block's parameter snapshot.
 struct StageSettings {
-    int32_t shapeMode;
+    ShapeMode shapeMode;
     float stereoAngle; // the right channel's turn of the shaper's polygon
     float decay;
     float damp;

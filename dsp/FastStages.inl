@@ -146,7 +146,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     alignas(32) float radius[4 * kStageChunk];
     alignas(32) float limit[4 * kStageChunk];
     alignas(32) float limited[4 * kStageChunk];
-    const bool fold = s.shapeMode == kStarFoldMode;
+    const bool fold = s.shapeMode == ShapeMode::StarFold;
     for (int32_t e = 0; e < count; ++e) {
         const F4 r = load(re + 4 * e), i = load(im + 4 * e);
         // The tiny offset keeps the magnitude positive, so silence divides cleanly to silence.

@@ -1,4 +1,5 @@
 #pragma once
+#include "dsp/ShapeMode.h"
 #include <cstdint>
 
 // The plain values of the 18 parameters. A plain value: copied whole into the engine,
@@ -6,7 +7,7 @@
 // set is the neutral one (all zero); the shell's parameter table gives the default set, the
 // ranges and what each field means to the host.
 struct ParameterSet {
-    int32_t ShapeMode = 0; // 0 Smooth, 1 StarFold, 2 Prism, 3 Wood
+    int32_t ShapeMode = 0; // a ShapeMode, stored whole for the state text (shapeModeOf)
     float Sides = 0.0f;
     float StarTeeth = 0.0f;
     float Rotation = 0.0f;

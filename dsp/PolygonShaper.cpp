@@ -33,7 +33,7 @@ PhaseSplit stepPhaseSplitter(PhaseSplitter& splitter, float x) {
 }
 
 float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod, float starMod,
-                   int32_t shapeMode, float driveGain, float outScale) {
+                   ShapeMode shapeMode, float driveGain, float outScale) {
     const float u = x * driveGain;
     const PhaseSplit p = stepPhaseSplitter(splitter, u);
     const float re = p.inPhase;
@@ -44,16 +44,17 @@ float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod
 
     const float radius = morphedPolygonRadius(phase + angle, sidesMod, starMod);
     const float q = mag / std::max(radius, kShaperRadiusFloor);
-    const float v =
-        (shapeMode == kStarFoldMode) ? std::sin(std::min(q, kFoldLimit) * kFoldGain) : std::tanh(q);
+    const float v = (shapeMode == ShapeMode::StarFold)
+                        ? std::sin(std::min(q, kFoldLimit) * kFoldGain)
+                        : std::tanh(q);
 
     // The limited magnitude goes back onto the in-phase axis.
     return radius * v * (re / mag) * outScale;
 }
 
 void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod, float starMod,
-                       float angle, float stereoAngle, float drive, int32_t shapeMode, float& wetL,
-                       float& wetR) {
+                       float angle, float stereoAngle, float drive, ShapeMode shapeMode,
+                       float& wetL, float& wetR) {
     const float driveGain = shaperDriveGain(drive, shapeMode);
     const float outScale = shaperOutputScale(drive);
 

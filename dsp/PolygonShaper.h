@@ -1,4 +1,5 @@
 #pragma once
+#include "ShapeMode.h"
 #include "SoundConstants.h"
 #include <cstdint>
 
@@ -25,13 +26,11 @@ PhaseSplit stepPhaseSplitter(PhaseSplitter& splitter, float x);
 
 // One shaped value: the magnitude of the phasor limited (or folded) against the polygon.
 float polygonShape(PhaseSplitter& splitter, float x, float angle, float sidesMod, float starMod,
-                   int32_t shapeMode, float driveGain, float outScale);
-
-constexpr int32_t kStarFoldMode = 1;
+                   ShapeMode shapeMode, float driveGain, float outScale);
 
 // Input gain of the shaper for a Drive of 0..1: StarFold drives harder.
-inline float shaperDriveGain(float drive, int32_t shapeMode) {
-    return drive * (shapeMode == kStarFoldMode ? 5.2f : 2.8f) + 1.0f;
+inline float shaperDriveGain(float drive, ShapeMode shapeMode) {
+    return drive * (shapeMode == ShapeMode::StarFold ? 5.2f : 2.8f) + 1.0f;
 }
 
 // Output scale that keeps the shaped level about steady as Drive rises.
@@ -49,5 +48,5 @@ struct ShaperState {
 
 // The shaper stage for one stereo sample; called only while drive > 0.002.
 void shapePolygonStage(ShaperState& state, float highL, float highR, float sidesMod, float starMod,
-                       float angle, float stereoAngle, float drive, int32_t shapeMode, float& wetL,
-                       float& wetR);
+                       float angle, float stereoAngle, float drive, ShapeMode shapeMode,
+                       float& wetL, float& wetR);

@@ -204,7 +204,8 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     const bool matchOn = P.Match && !P.Bypass;
     const float k = smoothCoef;
 
-    const StageSettings settings = {P.ShapeMode, stereoAngle, P.Decay, P.Damp, P.Stereo};
+    const StageSettings settings = {shapeModeOf(P.ShapeMode), stereoAngle, P.Decay, P.Damp,
+                                    P.Stereo};
     Stages stages(shaper, chamber, matcher);
     StageChunk chunk;
     float dryL[kStageChunk], dryR[kStageChunk], sub[kStageChunk];

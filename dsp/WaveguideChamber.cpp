@@ -55,19 +55,21 @@ void hadamard8(const float (&in)[8], float (&out)[8]) {
     }
 }
 
-float dampingBase(int32_t shapeMode) {
+float dampingBase(ShapeMode shapeMode) {
     switch (shapeMode) {
-    case 3: // Wood
+    case ShapeMode::Wood:
         return 0.52f;
-    case 2: // Prism
+    case ShapeMode::Prism:
         return 0.14f;
-    default: // Smooth, StarFold
-        return 0.28f;
+    case ShapeMode::Smooth:
+    case ShapeMode::StarFold:
+        break;
     }
+    return 0.28f;
 }
 } // namespace
 
-float chamberDampingCoefficient(float damp, int32_t shapeMode) {
+float chamberDampingCoefficient(float damp, ShapeMode shapeMode) {
     const float g = 1.0f - (damp * 0.45f + dampingBase(shapeMode));
     return std::clamp(g, 0.06f, 0.88f);
 }
@@ -99,8 +101,8 @@ void WaveguideChamber::reset() {
 }
 
 void WaveguideChamber::process(float inL, float inR, float sides, float star, float angle,
-                               float tune, float decay, float damp, float stereo, int32_t shapeMode,
-                               float& outL, float& outR) {
+                               float tune, float decay, float damp, float stereo,
+                               ShapeMode shapeMode, float& outL, float& outR) {
     const float period = chamberPeriod(sampleRate, tune);
     const float fb = chamberFeedbackGain(decay);
     const float g = chamberDampingCoefficient(damp, shapeMode);

@@ -1,9 +1,10 @@
 #pragma once
+#include "ShapeMode.h"
 #include <cstdint>
 
 // One-pole coefficient of the per-line damping low-pass (larger is brighter): Prism is the
 // brightest mode, Wood the darkest; Damp darkens all of them. Within 0.06..0.88.
-float chamberDampingCoefficient(float damp, int32_t shapeMode);
+float chamberDampingCoefficient(float damp, ShapeMode shapeMode);
 
 // Feedback gain of the network for a Decay of 0..1: 0.25..0.925.
 float chamberFeedbackGain(float decay);
@@ -50,6 +51,6 @@ struct WaveguideChamber {
     void prepare(double rate); // stores the rate and resets
     void reset();
     void process(float inL, float inR, float sides, float star, float angle, float tune,
-                 float decay, float damp, float stereo, int32_t shapeMode, float& outL,
+                 float decay, float damp, float stereo, ShapeMode shapeMode, float& outL,
                  float& outR);
 };

@@ -1,5 +1,4 @@
 #include "editor/BrowserLayout.h"
-#include "dsp/SoundConstants.h"
 #include "editor/ChassisLayout.h"
 #include "plugin/FactoryPresets.h"
 #include <algorithm>
@@ -14,16 +13,6 @@ bool inListColumn(float x, float y) {
     return x >= kBrowserListX && x <= kBrowserListX + kBrowserListW && y >= kBrowserListTop;
 }
 } // namespace
-
-LayoutRect browserCategoryRect(int32_t row) {
-    return {kBrowserCategoryX, kBrowserCategoryTop + kBrowserCategoryPitch * float(row),
-            kBrowserCategoryW, kBrowserCategoryH};
-}
-
-LayoutRect browserListRect(int32_t row) {
-    return {kBrowserListX, kBrowserListTop + kBrowserListPitch * float(row), kBrowserListW,
-            kBrowserListH};
-}
 
 bool hitBrowserClose(float x, float y) {
     return rectContains(kBrowserClose, x, y);
@@ -43,7 +32,7 @@ int32_t hitBrowserRow(float x, float y) {
 }
 
 bool browserPressClosesPanel(float x, float y) {
-    if (y < kBrowserTop) return false;
+    if (y < kTopBarHeight) return false;
     const LayoutRect& p = kBrowserPanel;
     return x < p.x || x > p.x + p.w || y < p.y || y > p.y + p.h;
 }
@@ -68,7 +57,7 @@ int32_t browserNotePreset(const int32_t* list, int32_t count, int32_t scroll, in
         const int32_t k = scroll + hoverRow;
         if (k >= 0 && k < count) m = list[k];
     }
-    return std::min(std::max(m, 0), 95);
+    return std::min(std::max(m, 0), kNumPrograms - 1);
 }
 
 void widenText(const char* source, wchar_t* text, int32_t size) {
@@ -83,18 +72,18 @@ void widenText(const char* source, wchar_t* text, int32_t size) {
 void formatBrowserCount(int32_t count, wchar_t* text) {
     if (!text) return;
     std::swprintf(text, kBrowserCountTextSize,
-                  L"96 FACTORY PRESETS \u00B7 SHOWING %d \u00B7 ESC TO CLOSE", count);
+                  L"%d FACTORY PRESETS \u00B7 SHOWING %d \u00B7 ESC TO CLOSE", kNumPrograms, count);
 }
 
 void formatBrowserCategory(int32_t category, wchar_t* text) {
     if (!text) return;
-    if (category < 0 || category >= 8) {
-        std::swprintf(text, kBrowserCategoryTextSize, L"ALL PRESETS (96)");
+    if (category < 0 || category >= kNumPresetCategories) {
+        std::swprintf(text, kBrowserCategoryTextSize, L"ALL PRESETS (%d)", kNumPrograms);
         return;
     }
     wchar_t name[kBrowserCategoryTextSize];
     widenText(kPresetCategories[category], name, kBrowserCategoryTextSize);
-    std::swprintf(text, kBrowserCategoryTextSize, L"%ls (12)", name);
+    std::swprintf(text, kBrowserCategoryTextSize, L"%ls (%d)", name, kPresetsPerCategory);
 }
 
 void formatBrowserNumber(int32_t preset, wchar_t* text) {
@@ -104,10 +93,8 @@ void formatBrowserNumber(int32_t preset, wchar_t* text) {
 
 void formatBrowserDetails(const FactoryPreset& preset, wchar_t* text) {
     if (!text) return;
-    const int32_t mode = std::min(std::max(preset.values.ShapeMode, 0), 3);
-    const int32_t n =
-        std::min(std::max(roundHalfAway(preset.values.TuneMidi), int32_t(kLowestTuneNote)),
-                 int32_t(kHighestTuneNote));
+    const int32_t mode = shapeModeIndex(shapeModeOf(preset.values.ShapeMode));
+    const int32_t n = rootNote(preset.values.TuneMidi);
     std::swprintf(text, kBrowserDetailTextSize, L"%.1f-GON \u00B7 %ls \u00B7 %ls%d",
                   double(preset.values.Sides), kShapeModeButtons[mode].label,
                   kNoteNamesWide[n % 12], n / 12 - 1);

@@ -1,20 +1,22 @@
 #pragma once
 #include "editor/EditorGeometry.h"
+#include "editor/EditorLayout.h"
+#include "plugin/FactoryPresets.h"
 #include <cstdint>
-
-struct FactoryPreset;
 
 // The preset browser overlay ("POLYGON VAULT"): a category column of nine rows (all
 // presets, then the eight categories) and a list of ten visible rows over the filtered
-// presets. Drawing, hit testing and scrolling read these constants. Logical pixels.
+// presets. Drawing, hit testing and scrolling read these constants. Logical pixels; the
+// panel is the layout table's, and the overlay takes all input below the top bar.
 
-constexpr float kBrowserTop = 50.0f; // the overlay takes input below the top bar
-constexpr LayoutRect kBrowserPanel = {110, 62, 1020, 462};
+constexpr LayoutRect kBrowserPanel = panelRect(kPanelBrowser);
 constexpr LayoutRect kBrowserHeader = {111, 63, 1018, 38};
 constexpr LayoutRect kBrowserClose = {1054, 69, 64, 24};
 constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
 
-constexpr int32_t kBrowserCategoryRows = 9; // row 0 is "ALL PRESETS", row r is category r - 1
+// Row 0 is "ALL PRESETS", row r is category r - 1; each category holds the same share.
+constexpr int32_t kBrowserCategoryRows = kNumPresetCategories + 1;
+constexpr int32_t kPresetsPerCategory = kNumPrograms / kNumPresetCategories;
 constexpr float kBrowserCategoryX = 120.0f, kBrowserCategoryW = 214.0f;
 constexpr float kBrowserCategoryTop = 106.0f, kBrowserCategoryPitch = 35.0f;
 constexpr float kBrowserCategoryH = 30.0f;
@@ -26,8 +28,14 @@ constexpr float kBrowserListH = 31.0f;
 
 constexpr int32_t kBrowserScrollStep = 2; // rows per wheel notch
 
-LayoutRect browserCategoryRect(int32_t row); // row 0..8
-LayoutRect browserListRect(int32_t row);     // visible row 0..9
+constexpr LayoutRect browserCategoryRect(int32_t row) { // row 0..8
+    return {kBrowserCategoryX, kBrowserCategoryTop + kBrowserCategoryPitch * float(row),
+            kBrowserCategoryW, kBrowserCategoryH};
+}
+constexpr LayoutRect browserListRect(int32_t row) { // visible row 0..9
+    return {kBrowserListX, kBrowserListTop + kBrowserListPitch * float(row), kBrowserListW,
+            kBrowserListH};
+}
 
 // Hit tests at a logical point. A category row answers -1 for "ALL PRESETS", 0..7 for a
 // category and -2 for none; a list row answers its visible row 0..9 or -1 (an empty row
@@ -44,7 +52,7 @@ int32_t clampBrowserScroll(int32_t scroll, int32_t count);
 int32_t browserScrollAfterWheel(int32_t scroll, int32_t count, bool up);
 
 // The preset the engineer's note describes: the hovered row's preset when that row holds
-// one, else the current program; always 0..95.
+// one, else the current program; always one of the programs.
 int32_t browserNotePreset(const int32_t* list, int32_t count, int32_t scroll, int32_t hoverRow,
                           int32_t currentProgram);
 

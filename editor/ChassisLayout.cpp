@@ -1,5 +1,4 @@
 #include "editor/ChassisLayout.h"
-#include "dsp/SoundConstants.h"
 #include "plugin/ParameterTable.h"
 #include <algorithm>
 #include <cmath>
@@ -13,9 +12,6 @@ const ChassisButton kShapeModeButtons[kShapeModeButtonCount] = {
 };
 
 namespace {
-constexpr int32_t kLowestNote = int32_t(kLowestTuneNote);
-constexpr int32_t kHighestNote = int32_t(kHighestTuneNote);
-
 // Two rows of six notes, 75.2 px apart, 29 px between the rows.
 constexpr ChassisButton noteButton(int32_t k) {
     return {kNoteNamesWide[k],
@@ -67,10 +63,10 @@ int32_t hitOutputToggle(float x, float y) {
 
 RootPitch rootPitchFromTune(float tuneMidi) {
     RootPitch root{};
-    const int32_t n = std::min(std::max(roundHalfAway(tuneMidi), kLowestNote), kHighestNote);
+    const int32_t n = rootNote(tuneMidi);
     root.note = n;
     root.pitchClass = n % 12;
-    root.octaveButton = std::min(std::max(n / 12 - 1, 1), 5);
+    root.octaveButton = std::min(std::max(n / 12 - 1, 1), kOctaveButtonCount);
     root.octaveName = n / 12 - 1;
     root.hz = std::pow(2.0, (n - 69) / 12.0) * 440.0;
     return root;

@@ -21,14 +21,14 @@ struct OutputToggle {
     int32_t parameter;
 };
 
-constexpr int32_t kShapeModeButtonCount = 4;
+constexpr int32_t kShapeModeButtonCount = kShapeModeCount; // index = ShapeMode
 constexpr int32_t kNoteButtonCount = 12;
 constexpr int32_t kOctaveButtonCount = 5;
 constexpr int32_t kOutputToggleCount = 3;
 
-extern const ChassisButton kShapeModeButtons[kShapeModeButtonCount]; // index = ShapeMode
-extern const ChassisButton kNoteButtons[kNoteButtonCount];           // index = pitch class
-extern const ChassisButton kOctaveButtons[kOctaveButtonCount];       // index = octave - 1
+extern const ChassisButton kShapeModeButtons[kShapeModeButtonCount];
+extern const ChassisButton kNoteButtons[kNoteButtonCount];     // index = pitch class
+extern const ChassisButton kOctaveButtons[kOctaveButtonCount]; // index = octave - 1
 extern const OutputToggle kOutputToggles[kOutputToggleCount];
 
 constexpr float kShapeModeFontPx = 9.2f;

@@ -21,8 +21,8 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
     const bool hovered = state.hoverKnob == k, entry = isEntryTarget(state, knob),
                dragging = state.dragKnob == k;
     auto draw = [&] {
-        drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText, knob.bipolar,
-                 hovered, entry, dragging, knob.accent);
+        drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText,
+                 knob.bipolar(), hovered, entry, dragging, knob.accent);
     };
     // A typed value's popup may reach over a neighbour's area: while one shows, every knob
     // is drawn.

@@ -8,3 +8,7 @@ int32_t roundHalfAway(float v) {
     if (r <= -2147483648.0f) return INT32_MIN;
     return int32_t(r);
 }
+
+int32_t rootNote(float tuneMidi) {
+    return clampNote(roundHalfAway(tuneMidi));
+}

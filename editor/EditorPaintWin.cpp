@@ -3,6 +3,7 @@
 // one block transfer out. The whole window is painted on every paint.
 #include "editor/ControlPanels.h"
 #include "editor/EditorInput.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
 #include "editor/PolygonWell.h"
@@ -188,11 +189,7 @@ void drawStaticLayer(GpGraphics* g) {
     drawBackground(g);
     drawWindowDots(g);
     drawHeader(g, 80, 11);
-    drawSectionPanel(g, 16, 58, 718, 466,
-                     L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)");
-    drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
-    drawSectionPanel(g, 16, 534, 1208, 212,
-                     L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
+    drawSectionPanels(g);
     drawPolygonWellDisc(g);
 }
 
@@ -236,13 +233,21 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
     }
 }
 
+void drawSectionPanels(GpGraphics* g) {
+    for (EditorPanel section : kSectionPanels) {
+        const EditorPanelRow& row = kEditorPanels[section];
+        drawSectionPanel(g, row.rect.x, row.rect.y, row.rect.w, row.rect.h, row.title);
+    }
+}
+
 void drawBackground(GpGraphics* g) {
-    if (OwnedBrush fill = makeLinearBrush(0, 0, 0, 760, 0xFF131416u, 0xFF0B0C0Eu))
-        GdipFillRectangle(g, fill, 0, 0, 1240, 760);
+    constexpr float W = kEditorWidth, H = kEditorHeight;
+    if (OwnedBrush fill = makeLinearBrush(0, 0, 0, H, 0xFF131416u, 0xFF0B0C0Eu))
+        GdipFillRectangle(g, fill, 0, 0, W, H);
     // Faint scan lines on every third row.
     if (OwnedPen scan = makePen(0x06FFFFFFu, 1.0f))
-        for (int32_t y = 2; y < 760; y += 3)
-            GdipDrawLine(g, scan, 0, float(y), 1240, float(y));
+        for (int32_t y = 2; y < int32_t(H); y += 3)
+            GdipDrawLine(g, scan, 0, float(y), W, float(y));
     // A soft glow from above the top bar.
     GpPath* rawPath = nullptr;
     if (GdipCreatePath(FillModeAlternate, &rawPath) == Ok) {
@@ -258,10 +263,11 @@ void drawBackground(GpGraphics* g) {
             GdipFillPath(g, brush, glow);
         }
     }
-    if (OwnedBrush bar = makeLinearBrush(0, 0, 0, 50, 0xFF1E1F23u, 0xFF141518u))
-        GdipFillRectangle(g, bar, 0, 0, 1240, 50);
-    drawLine(g, 1, 1, 1238, 1, 0x2AE8EBF0u, 1.0f);
-    drawLine(g, 0, 50, 1240, 50, 0xD2383A3Fu, 1.0f);
+    const LayoutRect& bar = panelRect(kPanelTopBar);
+    if (OwnedBrush fill = makeLinearBrush(0, bar.y, 0, bar.y + bar.h, 0xFF1E1F23u, 0xFF141518u))
+        GdipFillRectangle(g, fill, bar.x, bar.y, bar.w, bar.h);
+    drawLine(g, 1, 1, W - 2, 1, 0x2AE8EBF0u, 1.0f);
+    drawLine(g, 0, bar.y + bar.h, W, bar.y + bar.h, 0xD2383A3Fu, 1.0f);
     if (OwnedPen border = makePen(0xAF3E4148u, 1.0f))
-        GdipDrawRectangle(g, border, 0.5f, 0.5f, 1239, 759);
+        GdipDrawRectangle(g, border, 0.5f, 0.5f, W - 1, H - 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "drawing/PaintTiles.h"
 #include "editor/EditorInputState.h"
+#include "editor/EditorLayout.h"
 #include "plugin/GuestPort.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
@@ -69,7 +70,7 @@ struct EditorState {
     EditorState(const EditorState&) = delete;
     EditorState& operator=(const EditorState&) = delete;
 
-    EditorPort& port; // the instance
+    EditorPort& port; // the editor
 
     // Window.
     void* editorWindow = nullptr;

@@ -51,6 +51,8 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor);
 
 // Sections drawn by the paint frame.
 void drawBackground(GpGraphics* g);
+// The three section panels of the layout table, with their titles.
+void drawSectionPanels(GpGraphics* g);
 void drawWindowDots(GpGraphics* g);
 void drawHeader(GpGraphics* g, float x, float y); // the title block; (80, 11) in the editor
 void drawTopBarButtons(GpGraphics* g, const HeaderState& state);

@@ -20,10 +20,6 @@ HMODULE thisModule(DWORD extraFlags = 0) {
     return module ? module : GetModuleHandleW(nullptr);
 }
 
-int32_t deviceSize(float zoom, float logical) {
-    return int32_t(zoom * logical + 0.5f);
-}
-
 void registerEditorClass() {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
@@ -89,8 +85,8 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     const DWORD style =
         parentWindow ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     editor.displayScale = readDisplayScale(parentWindow);
-    const int32_t width = deviceSize(editor.deviceScale(), 1240.0f);
-    const int32_t height = deviceSize(editor.deviceScale(), 760.0f);
+    const int32_t width = editorDeviceWidth(editor.deviceScale());
+    const int32_t height = editorDeviceHeight(editor.deviceScale());
     int32_t outerWidth = width, outerHeight = height;
     if (!parentWindow) {
         // A free-standing window gets a frame: its client area is the editor's size.

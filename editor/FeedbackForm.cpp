@@ -4,14 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-const FeedbackFormLayout kFeedbackForm = {
-    {320, 96, 600, 440},
-    {{344, 150, 132, 28}, {482, 150, 132, 28}, {620, 150, 132, 28}, {758, 150, 138, 28}},
-    {344, 212, 552, 236},
-    {344, 474, 150, 32},
-    {776, 474, 120, 32},
-};
-
 namespace {
 
 // JSON string contents: quotes, backslashes and control characters escaped.

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/EditorGeometry.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorState.h"
 #include <cstdint>
 #include <string>
@@ -19,7 +20,13 @@ struct FeedbackFormLayout {
     LayoutRect close;
 };
 
-extern const FeedbackFormLayout kFeedbackForm;
+inline constexpr FeedbackFormLayout kFeedbackForm = {
+    panelRect(kPanelFeedback),
+    {{344, 150, 132, 28}, {482, 150, 132, 28}, {620, 150, 132, 28}, {758, 150, 138, 28}},
+    {344, 212, 552, 236},
+    {344, 474, 150, 32},
+    {776, 474, 120, 32},
+};
 
 // The message keeps to what its field shows; the buffer holds more.
 constexpr int32_t kFeedbackMessageLimit = 720;

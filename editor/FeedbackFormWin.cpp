@@ -25,7 +25,8 @@ void drawFeedbackForm(GpGraphics* g, const EditorState& editor) {
     const FeedbackFormLayout& f = kFeedbackForm;
 
     // The whole editor dims: while the form is open it takes every press and key.
-    fillRect(g, 0, 0, 1240, 760, 0xC3050607u);
+    const LayoutRect& shade = panelRect(kPanelFeedbackShade);
+    fillRect(g, shade.x, shade.y, shade.w, shade.h, 0xC3050607u);
     OwnedBrush panelFill = makeLinearBrush(f.panel.x, f.panel.y, f.panel.x, f.panel.y + f.panel.h,
                                            0xFF18191Cu, 0xFF0E0F11u);
     OwnedPen panelRim = makePen(withAlpha(kAmber, 0xEB), 1.4f);

@@ -18,33 +18,10 @@ const wchar_t* versionLabel() {
     }();
     return label.c_str();
 }
-
-constexpr uint32_t kNeutralAccent = 0xFFD4D8DE;
-constexpr uint32_t kAmberAccent = 0xFFDA8E3A;
-constexpr uint32_t kRedAccent = 0xFFC64C42;
-
 void copyWide(wchar_t* out, size_t capacity, const wchar_t* text) {
     std::swprintf(out, capacity, L"%ls", text);
 }
 } // namespace
-
-const WindowDotSpec kWindowDots[3] = {
-    {16, 19, 0xFFC44E44},
-    {34, 19, 0xFFD6963E},
-    {52, 19, 0xFF6CA678},
-};
-
-const TopBarButtonSpec kTopBarButtons[kTopBarButtonCount] = {
-    {320, 26, 10.0f, kNeutralAccent}, // previous program
-    {350, 258, 9.4f, kAmberAccent},   // program label
-    {612, 26, 10.0f, kNeutralAccent}, // next program
-    {656, 54, 8.6f, kAmberAccent},    // A/B slot
-    {716, 56, 8.4f, kNeutralAccent},  // copy slot
-    {788, 76, 8.5f, kAmberAccent},    // recover the session
-    {872, 86, 8.5f, kNeutralAccent},  // feedback
-    {966, 80, 8.5f, kAmberAccent},    // version / update
-    {1160, 64, 8.5f, kRedAccent},     // bypass
-};
 
 HeaderState headerStateOf(const EditorState& editor) {
     HeaderState s;

@@ -1,6 +1,7 @@
 #pragma once
 // The top bar's portable geometry and texts: the three window dots, the nine buttons with
 // their labels and states, and the hit tests of both. Logical pixels; colours ARGB.
+#include "drawing/LayoutRect.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -8,8 +9,20 @@ struct EditorState;
 
 constexpr float kTopBarButtonY = 12.0f;
 constexpr float kTopBarButtonHeight = 26.0f;
-constexpr int32_t kTopBarButtonCount = 9;
-constexpr int32_t kRecoverButton = 5; // drawn and clickable only while a vault exists
+// The top bar's buttons by index, in the bar's order from the left.
+enum TopBarButton : int32_t {
+    kTopBarPrevious,
+    kTopBarProgram,
+    kTopBarNext,
+    kTopBarSlot,
+    kTopBarCopy,
+    kTopBarRecover, // drawn and clickable only while a vault exists
+    kTopBarFeedback,
+    kTopBarVersion,
+    kTopBarBypass,
+    kTopBarButtonCount,
+};
+constexpr int32_t kRecoverButton = kTopBarRecover;
 
 enum WindowDot : int32_t { kDotHide = 0, kDotZoom = 1, kDotBrowser = 2 };
 
@@ -17,15 +30,41 @@ struct WindowDotSpec {
     float x, y; // top-left corner of the 11 x 11 box
     uint32_t colour;
 };
-extern const WindowDotSpec kWindowDots[3];
+inline constexpr WindowDotSpec kWindowDots[3] = {
+    {16, 19, 0xFFC44E44},
+    {34, 19, 0xFFD6963E},
+    {52, 19, 0xFF6CA678},
+};
 constexpr float kWindowDotSize = 11.0f;
+constexpr LayoutRect windowDotRect(int32_t dot) {
+    return {kWindowDots[dot].x, kWindowDots[dot].y, kWindowDotSize, kWindowDotSize};
+}
 
 struct TopBarButtonSpec {
     float x, width;
     float fontPx;
     uint32_t accent;
 };
-extern const TopBarButtonSpec kTopBarButtons[kTopBarButtonCount];
+namespace top_bar {
+constexpr uint32_t kNeutralAccent = 0xFFD4D8DE;
+constexpr uint32_t kAmberAccent = 0xFFDA8E3A;
+constexpr uint32_t kRedAccent = 0xFFC64C42;
+} // namespace top_bar
+inline constexpr TopBarButtonSpec kTopBarButtons[kTopBarButtonCount] = {
+    {320, 26, 10.0f, top_bar::kNeutralAccent}, // previous program
+    {350, 258, 9.4f, top_bar::kAmberAccent},   // program label
+    {612, 26, 10.0f, top_bar::kNeutralAccent}, // next program
+    {656, 54, 8.6f, top_bar::kAmberAccent},    // A/B slot
+    {716, 56, 8.4f, top_bar::kNeutralAccent},  // copy slot
+    {788, 76, 8.5f, top_bar::kAmberAccent},    // recover the session
+    {872, 86, 8.5f, top_bar::kNeutralAccent},  // feedback
+    {966, 80, 8.5f, top_bar::kAmberAccent},    // version / update
+    {1160, 64, 8.5f, top_bar::kRedAccent},     // bypass
+};
+constexpr LayoutRect topBarButtonRect(int32_t button) {
+    return {kTopBarButtons[button].x, kTopBarButtonY, kTopBarButtons[button].width,
+            kTopBarButtonHeight};
+}
 
 // What the bar shows; everything it draws comes from here.
 struct HeaderState {

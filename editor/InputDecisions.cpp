@@ -1,4 +1,5 @@
 #include "editor/InputDecisions.h"
+#include "plugin/ParameterTable.h"
 #include <algorithm>
 #include <cmath>
 
@@ -39,8 +40,12 @@ PolygonDragValues polygonDragValues(float startSides, float startStar, int32_t s
     const float scale = fine ? kPolygonFine : 1.0f;
     const float z = usableZoom(zoom);
     PolygonDragValues v;
-    v.sides = clampTo(startSides + float(x - startX) / z * kSidesPerPixel * scale, 3.0f, 12.0f);
-    v.star = clampTo(startStar + float(startY - y) / z * kStarPerPixel * scale, 0.0f, 1.0f);
+    const ParameterRow& sides = kParameterTable[kSides];
+    const ParameterRow& star = kParameterTable[kStarTeeth];
+    v.sides =
+        clampTo(startSides + float(x - startX) / z * kSidesPerPixel * scale, sides.low, sides.high);
+    v.star =
+        clampTo(startStar + float(startY - y) / z * kStarPerPixel * scale, star.low, star.high);
     return v;
 }
 

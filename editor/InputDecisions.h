@@ -9,8 +9,8 @@
 float knobDragValue(float startValue, int32_t startY, int32_t y, float zoom, bool fine);
 
 struct PolygonDragValues {
-    float sides; // 3..12
-    float star;  // 0..1
+    float sides; // within the Sides range
+    float star;  // within the StarTeeth range
 };
 // Polygon drag: right morphs towards more sides (31.25 logical px per side), up deepens
 // the star (222.2 px for the whole range); a quarter of that with Shift.

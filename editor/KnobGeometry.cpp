@@ -10,11 +10,21 @@ float knobPlateWidth(float r) {
     return r <= 25.0f ? 62.0f : 68.0f;
 }
 
-LayoutRect knobTileArea(float cx, float cy, float r) {
+KnobShape knobShape(float cx, float cy, float r) {
     const float R = r + knobRingOffset(r);
-    const float half = std::max(std::max(R + 6.0f, knobPlateWidth(r) / 2 + 2.0f), 50.0f);
-    const float top = cy - R - 22.0f;           // the label's box starts at cy - R - 21
-    const float bottom = cy + R + 6.0f + 20.5f; // the plate: 18.5 high, 6 below the bezel
+    const float plateWidth = knobPlateWidth(r);
+    KnobShape shape;
+    shape.bezel = R;
+    shape.label = {cx - 60, cy - R - 21, 120, 20};
+    shape.plate = {cx - plateWidth / 2, cy + R + 6, plateWidth, 18.5f};
+    return shape;
+}
+
+LayoutRect knobTileArea(float cx, float cy, float r) {
+    const KnobShape shape = knobShape(cx, cy, r);
+    const float half = std::max(std::max(shape.bezel + 6.0f, shape.plate.w / 2 + 2.0f), 50.0f);
+    const float top = shape.label.y - 1;
+    const float bottom = shape.plate.y + shape.plate.h + 2;
     return {cx - half, top, 2 * half, bottom - top};
 }
 

@@ -16,6 +16,14 @@ struct KnobArc {
 float knobRingOffset(float r);
 // Width of the value plate under the knob.
 float knobPlateWidth(float r);
+// Where the parts of a knob of radius r centred at (cx, cy) go: the renderer draws them
+// there and the paint keeps their tile from the same numbers.
+struct KnobShape {
+    float bezel;      // radius of the bezel's edge: r + knobRingOffset(r)
+    LayoutRect label; // the label's box, above the bezel
+    LayoutRect plate; // the value plate, below the bezel
+};
+KnobShape knobShape(float cx, float cy, float r);
 // Everything a knob centred at (cx, cy) draws: its label above, the body with its bezel
 // and shadows, the arcs, the entry ring and the value plate below, with a pixel to spare
 // for anti-aliased edges; at least 100 wide, so the longest label fits.

@@ -230,8 +230,8 @@ void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, 
               const wchar_t* label, const wchar_t* valueText, bool bipolar, bool hovered,
               bool entryTarget, bool dragging, Argb accent) {
     value = clampKnobValue(value);
-    const float ring = knobRingOffset(r);
-    const float R = r + ring;
+    const KnobShape shape = knobShape(cx, cy, r);
+    const float R = shape.bezel;
 
     // The body is rendered once per radius (its face 4x supersampled) and kept: a paint
     // copies it and adds the few strokes that show the value. Without a cached body the
@@ -278,19 +278,20 @@ void drawKnob(GpGraphics* g, KnobFaceCache& faces, float cx, float cy, float r, 
         if (over) GdipDrawLine(g, over, a.x, a.y, b.x, b.y);
     }
 
-    if (label && *label)
+    if (label && *label) {
+        const LayoutRect& box = shape.label;
         drawTextCentred(g, label, {kUiFamily, 8.6f, true, hovered ? 0xFFEEF0F4u : 0xFF94989Eu},
-                        cx - 60, cy - R - 11 - 10, 120, 20);
+                        box.x, box.y, box.w, box.h);
+    }
 
     if (valueText && *valueText) {
-        const float pw = knobPlateWidth(r);
-        const float px = cx - pw / 2, py = cy + R + 6;
+        const LayoutRect& p = shape.plate;
         OwnedBrush plate = makeSolidBrush(0xFF090A0Cu);
         OwnedPen rim =
             makePen(hovered || entryTarget ? withAlpha(accent, 0xC3) : 0xAF2C2E34u, 1.0f);
-        drawRoundedRect(g, px, py, pw, 18.5f, 3, plate, rim);
+        drawRoundedRect(g, p.x, p.y, p.w, p.h, 3, plate, rim);
         drawTextCentred(g, valueText,
-                        {kMonoFamily, 9.2f, false, dragging || hovered ? accent : 0xFFDEE1E6u}, px,
-                        py, pw, 18.5f);
+                        {kMonoFamily, 9.2f, false, dragging || hovered ? accent : 0xFFDEE1E6u}, p.x,
+                        p.y, p.w, p.h);
     }
 }

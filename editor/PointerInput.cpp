@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kZoomFull = 1.0f;
 constexpr float kZoomSmall = 0.8f;
-constexpr int32_t kLowestNote = 24, kHighestNote = 84;
 
 struct LogicalPoint {
     float x, y;
@@ -29,34 +28,15 @@ LogicalPoint logicalPoint(const EditorState& editor, int32_t x, int32_t y) {
     return {logicalFromDevice(x, scale), logicalFromDevice(y, scale)};
 }
 
-// The top bar is everything above the browser's overlay.
 bool inTopBar(const LogicalPoint& p) {
-    return p.y < kBrowserTop;
+    return p.y < kTopBarHeight;
 }
-
-// The top bar's buttons by index, in the bar's order from the left.
-enum TopBarButton : int32_t {
-    kTopBarPrevious,
-    kTopBarProgram,
-    kTopBarNext,
-    kTopBarSlot,
-    kTopBarCopy,
-    kTopBarRecover,
-    kTopBarFeedback,
-    kTopBarVersion,
-    kTopBarBypass,
-};
-static_assert(kTopBarRecover == kRecoverButton && kTopBarBypass + 1 == kTopBarButtonCount);
 
 // A button of the chassis sets its parameter after an undo snapshot; the value is the
 // plain value's normalized form from the parameter table.
 void setPlainFromButton(EditorState& editor, int32_t index, const ParameterSet& changed) {
     editor.port.pushUndoSnapshot();
     editor.port.editParameter(index, normalizedFromPlain(changed, index));
-}
-
-int32_t clampNote(int32_t note) {
-    return std::min(std::max(note, kLowestNote), kHighestNote);
 }
 
 uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
@@ -378,14 +358,6 @@ uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, b
     }
     repaintEditor(editor);
     return kPointerNothing;
-}
-
-int32_t editorDeviceWidth(float zoom) {
-    return int32_t(zoom * 1240.0f + 0.5f);
-}
-
-int32_t editorDeviceHeight(float zoom) {
-    return int32_t(zoom * 760.0f + 0.5f);
 }
 
 void editorWindowResized(EditorState& editor) {

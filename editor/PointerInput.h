@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/EditorLayout.h"
 #include "editor/EditorState.h"
 #include <cstdint>
 
@@ -36,7 +37,5 @@ uint32_t editorRelease(EditorState& editor);
 uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift,
                      uint64_t now);
 
-// The logical size of the editor at its zoom, in device pixels, and the host told of it.
-int32_t editorDeviceWidth(float zoom);
-int32_t editorDeviceHeight(float zoom);
+// The host told of the editor's size at its zoom (editorDeviceWidth, editorDeviceHeight).
 void editorWindowResized(EditorState& editor);

@@ -13,6 +13,3 @@ PresetBrowserState presetBrowserStateOf(const EditorState& editor) {
     state.hoverClose = e.hoverBrowserClose;
     return state;
 }
-
-static_assert(sizeof(PresetBrowserState::list) / sizeof(int32_t) >= kNumPrograms,
-              "the browser's list holds every factory preset");

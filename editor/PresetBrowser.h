@@ -1,6 +1,7 @@
 #pragma once
 // Drawing the preset browser overlay ("POLYGON VAULT"); its layout, hit tests and texts
 // are editor/BrowserLayout.h.
+#include "plugin/FactoryPresets.h"
 #include <cstdint>
 
 namespace Gdiplus {
@@ -12,7 +13,7 @@ struct EditorState;
 struct PresetBrowserState {
     int32_t category = -1; // -1: all presets
     int32_t currentProgram = 0;
-    int32_t list[96] = {};
+    int32_t list[kNumPrograms] = {};
     int32_t count = 0;
     int32_t scroll = 0;
     int32_t hoverCategory = -2; // -2 none, -1 "ALL PRESETS", 0..7

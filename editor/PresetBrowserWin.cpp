@@ -21,7 +21,8 @@ void drawRowShape(GpGraphics* g, const LayoutRect& r, Argb fill, Argb outline) {
 }
 
 void drawFrame(GpGraphics* g, const PresetBrowserState& state) {
-    fillRect(g, 0, kBrowserTop, 1240, 760 - kBrowserTop, 0xC3050607);
+    const LayoutRect& shade = panelRect(kPanelBrowserShade);
+    fillRect(g, shade.x, shade.y, shade.w, shade.h, 0xC3050607);
 
     const LayoutRect& p = kBrowserPanel;
     OwnedBrush body = makeLinearBrush(p.x, p.y, p.x, p.y + p.h, 0xFF18191C, 0xFF0E0F11);
@@ -68,7 +69,7 @@ void drawList(GpGraphics* g, const PresetBrowserState& state) {
         const int32_t k = state.scroll + l;
         if (k < 0 || k >= state.count) break;
         const int32_t preset = state.list[k];
-        if (preset < 0 || preset >= 96) break;
+        if (preset < 0 || preset >= kNumPrograms) break;
         const FactoryPreset& entry = kFactoryPresets[preset];
         const LayoutRect row = browserListRect(l);
         const bool current = preset == state.currentProgram;

@@ -31,25 +31,30 @@ bool hitPolygonWell(float x, float y) {
     return dx * dx + dy * dy <= kWellDiscRadius * kWellDiscRadius;
 }
 
-WellColours wellColoursForShapeMode(int32_t shapeMode) {
-    static const WellColours kColours[4] = {
+WellColours wellColoursForShapeMode(ShapeMode shapeMode) {
+    static const WellColours kColours[kShapeModeCount] = {
         {0xFFD8DCE2, 0xFFD88A38}, // smooth
         {0xFFE08A38, 0xFFE6B870}, // star fold
         {0xFFA6B6C6, 0xFFDEE2E6}, // glass prism
         {0xFFCC844A, 0xFFB2AA9C}, // wood body
     };
-    return kColours[shapeMode >= 0 && shapeMode < 4 ? shapeMode : 0];
+    return kColours[shapeModeIndex(shapeMode)];
+}
+
+ShapeMode wellShapeMode(int32_t stored) {
+    return stored >= 0 && stored < kShapeModeCount ? shapeModeOf(stored) : ShapeMode::Smooth;
 }
 
 void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapshot,
                          WellGeometry& out) {
-    out.colours = wellColoursForShapeMode(params.ShapeMode);
+    out.colours = wellColoursForShapeMode(wellShapeMode(params.ShapeMode));
     const float envelope = std::min(std::max(finiteOr(snapshot.envelope, 0.0f), 0.0f), 1.0f);
     const float w = (envelope * 0.06f + 0.94f) * kWellContourRadius;
     out.baseRadius = w;
 
-    const float rawSides = finiteOr(snapshot.sides, 3.0f);
-    const float s = std::min(std::max(rawSides, 3.0f), 12.0f);
+    const ParameterRow& sides = kParameterTable[kSides];
+    const float rawSides = finiteOr(snapshot.sides, sides.low);
+    const float s = std::min(std::max(rawSides, sides.low), sides.high);
     const float t = finiteOr(snapshot.star, 0.0f);
     const float rho = finiteOr(snapshot.angle, 0.0f);
     const float sigma = finiteOr(params.Stereo, 0.0f) * kHalfPi + rho;
@@ -77,7 +82,8 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
     // The markers sit on the base circle, spaced by the unrounded side count, so a
     // fractional count leaves a gap where the ring does not close. They start at the
     // contour's reference vertex (the angle rho), so for a whole count each marks a vertex.
-    out.markerCount = std::min(std::max(roundHalfAway(rawSides), 3), kWellMaxMarkers);
+    out.markerCount =
+        std::min(std::max(roundHalfAway(rawSides), int32_t(sides.low)), kWellMaxMarkers);
     const float step = kTwoPi / (rawSides > 0.0f ? rawSides : s);
     for (int32_t i = 0; i < out.markerCount; ++i)
         out.markers[i] = pointAt(w, float(i) * step + rho);
@@ -90,8 +96,7 @@ void formatWellSides(const LiveSnapshot& snapshot, wchar_t* text) {
 
 void formatWellNote(const ParameterSet& params, wchar_t* text) {
     if (!text) return;
-    const int32_t n = std::min(std::max(roundHalfAway(params.TuneMidi), int32_t(kLowestTuneNote)),
-                               int32_t(kHighestTuneNote));
+    const int32_t n = rootNote(params.TuneMidi);
     std::swprintf(text, kWellNumberTextSize, L"%ls%d", kNoteNamesWide[n % 12], n / 12 - 1);
 }
 

@@ -27,7 +27,7 @@ constexpr LayoutRect kWellHintText = {28, 499, 694, 18};
 
 constexpr int32_t kWellContourPoints = 128;
 constexpr int32_t kWellChamberPoints = 8;
-constexpr int32_t kWellMaxMarkers = 12;
+constexpr int32_t kWellMaxMarkers = int32_t(kParameterTable[kSides].high); // one per side
 
 // True when a logical point lies on the well's disc.
 bool hitPolygonWell(float x, float y);
@@ -37,7 +37,9 @@ struct WellColours {
     uint32_t line;
     uint32_t second;
 };
-WellColours wellColoursForShapeMode(int32_t shapeMode);
+WellColours wellColoursForShapeMode(ShapeMode shapeMode);
+// The mode a parameter set's stored value draws in: a value that is no mode draws as Smooth.
+ShapeMode wellShapeMode(int32_t stored);
 
 struct WellPoint {
     float x, y;

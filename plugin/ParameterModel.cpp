@@ -9,9 +9,6 @@
 
 namespace {
 
-const char* const kNoteNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                    "F#", "G",  "Ab", "A",  "Bb", "B"};
-
 float clamp01(float v) {
     v = std::min(std::max(v, 0.0f), 1.0f);
     return v == 0.0f ? 0.0f : v; // a -0 compares equal to 0 and would keep its sign

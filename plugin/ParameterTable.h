@@ -52,7 +52,13 @@ enum class DisplayStyle : uint8_t {
 
 constexpr float kNoReset = -1.0f; // no knob, so no reset gesture and no typed entry
 
-inline constexpr const char* kShapeModeNames[4] = {"Smooth", "StarFold", "Prism", "Wood"};
+inline constexpr const char* kShapeModeNames[kShapeModeCount] = {"Smooth", "StarFold", "Prism",
+                                                                 "Wood"};
+
+// Note names by pitch class: the tuning's host text, its typed values and the editor's
+// note texts.
+inline constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
+                                               "F#", "G",  "Ab", "A",  "Bb", "B"};
 
 struct ParameterRow {
     const char* name;  // the host's name
@@ -67,6 +73,8 @@ struct ParameterRow {
     const char* format; // DisplayStyle::Number only
     // Shown and typed in plain units times this: 100 for percent, 1 for the plain unit.
     float unitScale;
+    // What the editor's knob prints after the number ("%", "\u00B0", " Hz"); "" for none.
+    const wchar_t* knobUnit;
     bool typedWraps; // a typed value wraps round into the range instead of being limited
     const char* const* choiceNames; // Choice rows: the names of low..high
     // Where the plain value lives in ParameterSet: exactly one of the three is set.
@@ -75,12 +83,15 @@ struct ParameterRow {
     bool ParameterSet::*toggle;
 
     constexpr bool hasKnob() const { return resetNormalized >= 0.0f; }
+    // A range either side of zero: its knob's value arc grows from the middle.
+    constexpr bool bipolar() const { return low < 0.0f; }
 };
 
 namespace parameter_rows {
 constexpr ParameterRow continuous(const char* name, const char* label, float low, float high,
                                   float defaultPlain, float reset, const char* format,
-                                  float unitScale, float ParameterSet::*field, bool wraps = false) {
+                                  float unitScale, const wchar_t* knobUnit,
+                                  float ParameterSet::*field, bool wraps = false) {
     return {name,
             label,
             ParameterKind::Continuous,
@@ -91,6 +102,7 @@ constexpr ParameterRow continuous(const char* name, const char* label, float low
             DisplayStyle::Number,
             format,
             unitScale,
+            knobUnit,
             wraps,
             nullptr,
             field,
@@ -108,6 +120,7 @@ constexpr ParameterRow toggle(const char* name, bool defaultOn, bool ParameterSe
             DisplayStyle::OnOff,
             "",
             1.0f,
+            L"",
             false,
             nullptr,
             nullptr,
@@ -118,24 +131,24 @@ constexpr ParameterRow toggle(const char* name, bool defaultOn, bool ParameterSe
 
 // clang-format off
 inline constexpr ParameterRow kParameterTable[kNumParameters] = {
-    {"ShapeMode", "", ParameterKind::Choice, 0.0f, 3.0f, 0.0f, kNoReset, DisplayStyle::ChoiceName,
-     "", 1.0f, false, kShapeModeNames, nullptr, &ParameterSet::ShapeMode, nullptr},
-    //                        name         label  low    high   default reset    format   unit
-    parameter_rows::continuous("Sides",     "gon",  float(kFewestSides), float(kMostSides),  5.0f, 2.0f / 9.0f, "%.2f", 1.0f, &ParameterSet::Sides),
-    parameter_rows::continuous("StarTeeth", "%",    0.0f,   1.0f,  0.25f, 0.25f,  "%.0f", 100.0f, &ParameterSet::StarTeeth),
-    parameter_rows::continuous("Rotation",  "deg",  0.0f, 360.0f,  0.0f,  0.0f,   "%.0f", 1.0f, &ParameterSet::Rotation, true),
-    parameter_rows::continuous("SpinHz",    "Hz",   0.0f, kFastestSpinHz, 0.15f, 0.025f, "%.2f", 1.0f, &ParameterSet::SpinHz),
-    parameter_rows::continuous("Drive",     "%",    0.0f,   1.0f,  0.38f, 0.38f,  "%.0f", 100.0f, &ParameterSet::Drive),
-    parameter_rows::continuous("Chamber",   "%",    0.0f,   1.0f,  0.42f, 0.42f,  "%.0f", 100.0f, &ParameterSet::Chamber),
+    {"ShapeMode", "", ParameterKind::Choice, 0.0f, float(kShapeModeCount - 1), 0.0f, kNoReset, DisplayStyle::ChoiceName,
+     "", 1.0f, L"", false, kShapeModeNames, nullptr, &ParameterSet::ShapeMode, nullptr},
+    //                        name         label  low    high   default reset    format   unit  knob unit
+    parameter_rows::continuous("Sides",     "gon",  float(kFewestSides), float(kMostSides),  5.0f, 2.0f / 9.0f, "%.2f", 1.0f, L"", &ParameterSet::Sides),
+    parameter_rows::continuous("StarTeeth", "%",    0.0f,   1.0f,  0.25f, 0.25f,  "%.0f", 100.0f, L"%", &ParameterSet::StarTeeth),
+    parameter_rows::continuous("Rotation",  "deg",  0.0f, 360.0f,  0.0f,  0.0f,   "%.0f", 1.0f, L"\u00B0", &ParameterSet::Rotation, true),
+    parameter_rows::continuous("SpinHz",    "Hz",   0.0f, kFastestSpinHz, 0.15f, 0.025f, "%.2f", 1.0f, L" Hz", &ParameterSet::SpinHz),
+    parameter_rows::continuous("Drive",     "%",    0.0f,   1.0f,  0.38f, 0.38f,  "%.0f", 100.0f, L"%", &ParameterSet::Drive),
+    parameter_rows::continuous("Chamber",   "%",    0.0f,   1.0f,  0.42f, 0.42f,  "%.0f", 100.0f, L"%", &ParameterSet::Chamber),
     {"TuneMidi", "", ParameterKind::Continuous, kLowestTuneNote, kHighestTuneNote, 48.0f, kNoReset,
-     DisplayStyle::NoteName, "", 1.0f, false, nullptr, &ParameterSet::TuneMidi, nullptr, nullptr},
-    parameter_rows::continuous("Decay",     "%",    0.0f,   1.0f,  0.55f, 0.55f,  "%.0f", 100.0f, &ParameterSet::Decay),
-    parameter_rows::continuous("Damp",      "%",    0.0f,   1.0f,  0.35f, 0.35f,  "%.0f", 100.0f, &ParameterSet::Damp),
-    parameter_rows::continuous("EnvMorph",  "%",   -1.0f,   1.0f,  0.2f,  0.5f,   "%+.0f", 100.0f, &ParameterSet::EnvMorph),
-    parameter_rows::continuous("Stereo",    "%",    0.0f,   1.0f,  0.4f,  0.4f,   "%.0f", 100.0f, &ParameterSet::Stereo),
-    parameter_rows::continuous("Tone",      "%",   -1.0f,   1.0f,  0.0f,  0.5f,   "%+.0f", 100.0f, &ParameterSet::Tone),
-    parameter_rows::continuous("Mix",       "%",    0.0f,   1.0f,  0.85f, 0.85f,  "%.0f", 100.0f, &ParameterSet::Mix),
-    parameter_rows::continuous("OutTrim",   "dB", -kTrimRangeDb, kTrimRangeDb, 0.0f, 0.5f, "%+.1f", 1.0f, &ParameterSet::OutTrim),
+     DisplayStyle::NoteName, "", 1.0f, L"", false, nullptr, &ParameterSet::TuneMidi, nullptr, nullptr},
+    parameter_rows::continuous("Decay",     "%",    0.0f,   1.0f,  0.55f, 0.55f,  "%.0f", 100.0f, L"%", &ParameterSet::Decay),
+    parameter_rows::continuous("Damp",      "%",    0.0f,   1.0f,  0.35f, 0.35f,  "%.0f", 100.0f, L"%", &ParameterSet::Damp),
+    parameter_rows::continuous("EnvMorph",  "%",   -1.0f,   1.0f,  0.2f,  0.5f,   "%+.0f", 100.0f, L"%", &ParameterSet::EnvMorph),
+    parameter_rows::continuous("Stereo",    "%",    0.0f,   1.0f,  0.4f,  0.4f,   "%.0f", 100.0f, L"%", &ParameterSet::Stereo),
+    parameter_rows::continuous("Tone",      "%",   -1.0f,   1.0f,  0.0f,  0.5f,   "%+.0f", 100.0f, L"%", &ParameterSet::Tone),
+    parameter_rows::continuous("Mix",       "%",    0.0f,   1.0f,  0.85f, 0.85f,  "%.0f", 100.0f, L"%", &ParameterSet::Mix),
+    parameter_rows::continuous("OutTrim",   "dB", -kTrimRangeDb, kTrimRangeDb, 0.0f, 0.5f, "%+.1f", 1.0f, L" dB", &ParameterSet::OutTrim),
     parameter_rows::toggle("SubLock", true,  &ParameterSet::SubLock),
     parameter_rows::toggle("Match",   true,  &ParameterSet::Match),
     parameter_rows::toggle("Bypass",  false, &ParameterSet::Bypass),
@@ -152,6 +165,13 @@ constexpr float plainValue(const ParameterSet& set, const ParameterRow& row) {
     if (row.real) return set.*row.real;
     if (row.choice) return float(set.*row.choice);
     return set.*row.toggle ? 1.0f : 0.0f;
+}
+
+// The digits a row's number format prints after the point ("%+.1f" prints 1, "%.0f" none).
+constexpr int32_t shownDecimals(const ParameterRow& row) {
+    for (const char* c = row.format; c && *c; ++c)
+        if (*c == '.') return c[1] >= '0' && c[1] <= '9' ? c[1] - '0' : 0;
+    return 0;
 }
 
 // Writes a plain value into its field as it is: a choice takes its whole part, a switch is

@@ -1,4 +1,5 @@
 #include "editor/ChassisLayout.h"
+#include "editor/EditorLayout.h"
 #include "plugin/PluginInstance.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <string>
 
 namespace {
-constexpr LayoutRect kChassisPanel = {746, 58, 478, 466};
+const LayoutRect& kChassisPanel = panelRect(kPanelChassis); // placed by test_editor_layout
 
 std::wstring readout(float tune) {
     wchar_t text[kRootReadoutSize];

@@ -1,17 +1,49 @@
-// The editor's portable geometry: the top bar's buttons, labels and hit tests, the knob
+// The editor's portable geometry: the layout table against the design and against the
+// properties every layout must keep, the top bar's buttons, labels and hit tests, the knob
 // arcs, and the live snapshot the well draws from.
 #include "dsp/SignalEngine.h"
+#include "editor/BrowserLayout.h"
+#include "editor/ChassisLayout.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorState.h"
+#include "editor/FeedbackForm.h"
 #include "editor/HeaderLayout.h"
 #include "editor/KnobGeometry.h"
+#include "editor/KnobTable.h"
 #include "plugin/LiveSnapshot.h"
 #include "plugin/PluginInstance.h"
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+bool inside(const LayoutRect& inner, const LayoutRect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Open rectangles: touching edges is no overlap.
+bool overlap(const LayoutRect& a, const LayoutRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+std::string text(const LayoutRect& r) {
+    char out[96];
+    std::snprintf(out, sizeof out, "(%g, %g, %g, %g)", double(r.x), double(r.y), double(r.w),
+                  double(r.h));
+    return out;
+}
+
+void expectNoOverlap(const std::vector<LayoutRect>& rects, const char* what) {
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(overlap(rects[i], rects[j])) << what << " " << i << " " << text(rects[i])
+                                                      << " and " << j << " " << text(rects[j]);
+}
 
 std::wstring labelOf(const HeaderState& state, int32_t button) {
     TopBarButtonView views[kTopBarButtonCount];
@@ -26,6 +58,138 @@ TopBarButtonView viewOf(const HeaderState& state, int32_t button) {
 }
 
 } // namespace
+
+// The rectangles and titles of the design, typed from it.
+TEST(EditorLayout, PanelsSitWhereTheDesignPutsThem) {
+    EXPECT_EQ(editorDeviceWidth(1.0f), 1240);
+    EXPECT_EQ(editorDeviceHeight(1.0f), 760);
+    EXPECT_EQ(editorDeviceWidth(0.8f), 992);
+    EXPECT_EQ(editorDeviceHeight(0.8f), 608);
+    EXPECT_EQ(editorDeviceWidth(2.0f), 2480); // a display at 200 %
+
+    struct Design {
+        EditorPanel panel;
+        LayoutRect rect;
+        const wchar_t* title;
+    };
+    const Design design[] = {
+        {kPanelTopBar, {0, 0, 1240, 50}, nullptr},
+        {kPanelWell, {16, 58, 718, 466}, L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)"},
+        {kPanelChassis, {746, 58, 478, 466}, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS"},
+        {kPanelKnobRow,
+         {16, 534, 1208, 212},
+         L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER"},
+        {kPanelBrowserShade, {0, 50, 1240, 710}, nullptr},
+        {kPanelBrowser, {110, 62, 1020, 462}, nullptr},
+        {kPanelFeedbackShade, {0, 0, 1240, 760}, nullptr},
+    };
+    for (const Design& d : design) {
+        const EditorPanelRow& row = kEditorPanels[d.panel];
+        EXPECT_EQ(text(row.rect), text(d.rect)) << d.panel;
+        EXPECT_EQ(std::wstring(row.title ? row.title : L"-"),
+                  std::wstring(d.title ? d.title : L"-"))
+            << d.panel;
+    }
+    EXPECT_EQ(kSectionPanels[0], kPanelWell);
+    EXPECT_EQ(kSectionPanels[1], kPanelChassis);
+    EXPECT_EQ(kSectionPanels[2], kPanelKnobRow);
+}
+
+TEST(EditorLayout, PanelsStayInsideTheWindowAndTheSectionsApart) {
+    const LayoutRect window = {0, 0, kEditorWidth, kEditorHeight};
+    for (const EditorPanelRow& row : kEditorPanels)
+        EXPECT_TRUE(inside(row.rect, window)) << text(row.rect);
+    // The top bar and the sections share the window, side by side.
+    std::vector<LayoutRect> tiled = {panelRect(kPanelTopBar)};
+    for (EditorPanel section : kSectionPanels)
+        tiled.push_back(panelRect(section));
+    expectNoOverlap(tiled, "panel");
+    // The overlays dim everything they cover, the browser all but the top bar.
+    EXPECT_TRUE(inside(panelRect(kPanelBrowser), panelRect(kPanelBrowserShade)));
+    EXPECT_FALSE(overlap(panelRect(kPanelBrowserShade), panelRect(kPanelTopBar)));
+    EXPECT_TRUE(inside(panelRect(kPanelFeedback), panelRect(kPanelFeedbackShade)));
+}
+
+// Each panel's own table keeps to its panel: buttons, knobs and rows never stray out of it
+// or lie on one another.
+TEST(EditorLayout, EveryControlLiesInsideItsPanelAndOnNoOther) {
+    std::vector<LayoutRect> bar;
+    for (int32_t i = 0; i < kTopBarButtonCount; ++i)
+        bar.push_back(topBarButtonRect(i));
+    for (int32_t d = 0; d < 3; ++d)
+        bar.push_back(windowDotRect(d));
+    for (const LayoutRect& r : bar)
+        EXPECT_TRUE(inside(r, panelRect(kPanelTopBar))) << text(r);
+    expectNoOverlap(bar, "top bar");
+
+    std::vector<LayoutRect> chassis;
+    for (const ChassisButton& b : kShapeModeButtons)
+        chassis.push_back(b.rect);
+    for (const ChassisButton& b : kNoteButtons)
+        chassis.push_back(b.rect);
+    for (const ChassisButton& b : kOctaveButtons)
+        chassis.push_back(b.rect);
+    for (const OutputToggle& t : kOutputToggles)
+        chassis.push_back(t.rect);
+    // A knob's tile (all it draws) is copied between paints: it must not cover a button.
+    std::vector<LayoutRect> row;
+    for (int32_t k = 0; k < kKnobCount; ++k) {
+        const KnobLayout& knob = kKnobs[k];
+        const LayoutRect tile = knobTileArea(knob.x, knob.y, knob.radius);
+        const EditorPanel panel = k < kKnobRowCount ? kPanelKnobRow : kPanelChassis;
+        EXPECT_TRUE(inside(tile, panelRect(panel))) << "knob " << k << " " << text(tile);
+        (k < kKnobRowCount ? row : chassis).push_back(tile);
+    }
+    for (const LayoutRect& r : chassis)
+        EXPECT_TRUE(inside(r, panelRect(kPanelChassis))) << text(r);
+    expectNoOverlap(chassis, "chassis");
+    expectNoOverlap(row, "knob row");
+
+    std::vector<LayoutRect> browser = {kBrowserHeader, kBrowserNote};
+    for (int32_t r = 0; r < kBrowserCategoryRows; ++r)
+        browser.push_back(browserCategoryRect(r));
+    for (int32_t l = 0; l < kBrowserVisibleRows; ++l)
+        browser.push_back(browserListRect(l));
+    for (const LayoutRect& r : browser)
+        EXPECT_TRUE(inside(r, panelRect(kPanelBrowser))) << text(r);
+    expectNoOverlap(browser, "browser");
+    EXPECT_TRUE(inside(kBrowserClose, kBrowserHeader));
+
+    const FeedbackFormLayout& f = kFeedbackForm;
+    std::vector<LayoutRect> form = {f.categories[0], f.categories[1], f.categories[2],
+                                    f.categories[3], f.message,       f.copyReport,
+                                    f.close};
+    for (const LayoutRect& r : form)
+        EXPECT_TRUE(inside(r, panelRect(kPanelFeedback))) << text(r);
+    expectNoOverlap(form, "feedback form");
+}
+
+TEST(KnobGeometry, TheTileHoldsTheLabelThePlateAndTheBezel) {
+    for (float r : {24.0f, 28.0f, 36.0f}) {
+        const KnobShape shape = knobShape(500, 400, r);
+        const LayoutRect tile = knobTileArea(500, 400, r);
+        const LayoutRect bezel = {500 - shape.bezel, 400 - shape.bezel, 2 * shape.bezel,
+                                  2 * shape.bezel};
+        for (const LayoutRect& part : {shape.plate, bezel})
+            EXPECT_TRUE(inside(part, tile)) << r << " " << text(part);
+        // The label is centred in a box wider than any label; the tile holds its height and
+        // 100 px of its width, room for the longest label.
+        const LayoutRect label = {500 - 50, shape.label.y, 100, shape.label.h};
+        EXPECT_TRUE(inside(label, tile)) << r << " " << text(tile);
+        // The label above the bezel, the plate below it, both centred on the knob.
+        EXPECT_LE(shape.label.y + shape.label.h, bezel.y) << r;
+        EXPECT_GE(shape.plate.y, bezel.y + bezel.h) << r;
+        EXPECT_FLOAT_EQ(rectCentreX(shape.label), 500) << r;
+        EXPECT_FLOAT_EQ(rectCentreY(shape.label), 400 - shape.bezel - 11) << r;
+        EXPECT_FLOAT_EQ(rectCentreX(shape.plate), 500) << r;
+    }
+    // The sizes of the design: bezels 10.5 or 13.5 px out, a 62 px plate for the small
+    // knobs and 68 otherwise, 18.5 high and 6 below the bezel.
+    EXPECT_FLOAT_EQ(knobShape(0, 0, 24).bezel, 34.5f);
+    EXPECT_FLOAT_EQ(knobShape(0, 0, 28).bezel, 41.5f);
+    EXPECT_EQ(text(knobShape(832, 372, 24).plate), text({801, 412.5f, 62, 18.5f}));
+    EXPECT_EQ(text(knobShape(84, 644, 36).plate), text({50, 699.5f, 68, 18.5f}));
+}
 
 TEST(TopBar, ProgramLabelNamesNumberPresetAndBrowserState) {
     wchar_t text[64];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -27,6 +28,44 @@ TEST(KnobTable, EachKnobShowsItsOwnParameterAndNoParameterTwice) {
     for (int32_t p : {kShapeMode, kTuneMidi, kSubLock, kMatch, kBypass})
         EXPECT_EQ(knobForParameter(p), -1) << p;
     EXPECT_EQ(knobForParameter(kMix), 9);
+}
+
+// The knobs of the design, typed from it; bipolar comes from the parameter's range.
+TEST(KnobTable, KnobsSitWhereTheDesignPutsThem) {
+    struct Design {
+        int32_t parameter;
+        const wchar_t* label;
+        float x, y, radius;
+        uint32_t accent;
+        bool bipolar;
+    };
+    const Design design[] = {
+        {kSides, L"SIDES", 84, 644, 36, 0xFFDA8C3A, false},
+        {kStarTeeth, L"STAR", 203, 644, 28, 0xFFD0D4DA, false},
+        {kRotation, L"ROTATE", 322, 644, 28, 0xFFD0D4DA, false},
+        {kSpinHz, L"SPIN", 441, 644, 28, 0xFFD0D4DA, false},
+        {kDrive, L"DRIVE", 560, 644, 28, 0xFFDA8C3A, false},
+        {kChamber, L"CHAMBER", 679, 644, 28, 0xFFD0D4DA, false},
+        {kDecay, L"DECAY", 798, 644, 28, 0xFFD0D4DA, false},
+        {kDamp, L"DAMP", 917, 644, 28, 0xFFD0D4DA, false},
+        {kEnvMorph, L"ENV MORPH", 1036, 644, 28, 0xFFDA8C3A, true},
+        {kMix, L"MIX", 1155, 644, 28, 0xFFE2E4E8, false},
+        {kStereo, L"STEREO", 832, 372, 24, 0xFFD4D8DE, false},
+        {kTone, L"TONE", 985, 372, 24, 0xFFDA8E3A, true},
+        {kOutTrim, L"OUTPUT", 1138, 372, 24, 0xFFD4D8DE, true},
+    };
+    ASSERT_EQ(size_t(kKnobCount), std::size(design));
+    for (int32_t k = 0; k < kKnobCount; ++k) {
+        const KnobLayout& knob = kKnobs[k];
+        const Design& d = design[k];
+        EXPECT_EQ(knob.parameter, d.parameter) << k;
+        EXPECT_EQ(std::wstring(knob.label), d.label) << k;
+        EXPECT_EQ(knob.x, d.x) << k;
+        EXPECT_EQ(knob.y, d.y) << k;
+        EXPECT_EQ(knob.radius, d.radius) << k;
+        EXPECT_EQ(knob.accent, d.accent) << k;
+        EXPECT_EQ(knob.bipolar(), d.bipolar) << k;
+    }
 }
 
 TEST(KnobTable, DoubleClickSendsTheParameterResetValue) {

@@ -16,15 +16,13 @@ constexpr double kPiD = 3.141592653589793;
 constexpr double kChainAFirstTap = 0.6923878 * 0.93606544 * 0.9882295 * 0.99874884;
 constexpr double kChainBFirstTap = 0.40219212 * 0.8561711 * 0.97229093 * 0.9952885;
 
-enum Mode { kSmooth = 0, kStarFold = 1, kPrism = 2, kWood = 3 };
-
 struct StageSettings {
     float sides = 5.0f;
     float star = 0.25f;
     float angle = 0.3f;
     float stereoAngle = 0.6f;
     float drive = 0.7f;
-    int32_t mode = kSmooth;
+    ShapeMode mode = ShapeMode::Smooth;
 };
 
 struct StereoBlock {
@@ -97,29 +95,29 @@ TEST(PolygonShape, LimitsTheMagnitudeAgainstThePolygonAtThePhaseAngle) {
         float angle;
         float sides;
         float star;
-        int32_t mode;
+        ShapeMode mode;
         float driveGain;
         float outScale;
         float expected;
     };
     const float cosPi5 = std::cos(kPi / 5.0f);
     const Case cases[] = {
-        {"vertex", 1.0f, 0.0f, 5.0f, 0.0f, kSmooth, 1.0f, 1.0f, std::tanh(a)},
-        {"edge midpoint", 1.0f, kPi / 5.0f, 5.0f, 0.0f, kSmooth, 1.0f, 1.0f,
+        {"vertex", 1.0f, 0.0f, 5.0f, 0.0f, ShapeMode::Smooth, 1.0f, 1.0f, std::tanh(a)},
+        {"edge midpoint", 1.0f, kPi / 5.0f, 5.0f, 0.0f, ShapeMode::Smooth, 1.0f, 1.0f,
          cosPi5 * std::tanh(a / cosPi5)},
-        {"drive and scale", 1.0f, 0.0f, 5.0f, 0.0f, kSmooth, 3.0f, 0.5f,
+        {"drive and scale", 1.0f, 0.0f, 5.0f, 0.0f, ShapeMode::Smooth, 3.0f, 0.5f,
          0.5f * std::tanh(3.0f * a)},
-        {"prism limits like smooth", 1.0f, 0.0f, 5.0f, 0.0f, kPrism, 3.0f, 1.0f,
+        {"prism limits like smooth", 1.0f, 0.0f, 5.0f, 0.0f, ShapeMode::Prism, 3.0f, 1.0f,
          std::tanh(3.0f * a)},
-        {"negative input faces the square's vertex at pi", -1.0f, 0.0f, 4.0f, 0.0f, kSmooth, 1.0f,
-         1.0f, -std::tanh(a)},
-        {"negative input faces the triangle's edge at pi", -1.0f, 0.0f, 3.0f, 0.0f, kWood, 1.0f,
-         1.0f, -0.5f * std::tanh(a / 0.5f)},
-        {"radius floor 0.22 divides, 0.2 scales", 1.0f, kPi / 3.0f, 3.0f, 1.0f, kSmooth, 1.0f, 1.0f,
-         0.2f * std::tanh(a / 0.22f)},
-        {"star fold past its peak", 1.0f, 0.0f, 5.0f, 0.0f, kStarFold, 3.0f, 1.0f,
+        {"negative input faces the square's vertex at pi", -1.0f, 0.0f, 4.0f, 0.0f,
+         ShapeMode::Smooth, 1.0f, 1.0f, -std::tanh(a)},
+        {"negative input faces the triangle's edge at pi", -1.0f, 0.0f, 3.0f, 0.0f, ShapeMode::Wood,
+         1.0f, 1.0f, -0.5f * std::tanh(a / 0.5f)},
+        {"radius floor 0.22 divides, 0.2 scales", 1.0f, kPi / 3.0f, 3.0f, 1.0f, ShapeMode::Smooth,
+         1.0f, 1.0f, 0.2f * std::tanh(a / 0.22f)},
+        {"star fold past its peak", 1.0f, 0.0f, 5.0f, 0.0f, ShapeMode::StarFold, 3.0f, 1.0f,
          std::sin(3.0f * a * 1.35f)},
-        {"star fold held beyond 2.8", 1.0f, 0.0f, 5.0f, 0.0f, kStarFold, 10.0f, 1.0f,
+        {"star fold held beyond 2.8", 1.0f, 0.0f, 5.0f, 0.0f, ShapeMode::StarFold, 10.0f, 1.0f,
          std::sin(2.8f * 1.35f)},
     };
     for (const Case& c : cases) {
@@ -133,14 +131,15 @@ TEST(PolygonShape, LimitsTheMagnitudeAgainstThePolygonAtThePhaseAngle) {
 
 TEST(PolygonShaperStage, SilenceGivesSilenceInEveryMode) {
     const std::vector<float> zeros(4000, 0.0f);
-    for (int32_t mode : {kSmooth, kStarFold, kPrism, kWood}) {
+    for (ShapeMode mode :
+         {ShapeMode::Smooth, ShapeMode::StarFold, ShapeMode::Prism, ShapeMode::Wood}) {
         StageSettings s;
         s.mode = mode;
         s.drive = 1.0f;
         const StereoBlock out = runStage(zeros, zeros, s);
         for (size_t i = 0; i < zeros.size(); ++i) {
-            ASSERT_EQ(out.left[i], 0.0f) << "mode " << mode << " sample " << i;
-            ASSERT_EQ(out.right[i], 0.0f) << "mode " << mode << " sample " << i;
+            ASSERT_EQ(out.left[i], 0.0f) << "mode " << shapeModeIndex(mode) << " sample " << i;
+            ASSERT_EQ(out.right[i], 0.0f) << "mode " << shapeModeIndex(mode) << " sample " << i;
         }
     }
 }
@@ -150,13 +149,13 @@ TEST(PolygonShaperStage, PrismAndWoodShapeExactlyLikeSmoothButStarFoldDiffers) {
     const std::vector<float> inR = noise(6000, 0.8f, 2);
     StageSettings s;
     const StereoBlock smooth = runStage(inL, inR, s);
-    for (int32_t mode : {kPrism, kWood}) {
+    for (ShapeMode mode : {ShapeMode::Prism, ShapeMode::Wood}) {
         s.mode = mode;
         const StereoBlock other = runStage(inL, inR, s);
-        EXPECT_EQ(other.left, smooth.left) << "mode " << mode;
-        EXPECT_EQ(other.right, smooth.right) << "mode " << mode;
+        EXPECT_EQ(other.left, smooth.left) << "mode " << shapeModeIndex(mode);
+        EXPECT_EQ(other.right, smooth.right) << "mode " << shapeModeIndex(mode);
     }
-    s.mode = kStarFold;
+    s.mode = ShapeMode::StarFold;
     const StereoBlock fold = runStage(inL, inR, s);
     double difference = 0.0;
     for (size_t i = 0; i < inL.size(); ++i)
@@ -165,7 +164,7 @@ TEST(PolygonShaperStage, PrismAndWoodShapeExactlyLikeSmoothButStarFoldDiffers) {
 }
 
 // Gain of the shaped path alone for a quiet signal, taken out of the drive blend.
-double quietShapedGain(const std::vector<float>& in, int32_t mode, float drive, size_t from) {
+double quietShapedGain(const std::vector<float>& in, ShapeMode mode, float drive, size_t from) {
     StageSettings s;
     s.star = 0.0f; // keeps R above the 0.22 floor, where R cancels
     s.mode = mode;
@@ -190,24 +189,24 @@ double dcBlockerGain(double cyclesPerSample) {
 // the in-phase allpass output times driveGain and outScale, then DC-blocked.
 TEST(PolygonShaperStage, QuietSignalsSeeTheDriveLawOfEachMode) {
     struct Case {
-        int32_t mode;
+        ShapeMode mode;
         float drive;
         float hz;
         double expectedGain;
     };
     const Case cases[] = {
-        {kSmooth, 1.0f, 1000.0f, 3.8 / 2.4},
-        {kWood, 0.5f, 1000.0f, 2.4 / 1.7},
-        {kStarFold, 1.0f, 1000.0f, 1.35 * 6.2 / 2.4},
-        {kStarFold, 0.5f, 1000.0f, 1.35 * 3.6 / 1.7},
-        {kPrism, 1.0f, 30.0f, 3.8 / 2.4 * dcBlockerGain(30.0 / 48000.0)},
+        {ShapeMode::Smooth, 1.0f, 1000.0f, 3.8 / 2.4},
+        {ShapeMode::Wood, 0.5f, 1000.0f, 2.4 / 1.7},
+        {ShapeMode::StarFold, 1.0f, 1000.0f, 1.35 * 6.2 / 2.4},
+        {ShapeMode::StarFold, 0.5f, 1000.0f, 1.35 * 3.6 / 1.7},
+        {ShapeMode::Prism, 1.0f, 30.0f, 3.8 / 2.4 * dcBlockerGain(30.0 / 48000.0)},
     };
     for (const Case& c : cases) {
         // 14400 samples hold whole periods of both tones.
         const std::vector<float> in = sine(26400, 1e-3f, c.hz / 48000.0f);
         EXPECT_NEAR(quietShapedGain(in, c.mode, c.drive, 12000), c.expectedGain,
                     0.005 * c.expectedGain)
-            << "mode " << c.mode << " drive " << c.drive << " at " << c.hz << " Hz";
+            << "mode " << shapeModeIndex(c.mode) << " drive " << c.drive << " at " << c.hz << " Hz";
     }
 }
 
@@ -219,14 +218,14 @@ TEST(PolygonShaperStage, NyquistInputReachesTheShaperOnlyOnTheSampleSteps) {
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = (i % 2 == 0) ? 1e-3f : -1e-3f;
     const double expected = 0.5 * 3.8 / 2.4 * dcBlockerGain(0.5);
-    EXPECT_NEAR(quietShapedGain(in, kSmooth, 1.0f, 20000), expected, 1e-4 * expected);
+    EXPECT_NEAR(quietShapedGain(in, ShapeMode::Smooth, 1.0f, 20000), expected, 1e-4 * expected);
 }
 
 TEST(PolygonShaperStage, DriveJustAboveThresholdStaysCloseToTheInput) {
     const std::vector<float> in = sine(4000, 0.5f, 440.0f / 48000.0f);
     StageSettings s;
     s.drive = 0.0021f;
-    s.mode = kStarFold;
+    s.mode = ShapeMode::StarFold;
     const StereoBlock out = runStage(in, in, s);
     float maxDeviation = 0.0f;
     for (size_t i = 0; i < in.size(); ++i) {

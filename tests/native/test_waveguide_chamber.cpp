@@ -14,8 +14,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kCeiling = 1.3888888f; // the lines' soft limit
 
-enum Mode { kSmooth = 0, kStarFold = 1, kPrism = 2, kWood = 3 };
-
 // The eight edges as the design describes them, typed from it rather than from the source:
 // each edge's interval of the tuned period (the note, its fourth, fifth and octave, then the
 // same slightly detuned), how much of each input its line takes, and which output hears it.
@@ -64,7 +62,7 @@ struct ChamberSettings {
     float decay = 0.0f;
     float damp = 0.0f;
     float stereo = 0.0f;
-    int32_t mode = kSmooth;
+    ShapeMode mode = ShapeMode::Smooth;
 };
 
 struct StereoSample {
@@ -147,18 +145,19 @@ class ChamberTest : public ::testing::Test {
 
 TEST(ChamberCoefficients, DampingFollowsModeAndDamp) {
     struct Case {
-        int32_t mode;
+        ShapeMode mode;
         float damp;
         float expected;
     };
     const Case cases[] = {
-        {kWood, 1.0f, 0.06f},   {kWood, 0.0f, 0.48f},   {kPrism, 0.0f, 0.86f},
-        {kPrism, 1.0f, 0.41f},  {kSmooth, 0.0f, 0.72f}, {kStarFold, 0.0f, 0.72f},
-        {kSmooth, 1.0f, 0.27f}, {kPrism, -0.2f, 0.88f},
+        {ShapeMode::Wood, 1.0f, 0.06f},   {ShapeMode::Wood, 0.0f, 0.48f},
+        {ShapeMode::Prism, 0.0f, 0.86f},  {ShapeMode::Prism, 1.0f, 0.41f},
+        {ShapeMode::Smooth, 0.0f, 0.72f}, {ShapeMode::StarFold, 0.0f, 0.72f},
+        {ShapeMode::Smooth, 1.0f, 0.27f}, {ShapeMode::Prism, -0.2f, 0.88f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(chamberDampingCoefficient(c.damp, c.mode), c.expected, 1e-6f)
-            << "mode " << c.mode << " damp " << c.damp;
+            << "mode " << shapeModeIndex(c.mode) << " damp " << c.damp;
     }
 }
 
@@ -331,7 +330,7 @@ TEST_F(ChamberTest, LineDcBlockersLetAHeldValueFade) {
 }
 
 TEST_F(ChamberTest, RingsLongerWithMoreDecayAndLessDamping) {
-    auto ringAfterImpulse = [this](float decay, float damp, int32_t mode) {
+    auto ringAfterImpulse = [this](float decay, float damp, ShapeMode mode) {
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
         settings.decay = decay;
@@ -341,9 +340,9 @@ TEST_F(ChamberTest, RingsLongerWithMoreDecayAndLessDamping) {
         step(1.0f, 0.5f);
         return energyOfRing(2400, 2400);
     };
-    const double open = ringAfterImpulse(1.0f, 0.0f, kPrism);
-    const double damped = ringAfterImpulse(1.0f, 1.0f, kWood);
-    const double brief = ringAfterImpulse(0.0f, 0.0f, kPrism);
+    const double open = ringAfterImpulse(1.0f, 0.0f, ShapeMode::Prism);
+    const double damped = ringAfterImpulse(1.0f, 1.0f, ShapeMode::Wood);
+    const double brief = ringAfterImpulse(0.0f, 0.0f, ShapeMode::Prism);
     EXPECT_GT(open, 100.0 * damped);
     EXPECT_GT(damped, 100.0 * brief);
     EXPECT_GT(open, 1e-6);
@@ -357,13 +356,13 @@ TEST_F(ChamberTest, LoudNoiseAtFullDecayStaysBoundedAndDiesAwayWhenItStops) {
     const float outputBound = 4.0f * 0.42f * 2.0f * kCeiling;
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> dist(-4.0f, 4.0f);
-    for (int32_t mode : {kPrism, kSmooth}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
+    for (ShapeMode mode : {ShapeMode::Prism, ShapeMode::Smooth}) {
+        SCOPED_TRACE("mode " + std::to_string(shapeModeIndex(mode)));
         chamber->prepare(48000.0);
         settings = ChamberSettings{};
         settings.decay = 1.0f;
         settings.mode = mode;
-        settings.tune = mode == kPrism ? 36.0f : 72.0f;
+        settings.tune = mode == ShapeMode::Prism ? 36.0f : 72.0f;
         settings.stereo = 0.7f;
         auto moveEdges = [this](int n) { // keep the edges moving
             settings.angle = static_cast<float>(n) * 2e-4f;

@@ -33,9 +33,20 @@ struct Well {
 } // namespace
 
 TEST(WellGeometry, UnknownShapeModeTakesTheSmoothColours) {
-    EXPECT_EQ(wellColoursForShapeMode(7).line, wellColoursForShapeMode(0).line);
-    EXPECT_EQ(wellColoursForShapeMode(-1).second, wellColoursForShapeMode(0).second);
-    EXPECT_NE(wellColoursForShapeMode(3).line, wellColoursForShapeMode(0).line);
+    // Line and second colours of the design, by stored value; 7 and -1 are no mode.
+    const struct {
+        int32_t stored;
+        uint32_t line, second;
+    } cases[] = {{0, 0xFFD8DCE2, 0xFFD88A38}, {1, 0xFFE08A38, 0xFFE6B870},
+                 {2, 0xFFA6B6C6, 0xFFDEE2E6}, {3, 0xFFCC844A, 0xFFB2AA9C},
+                 {7, 0xFFD8DCE2, 0xFFD88A38}, {-1, 0xFFD8DCE2, 0xFFD88A38}};
+    for (const auto& c : cases) {
+        Well well(5.0f, 0.0f);
+        well.params.ShapeMode = c.stored;
+        const WellGeometry& g = well.compute();
+        EXPECT_EQ(g.colours.line, c.line) << c.stored;
+        EXPECT_EQ(g.colours.second, c.second) << c.stored;
+    }
 }
 
 TEST(WellGeometry, PressAreaIsTheDisc) {

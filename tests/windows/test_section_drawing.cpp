@@ -1,8 +1,10 @@
 // The editor's sections drawn into a bitmap, without a window or a host: colours checked
 // at points the layout fixes, and one PNG per state to look at.
+#include "drawing/DrawingKit.h"
 #include "editor/BrowserLayout.h"
 #include "editor/ControlPanels.h"
-#include "drawing/DrawingKit.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorWindow.h"
 #include "editor/KnobRenderer.h"
 #include "editor/KnobTable.h"
 #include "editor/PolygonWell.h"
@@ -22,7 +24,7 @@
 using namespace Gdiplus::DllExports;
 
 namespace {
-constexpr int32_t kWidth = 1240, kHeight = 760;
+constexpr int32_t kWidth = editorDeviceWidth(1.0f), kHeight = editorDeviceHeight(1.0f);
 
 class GdiplusSession : public ::testing::Environment {
   public:
@@ -37,8 +39,8 @@ class GdiplusSession : public ::testing::Environment {
 };
 const auto* const kSession = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
-// A 1240 x 760 ARGB canvas filled with the window's dark background, drawn on at logical
-// scale with the paint's smoothing.
+// An ARGB canvas of the editor's size, filled with the window's dark background, drawn on at
+// logical scale with the paint's smoothing.
 class Canvas {
   public:
     Canvas() {
@@ -127,13 +129,6 @@ ControlPanelState panelState(const ParameterSet& p) {
     return state;
 }
 
-void drawPanels(GpGraphics* g) {
-    drawSectionPanel(g, 16, 58, 718, 466,
-                     L"LIVE POLYGON MORPH ENGINE  (INTERACTIVE GEOMETRY WELL)");
-    drawSectionPanel(g, 746, 58, 478, 466, L"GEOMETRY MODEL, TUNING & OUTPUT CHASSIS");
-    drawSectionPanel(g, 16, 534, 1208, 212,
-                     L"POLYGON GEOMETRY, WAVEFOLDER & 8-EDGE WAVEGUIDE CHAMBER");
-}
 } // namespace
 
 // The main contour is drawn last in its line colour: it must pass through the points of
@@ -152,7 +147,7 @@ TEST(PolygonWellDrawing, ContourFollowsTheSideCount) {
         drawPolygonWell(canvas.g(), p, snapshot, false);
         canvas.savePng(sides == 3.0f ? "well-3-sides" : "well-12-sides");
 
-        const Argb line = wellColoursForShapeMode(p.ShapeMode).line;
+        const Argb line = wellColoursForShapeMode(wellShapeMode(p.ShapeMode)).line;
         WellGeometry own{}, other{};
         computeWellGeometry(p, snapshot, own);
         LiveSnapshot otherSnapshot = snapshot;
@@ -196,7 +191,7 @@ TEST(PolygonWellDrawing, ShapeModeColoursTheContour) {
         computeWellGeometry(p, snapshot, geometry);
         // Between two samples on the edge from 180 to 210 degrees, away from the markers.
         const WellPoint a = geometry.main[100], b = geometry.main[101];
-        const Argb line = wellColoursForShapeMode(mode).line;
+        const Argb line = wellColoursForShapeMode(wellShapeMode(mode)).line;
         EXPECT_TRUE(canvas.colourNear((a.x + b.x) / 2, (a.y + b.y) / 2, line)) << hex(line);
     }
 }
@@ -277,7 +272,7 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
     state.scroll = 47; // program 50 on the third row
     state.hoverRow = 5;
     Canvas canvas;
-    drawPanels(canvas.g());
+    drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-all-program-50");
 
@@ -303,7 +298,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
     state.scroll = 2;
     state.hoverCategory = 5;
     Canvas canvas;
-    drawPanels(canvas.g());
+    drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-category-3");
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 3 * 35)), hex(0xFF26221C)); // category 2 selected
@@ -316,7 +311,7 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     ParameterSet p = kFactoryPresets[0].values;
     Canvas canvas;
     Faces faces;
-    drawPanels(canvas.g());
+    drawSectionPanels(canvas.g());
     LiveSnapshot s = quietSnapshot(p);
     s.envelope = 0.6f;
     for (int32_t i = 0; i < LiveSnapshot::kScopeSize; ++i)

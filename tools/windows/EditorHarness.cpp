@@ -1,4 +1,5 @@
 #include "tools/windows/EditorHarness.h"
+#include "editor/EditorLayout.h"
 #include "tools/common/TestSignal.h"
 #include <algorithm>
 
@@ -83,8 +84,8 @@ bool openEditorSession(const std::wstring& dllPath, EditorSession& s, std::strin
 
     ERect* rect = nullptr;
     s.call(effEditGetRect, 0, 0, &rect);
-    const int32_t width = rect ? rect->right - rect->left : 1240;
-    const int32_t height = rect ? rect->bottom - rect->top : 760;
+    const int32_t width = rect ? rect->right - rect->left : editorDeviceWidth(1.0f);
+    const int32_t height = rect ? rect->bottom - rect->top : editorDeviceHeight(1.0f);
     registerFrameClass();
     s.frame =
         api().CreateWindowExW(0, kFrameClass, L"vertexa-host", WS_OVERLAPPED | WS_CAPTION, 0, 0,

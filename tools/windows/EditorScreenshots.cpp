@@ -1,7 +1,12 @@
 // Screenshots of the editor in named states, for looking at and for the README. Each
 // state gets a fresh instance, is reached the way a user or host would reach it (clicks,
 // drags and keys sent to the window, audio through the audio callback, parameters
-// through the host record), and is captured with api().PrintWindow.
+// through the host record), and is captured with api().PrintWindow. The clicks aim at the
+// middles of the controls as the editor's own layout tables place them.
+#include "editor/BrowserLayout.h"
+#include "editor/FeedbackForm.h"
+#include "editor/HeaderLayout.h"
+#include "editor/KnobTable.h"
 #include "plugin/PluginInstance.h"
 #include "tools/windows/EditorHarness.h"
 #include "tools/windows/EditorTools.h"
@@ -20,10 +25,14 @@ void mouseAt(HWND editor, UINT message, int32_t x, int32_t y, WPARAM keys = 0) {
     sendMouse(editor, message, x * dpi / 96, y * dpi / 96, keys);
 }
 
-void click(HWND editor, int32_t x, int32_t y) {
-    mouseAt(editor, WM_MOUSEMOVE, x, y);
-    mouseAt(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-    mouseAt(editor, WM_LBUTTONUP, x, y);
+void mouseAt(HWND editor, UINT message, const LayoutRect& r, WPARAM keys = 0) {
+    mouseAt(editor, message, int32_t(rectCentreX(r)), int32_t(rectCentreY(r)), keys);
+}
+
+void click(HWND editor, const LayoutRect& r) {
+    mouseAt(editor, WM_MOUSEMOVE, r);
+    mouseAt(editor, WM_LBUTTONDOWN, r, MK_LBUTTON);
+    mouseAt(editor, WM_LBUTTONUP, r);
 }
 
 void stateFresh(EditorSession&) {}
@@ -33,29 +42,31 @@ void stateAnimated(EditorSession& s) {
 }
 
 void stateBrowser(EditorSession& s) {
-    click(s.editor, 479, 25);                  // the program label opens the browser
-    click(s.editor, 220, 261);                 // the fourth category row
-    mouseAt(s.editor, WM_MOUSEMOVE, 700, 225); // hover the fourth list row
+    click(s.editor, topBarButtonRect(kTopBarProgram));   // the program label opens the browser
+    click(s.editor, browserCategoryRect(4));             // the fourth category
+    mouseAt(s.editor, WM_MOUSEMOVE, browserListRect(3)); // hover the fourth list row
 }
 
 void stateKnobEntry(EditorSession& s) {
     // Drag DRIVE up by 40 px and type 62 while the button is still down.
-    mouseAt(s.editor, WM_MOUSEMOVE, 560, 644);
-    mouseAt(s.editor, WM_LBUTTONDOWN, 560, 644, MK_LBUTTON);
-    mouseAt(s.editor, WM_MOUSEMOVE, 560, 604, MK_LBUTTON);
+    const KnobLayout& drive = kKnobs[knobForParameter(kDrive)];
+    const int32_t x = int32_t(drive.x), y = int32_t(drive.y);
+    mouseAt(s.editor, WM_MOUSEMOVE, x, y);
+    mouseAt(s.editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    mouseAt(s.editor, WM_MOUSEMOVE, x, y - 40, MK_LBUTTON);
     sendKey(s.editor, '6');
     sendKey(s.editor, '2');
 }
 
 void stateFeedback(EditorSession& s) {
-    click(s.editor, 915, 25);  // FEEDBACK
-    click(s.editor, 548, 164); // the second category, DSP GLITCH
+    click(s.editor, topBarButtonRect(kTopBarFeedback));
+    click(s.editor, kFeedbackForm.categories[1]); // DSP GLITCH
     for (const char* c = "Soft crackle on program 12 at 44.1 kHz when Drive passes 80 %."; *c; ++c)
         api().SendMessageW(s.editor, WM_CHAR, WPARAM(*c), 1);
 }
 
 void stateZoom(EditorSession& s) {
-    click(s.editor, 39, 24); // the amber dot
+    click(s.editor, windowDotRect(kDotZoom)); // the amber dot
 }
 
 void stateBypass(EditorSession& s) {
