@@ -8,11 +8,7 @@ ControlPanelState controlPanelStateOf(const EditorState& editor) {
     for (int32_t i = 0; i < kNumParameters; ++i)
         state.normalized[i] = editor.port.normalizedValue(i);
     const EditorState& e = editor;
-    state.hoverShapeMode = e.hoverShapeMode;
-    state.hoverNote = e.hoverNote;
-    state.hoverOctave = e.hoverOctave;
-    state.hoverToggle = e.hoverToggle;
-    state.hoverKnob = e.hoverKnob;
+    state.hover = e.hover;
     state.dragKnob = e.dragKnob;
     // The entry's target is marked only while the entry is live, and never behind the
     // browser, which takes every key then.

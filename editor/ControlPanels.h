@@ -4,6 +4,7 @@
 // paint frame; the layout is editor/ChassisLayout.h and editor/KnobTable.h.
 #include "dsp/ParameterSet.h"
 #include "editor/EditorState.h"
+#include "editor/HoverState.h"
 #include "plugin/ParameterTable.h"
 #include <cstdint>
 
@@ -16,8 +17,7 @@ struct EditorState;
 struct ControlPanelState {
     ParameterSet params;
     float normalized[kNumParameters] = {};
-    int32_t hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1, hoverToggle = -1;
-    int32_t hoverKnob = -1;
+    HoverState hover;
     int32_t dragKnob = -1;
     ValueEntry entry; // its paramIndex names the knob typed values go to
 };

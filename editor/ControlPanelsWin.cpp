@@ -18,7 +18,7 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
     wchar_t valueText[kKnobValueTextSize];
     const float value = state.normalized[knob.parameter];
     formatKnobValue(state.params, value, knob.parameter, valueText);
-    const bool hovered = state.hoverKnob == k, entry = isEntryTarget(state, knob),
+    const bool hovered = state.hover.knob == k, entry = isEntryTarget(state, knob),
                dragging = state.dragKnob == k;
     auto draw = [&] {
         drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText,
@@ -60,7 +60,7 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
     if (!g) return;
     const ParameterSet& p = state.params;
     for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
-        drawButtonOf(g, i, kShapeModeButtons[i], p.ShapeMode == i, state.hoverShapeMode == i,
+        drawButtonOf(g, i, kShapeModeButtons[i], p.ShapeMode == i, state.hover.shapeMode == i,
                      kShapeModeButtons[i].accent, kShapeModeFontPx);
 
     const RootPitch root = rootPitchFromTune(p.TuneMidi);
@@ -72,10 +72,10 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
                {TextAlign::Far, TextAlign::Near, false});
     for (int32_t k = 0; k < kNoteButtonCount; ++k)
         drawButtonOf(g, kShapeModeButtonCount + k, kNoteButtons[k], root.pitchClass == k,
-                     state.hoverNote == k, kNoteButtons[k].accent, kNoteFontPx);
+                     state.hover.note == k, kNoteButtons[k].accent, kNoteFontPx);
     for (int32_t i = 0; i < kOctaveButtonCount; ++i)
         drawButtonOf(g, kShapeModeButtonCount + kNoteButtonCount + i, kOctaveButtons[i],
-                     root.octaveButton == i + 1, state.hoverOctave == i, kOctaveButtons[i].accent,
+                     root.octaveButton == i + 1, state.hover.octave == i, kOctaveButtons[i].accent,
                      kOctaveFontPx);
 
     drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
@@ -91,7 +91,7 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
                               kChassisButtonTileSlot + kShapeModeButtonCount + kNoteButtonCount +
                                   kOctaveButtonCount + i,
                               t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel,
-                              on, state.hoverToggle == i, t.accent, t.fontPx);
+                              on, state.hover.toggle == i, t.accent, t.fontPx);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "drawing/PaintTiles.h"
 #include "editor/EditorInputState.h"
 #include "editor/EditorLayout.h"
+#include "editor/HoverState.h"
 #include "plugin/GuestPort.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
@@ -98,8 +99,8 @@ struct EditorState {
     uint32_t shownChangesPainted = 0;
 
     // Pointer state.
-    int32_t hoverTopBar = -1, hoverShapeMode = -1, hoverNote = -1, hoverOctave = -1;
-    int32_t hoverToggle = -1, hoverKnob = -1, dragKnob = -1;
+    HoverState hover;
+    int32_t dragKnob = -1;
     bool polygonDrag = false;
     int32_t dragStartX = 0, dragStartY = 0;
     float dragStartValue = 0.0f, dragStartSides = 5.0f, dragStartStar = 0.25f;
@@ -108,9 +109,6 @@ struct EditorState {
     bool browserOpen = false;
     int32_t browserCategory = -1; // -1: all categories
     int32_t browserScroll = 0;
-    int32_t hoverBrowserCategory = -2; // -2: none
-    int32_t hoverBrowserRow = -1;
-    bool hoverBrowserClose = false;
 
     ValueEntry valueEntry;
     EditorInputState input;

@@ -32,7 +32,7 @@ HeaderState headerStateOf(const EditorState& editor) {
     s.bypass = editor.port.currentParameters().Bypass;
     s.updateAvailable = editor.port.updateAvailable();
     s.shielded = editor.port.faultLatched();
-    s.hoverTopBar = editor.hoverTopBar;
+    s.hover = editor.hover;
     return s;
 }
 
@@ -58,7 +58,7 @@ void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCo
         v.width = kTopBarButtons[i].width;
         v.fontPx = kTopBarButtons[i].fontPx;
         v.accent = kTopBarButtons[i].accent;
-        v.hovered = state.hoverTopBar == i;
+        v.hovered = state.hover.topBar == i;
     }
     copyWide(out[0].label, 64, L"<");
     formatProgramLabel(state.currentProgram, state.browserOpen, out[1].label, 64);

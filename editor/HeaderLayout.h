@@ -2,6 +2,7 @@
 // The top bar's portable geometry and texts: the three window dots, the nine buttons with
 // their labels and states, and the hit tests of both. Logical pixels; colours ARGB.
 #include "drawing/LayoutRect.h"
+#include "editor/HoverState.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -75,7 +76,7 @@ struct HeaderState {
     bool bypass = false;
     bool updateAvailable = false;
     bool shielded = false; // the editor is latched into pass-through
-    int32_t hoverTopBar = -1;
+    HoverState hover;
 };
 
 HeaderState headerStateOf(const EditorState& editor);

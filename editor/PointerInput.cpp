@@ -165,20 +165,8 @@ bool dragging(const EditorState& e) {
     return e.dragKnob >= 0 || e.polygonDrag;
 }
 
-struct HoverFields {
-    int32_t topBar = -1, shapeMode = -1, note = -1, octave = -1, toggle = -1, knob = -1;
-    int32_t browserCategory = -2, browserRow = -1;
-    bool browserClose = false;
-    bool operator==(const HoverFields& o) const {
-        return topBar == o.topBar && shapeMode == o.shapeMode && note == o.note &&
-               octave == o.octave && toggle == o.toggle && knob == o.knob &&
-               browserCategory == o.browserCategory && browserRow == o.browserRow &&
-               browserClose == o.browserClose;
-    }
-};
-
-HoverFields hoverAt(const EditorState& editor, const LogicalPoint& p) {
-    HoverFields h;
+HoverState hoverAt(const EditorState& editor, const LogicalPoint& p) {
+    HoverState h;
     if (inTopBar(p)) {
         h.topBar = hitTopBarButton(p.x, p.y, editor.port.vaultAvailable());
     } else if (editor.browserOpen) {
@@ -196,32 +184,6 @@ HoverFields hoverAt(const EditorState& editor, const LogicalPoint& p) {
         h.knob = hitKnobPress(p.x, p.y);
     }
     return h;
-}
-
-HoverFields hoverOf(const EditorState& e) {
-    HoverFields h;
-    h.topBar = e.hoverTopBar;
-    h.shapeMode = e.hoverShapeMode;
-    h.note = e.hoverNote;
-    h.octave = e.hoverOctave;
-    h.toggle = e.hoverToggle;
-    h.knob = e.hoverKnob;
-    h.browserCategory = e.hoverBrowserCategory;
-    h.browserRow = e.hoverBrowserRow;
-    h.browserClose = e.hoverBrowserClose;
-    return h;
-}
-
-void storeHover(EditorState& e, const HoverFields& h) {
-    e.hoverTopBar = h.topBar;
-    e.hoverShapeMode = h.shapeMode;
-    e.hoverNote = h.note;
-    e.hoverOctave = h.octave;
-    e.hoverToggle = h.toggle;
-    e.hoverKnob = h.knob;
-    e.hoverBrowserCategory = h.browserCategory;
-    e.hoverBrowserRow = h.browserRow;
-    e.hoverBrowserClose = h.browserClose;
 }
 
 } // namespace
@@ -294,9 +256,9 @@ uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift
         repaintEditor(editor);
         return kPointerNothing;
     }
-    const HoverFields now = hoverAt(editor, logicalPoint(editor, x, y));
-    if (now == hoverOf(e)) return kPointerNothing;
-    storeHover(e, now);
+    const HoverState now = hoverAt(editor, logicalPoint(editor, x, y));
+    if (now == e.hover) return kPointerNothing;
+    e.hover = now;
     repaintEditor(editor);
     return kPointerNothing;
 }

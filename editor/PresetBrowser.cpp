@@ -8,8 +8,6 @@ PresetBrowserState presetBrowserStateOf(const EditorState& editor) {
     state.currentProgram = editor.port.currentProgram();
     state.count = collectBrowserPresets(editor, state.list);
     state.scroll = e.browserScroll;
-    state.hoverCategory = e.hoverBrowserCategory;
-    state.hoverRow = e.hoverBrowserRow;
-    state.hoverClose = e.hoverBrowserClose;
+    state.hover = e.hover;
     return state;
 }

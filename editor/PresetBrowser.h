@@ -1,6 +1,7 @@
 #pragma once
 // Drawing the preset browser overlay ("POLYGON VAULT"); its layout, hit tests and texts
 // are editor/BrowserLayout.h.
+#include "editor/HoverState.h"
 #include "plugin/FactoryPresets.h"
 #include <cstdint>
 
@@ -16,9 +17,7 @@ struct PresetBrowserState {
     int32_t list[kNumPrograms] = {};
     int32_t count = 0;
     int32_t scroll = 0;
-    int32_t hoverCategory = -2; // -2 none, -1 "ALL PRESETS", 0..7
-    int32_t hoverRow = -1;      // visible row 0..9
-    bool hoverClose = false;
+    HoverState hover;
 };
 PresetBrowserState presetBrowserStateOf(const EditorState& editor);
 

@@ -40,7 +40,7 @@ void drawFrame(GpGraphics* g, const PresetBrowserState& state) {
     formatBrowserCount(state.count, count);
     drawTextAt(g, count, {kMonoFamily, 9.5f, false, 0xFF94989E}, 260, 76);
     const LayoutRect& c = kBrowserClose;
-    drawButton(g, c.x, c.y, c.w, c.h, L"CLOSE", false, state.hoverClose, 0xFFC64C42, 8.8f);
+    drawButton(g, c.x, c.y, c.w, c.h, L"CLOSE", false, state.hover.browserClose, 0xFFC64C42, 8.8f);
 }
 
 void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
@@ -48,7 +48,7 @@ void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
         const int32_t category = r - 1;
         const LayoutRect row = browserCategoryRect(r);
         const bool selected = category == state.category;
-        const bool hovered = !selected && category == state.hoverCategory;
+        const bool hovered = !selected && category == state.hover.browserCategory;
         if (selected) {
             drawRowShape(g, row, kSelectedFill, 0xE6DA8E3A);
         } else if (hovered) {
@@ -75,7 +75,7 @@ void drawList(GpGraphics* g, const PresetBrowserState& state) {
         const bool current = preset == state.currentProgram;
         if (current) {
             drawRowShape(g, row, kSelectedFill, 0xEBDA8E3A);
-        } else if (l == state.hoverRow) {
+        } else if (l == state.hover.browserRow) {
             drawRowShape(g, row, kHoverFill, kHoverOutline);
         } else if (l % 2 == 1) {
             fillRect(g, row.x, row.y, row.w, row.h, 0x4B1C1E22); // zebra stripes
@@ -97,8 +97,8 @@ void drawList(GpGraphics* g, const PresetBrowserState& state) {
 void drawEngineersNote(GpGraphics* g, const PresetBrowserState& state) {
     const LayoutRect& p = kBrowserPanel;
     drawLine(g, p.x, 484, p.x + p.w, 484, kRule, 1.0f);
-    const int32_t m = browserNotePreset(state.list, state.count, state.scroll, state.hoverRow,
-                                        state.currentProgram);
+    const int32_t m = browserNotePreset(state.list, state.count, state.scroll,
+                                        state.hover.browserRow, state.currentProgram);
     wchar_t note[512];
     formatBrowserNote(kFactoryPresets[m], note, 512);
     const LayoutRect& r = kBrowserNote;

@@ -215,7 +215,7 @@ TEST(TopBar, ButtonsFollowTheInstanceState) {
     s.vaultAvailable = true;
     s.updateAvailable = true;
     s.bypass = true;
-    s.hoverTopBar = 6;
+    s.hover.topBar = 6;
     EXPECT_EQ(labelOf(s, 3), L"SLOT B");
     EXPECT_TRUE(viewOf(s, 3).active);
     EXPECT_TRUE(viewOf(s, 1).active);
@@ -254,11 +254,11 @@ TEST(TopBar, HeaderStateReadsTheInstance) {
     EXPECT_FALSE(headerStateOf(editor).updateAvailable);
     instance.updateClient = std::make_unique<NewerReleaseFound>();
     instance.faultLatch.store(true);
-    editor.hoverTopBar = 2;
+    editor.hover.topBar = 2;
     const HeaderState s = headerStateOf(editor);
     EXPECT_TRUE(s.updateAvailable);
     EXPECT_TRUE(s.shielded);
-    EXPECT_EQ(s.hoverTopBar, 2);
+    EXPECT_EQ(s.hover.topBar, 2);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 

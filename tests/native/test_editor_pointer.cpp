@@ -297,20 +297,20 @@ TEST(EditorPointer, HoverRepaintsOnlyWhenWhatIsUnderTheMouseChanges) {
     EditorState& es = ed.editor();
     es.redrawPending = false;
     ed.move(ed.knob(kDriveKnob));
-    EXPECT_EQ(es.hoverKnob, kDriveKnob);
+    EXPECT_EQ(es.hover.knob, kDriveKnob);
     EXPECT_TRUE(std::exchange(es.redrawPending, false));
     ed.move({ed.knob(kDriveKnob).x + 3, ed.knob(kDriveKnob).y});
     EXPECT_FALSE(es.redrawPending) << "still the same knob";
     ed.move(ed.topBarButton(6));
-    EXPECT_EQ(es.hoverTopBar, 6);
-    EXPECT_EQ(es.hoverKnob, -1);
+    EXPECT_EQ(es.hover.topBar, 6);
+    EXPECT_EQ(es.hover.knob, -1);
 
     es.browserOpen = true;
     ed.move(ed.centre(kBrowserClose));
-    EXPECT_TRUE(es.hoverBrowserClose);
+    EXPECT_TRUE(es.hover.browserClose);
     ed.move(ed.centre(browserListRect(3)));
-    EXPECT_EQ(es.hoverBrowserRow, 3);
-    EXPECT_FALSE(es.hoverBrowserClose);
+    EXPECT_EQ(es.hover.browserRow, 3);
+    EXPECT_FALSE(es.hover.browserClose);
 }
 
 TEST(EditorPointer, TheFeedbackFormTakesPressesUntilItCloses) {

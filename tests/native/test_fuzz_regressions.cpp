@@ -68,5 +68,6 @@ TEST(FuzzRegressions, NegativeZeroIsStoredAsZero) {
     const std::string text = "OVTX1:0:-0";
     ASSERT_TRUE(plugin->stateText.readStateChunk(text.data(), text.size()));
     EXPECT_FALSE(std::signbit(plugin.effect->getParameter(plugin.effect, kShapeMode)));
-    EXPECT_EQ(plugin->stateText.writeStateChunk().rfind("OVTX1:0:0,", 0), 0u) << plugin->stateText.writeStateChunk();
+    EXPECT_EQ(plugin->stateText.writeStateChunk().rfind("OVTX1:0:0,", 0), 0u)
+        << plugin->stateText.writeStateChunk();
 }

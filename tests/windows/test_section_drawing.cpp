@@ -270,7 +270,7 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
         state.list[i] = i;
     state.count = 96;
     state.scroll = 47; // program 50 on the third row
-    state.hoverRow = 5;
+    state.hover.browserRow = 5;
     Canvas canvas;
     drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
@@ -296,7 +296,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
         state.list[i] = 24 + i;
     state.count = 12;
     state.scroll = 2;
-    state.hoverCategory = 5;
+    state.hover.browserCategory = 5;
     Canvas canvas;
     drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
@@ -318,7 +318,7 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
         s.scope[i] = 0.5f * std::sin(float(i) * 0.7f);
     drawPolygonWell(canvas.g(), p, s, false);
     ControlPanelState state = panelState(p);
-    state.hoverKnob = 11;
+    state.hover.knob = 11;
     state.entry.paramIndex = kTone;
     state.entry.text = "-25";
     drawChassisPanel(canvas.g(), faces.map, state);
