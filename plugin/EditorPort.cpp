@@ -35,6 +35,10 @@ bool EditorPort::loadUserPreset(const std::string& text, const std::string& name
     return true;
 }
 
+void EditorPort::nameUserPreset(const std::string& name) {
+    instance_.programs.userPresetName = name;
+}
+
 bool EditorPort::slotBActive() const {
     return instance_.history.slotBActive;
 }
