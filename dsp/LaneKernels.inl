@@ -287,25 +287,46 @@ LANES_INLINE FP sectorRemainder(FP angle, FP sector, FP inverse, FP high, FP low
 // standing in for those past the end, and their values spread over their lanes.
 constexpr int32_t kEntriesPerPack = kFloatLanes / 4;
 struct PackEntries {
+#ifdef LANES_SIDE_COLUMNS
+    IP sides; // each lane's side count
+#else
     const SideLanes* side[kEntriesPerPack];
+#endif
     float star[kEntriesPerPack];
 };
 
 LANES_INLINE PackEntries packEntries(const RadiusBatch& b, int32_t i) {
     PackEntries p;
+#ifdef LANES_SIDE_COLUMNS
+    int32_t sides[kEntriesPerPack];
+#endif
     for (int32_t k = 0; k < kEntriesPerPack; ++k) {
         const int32_t entry = std::min(i / 4 + k, b.count - 1);
+#ifdef LANES_SIDE_COLUMNS
+        sides[k] = b.sides[entry];
+#else
         p.side[k] = &kSideTable.lanesBySides[b.sides[entry]];
+#endif
         p.star[k] = b.star[entry];
     }
+#ifdef LANES_SIDE_COLUMNS
+    p.sides = entryI(sides);
+#endif
     return p;
 }
 
-LANES_INLINE FP sideLanes(const PackEntries& p, const float (SideLanes::*field)[4]) {
+// A side-count constant in every lane of the pack: a build with LANES_SIDE_COLUMNS picks
+// each lane's value from the field's row by the lane's side count (sideColumn), the others
+// load each entry's row of four.
+LANES_INLINE FP sideLanes(const PackEntries& p, SideField field) {
+#ifdef LANES_SIDE_COLUMNS
+    return sideColumn(p.sides, kSideTable.columns.values[field]);
+#else
     const float* rows[kEntriesPerPack];
     for (int32_t k = 0; k < kEntriesPerPack; ++k)
-        rows[k] = p.side[k]->*field;
+        rows[k] = p.side[k]->values[field];
     return entryF(rows);
+#endif
 }
 
 // polygonRadius for a whole batch in one pass. With the library's bits, the cosines are the
@@ -323,20 +344,19 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP sector = sideLanes(pack, &SideLanes::sector);
+        const FP sector = sideLanes(pack, kSector);
         int outside = 0;
-        const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     sideLanes(pack, &SideLanes::inverseSector),
-                                     sideLanes(pack, &SideLanes::sectorHigh),
-                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
-                     sideLanes(pack, &SideLanes::halfSector);
+        const FP f =
+            sectorRemainder(loadF(b.angle + i, lanes), sector, sideLanes(pack, kInverseSector),
+                            sideLanes(pack, kSectorHigh), sideLanes(pack, kSectorLow), outside) -
+            sideLanes(pack, kHalfSector);
         const FP star = entryF(pack.star);
         const auto pinched = splatF(kStarThreshold) < star;
         const bool anyPinched = laneMask(pinched) != 0;
 
         int doubtfulC = 0, doubtfulM = 0;
         const FP c = kLibraryBits ? cosPackDecided(f, doubtfulC) : cosPolynomial(f);
-        FP r = stdMin(sideLanes(pack, &SideLanes::cosHalfSector) / stdMax(c, splatF(kContourFloor)),
+        FP r = stdMin(sideLanes(pack, kCosHalfSector) / stdMax(c, splatF(kContourFloor)),
                       splatF(1.0f));
         // The star pinch: its cosine m is 1 at an edge midpoint and 0 at the vertices.
         FP m = splatF(0.0f);
@@ -397,13 +417,12 @@ void boundRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP sector = sideLanes(pack, &SideLanes::sector);
+        const FP sector = sideLanes(pack, kSector);
         int outside = 0;
-        const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     sideLanes(pack, &SideLanes::inverseSector),
-                                     sideLanes(pack, &SideLanes::sectorHigh),
-                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
-                     sideLanes(pack, &SideLanes::halfSector);
+        const FP f =
+            sectorRemainder(loadF(b.angle + i, lanes), sector, sideLanes(pack, kInverseSector),
+                            sideLanes(pack, kSectorHigh), sideLanes(pack, kSectorLow), outside) -
+            sideLanes(pack, kHalfSector);
         storeF(b.offset + i, f, lanes);
         storeF(cosines + i, cosPackDecided(f, doubtfulC[i / kFloatLanes]), lanes);
         // The star pinch's cosine argument: 0 at an edge midpoint, +-pi/2 at the vertices.
@@ -421,7 +440,7 @@ void boundRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP cosHalf = sideLanes(pack, &SideLanes::cosHalfSector);
+        const FP cosHalf = sideLanes(pack, kCosHalfSector);
         auto plain = [&cosHalf](FP c) {
             return stdMin(cosHalf / stdMax(c, splatF(kContourFloor)), splatF(1.0f));
         };

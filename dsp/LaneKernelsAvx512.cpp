@@ -138,6 +138,18 @@ inline FP entryF(const float* const* rows) {
     return {_mm512_insertf32x4(x, row(rows[3]), 3)};
 }
 
+// Side-count constants come from a register: each lane picks its count's value from the
+// field's row of sixteen, in place of loading and combining a row of four per entry.
+#define LANES_SIDE_COLUMNS
+inline IP entryI(const int32_t (&values)[4]) {
+    const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    return {_mm512_permutexvar_epi32(
+        spread, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values))))};
+}
+inline FP sideColumn(IP sides, const float (&row)[16]) {
+    return {_mm512_permutexvar_ps(sides.v, _mm512_load_ps(row))};
+}
+
 inline FP operator+(FP a, FP b) {
     return {_mm512_add_ps(a.v, b.v)};
 }
@@ -275,6 +287,7 @@ inline void chamberLines(const ChamberRun& run) {
 #undef LANES_CHAMBER_ELSEWHERE
 // The stages after the kernels they call.
 #include "FastStages.inl"
+#undef LANES_SIDE_COLUMNS
 
 } // namespace lanes_avx512
 
