@@ -65,26 +65,6 @@ LANES_INLINE DP atanKernel(DP t) {
     return mulAdd(t * t2, p, t);
 }
 
-// e^y - 1 for -2 <= y <= 19, relative error about 1e-15: y = k ln 2 + r with |r| <= ln2 / 2,
-// e^y - 1 = 2^k (e^r - 1) + (2^k - 1), e^r - 1 by its Taylor series to r^11.
-LANES_INLINE DP expm1Kernel(DP y) {
-    const DP k = roundToWhole(y * splatD(1.4426950408889634));
-    const DP r = (y - k * splatD(0.6931471803691238)) - k * splatD(1.9082149292705877e-10);
-    DP p = splatD(1.0 / 39916800.0);
-    p = mulAdd(p, r, splatD(1.0 / 3628800.0));
-    p = mulAdd(p, r, splatD(1.0 / 362880.0));
-    p = mulAdd(p, r, splatD(1.0 / 40320.0));
-    p = mulAdd(p, r, splatD(1.0 / 5040.0));
-    p = mulAdd(p, r, splatD(1.0 / 720.0));
-    p = mulAdd(p, r, splatD(1.0 / 120.0));
-    p = mulAdd(p, r, splatD(1.0 / 24.0));
-    p = mulAdd(p, r, splatD(1.0 / 6.0));
-    p = mulAdd(p, r, splatD(0.5));
-    const DP em = mulAdd(r * r, p, r);
-    const DP scale = powerOfTwo(k);
-    return mulAdd(scale, em, scale - splatD(1.0));
-}
-
 // ---- one pack at a time; `flags` gets the lanes the C library must compute ----
 
 // cos x for |x| <= 1.5709 as a float polynomial in x^2 (a weighted least-squares fit with
@@ -157,17 +137,34 @@ LANES_INLINE FP sinPack(FP x, int& flags) {
     return result;
 }
 
-// tanh after the C library's float formula, with e^y - 1 correctly rounded to float:
-// below |x| = 1, -t / (t + 2) with t = e^(-2|x|) - 1, above, 1 - 2 / (t + 2) with
-// t = e^(2|x|) - 1; the sign put back. So built it rounds like the library far more often
-// than a correctly rounded tanh does. From |x| = 9.5 on the result is 1, so larger
-// arguments are held there (NaN stays NaN).
+// e^y - 1 in float for -2 <= y <= 19, within about two ulps: y = k ln 2 + r with
+// |r| <= ln2 / 2 (ln 2 in two parts, k ln2High exact), e^r - 1 by its Taylor series to r^8.
+LANES_INLINE FP expm1FloatKernel(FP y) {
+    const IP whole = nearestInt(y * splatF(1.44269504f));
+    const FP k = toFloat(whole);
+    const FP r = (y - k * splatF(0.693145752f)) - k * splatF(1.42860677e-06f);
+    FP p = splatF(1.0f / 40320.0f);
+    p = mulAddF(p, r, splatF(1.0f / 5040.0f));
+    p = mulAddF(p, r, splatF(1.0f / 720.0f));
+    p = mulAddF(p, r, splatF(1.0f / 120.0f));
+    p = mulAddF(p, r, splatF(1.0f / 24.0f));
+    p = mulAddF(p, r, splatF(1.0f / 6.0f));
+    p = mulAddF(p, r, splatF(0.5f));
+    const FP em = mulAddF(r * r, p, r);
+    const FP scale = powerOfTwoF(whole);
+    return mulAddF(scale, em, scale - splatF(1.0f));
+}
+
+// tanh after the C library's float formula, in float lanes: below |x| = 1, -t / (t + 2)
+// with t = e^(-2|x|) - 1, above, 1 - 2 / (t + 2) with t = e^(2|x|) - 1; the sign put back.
+// Within 3 ulps of the library and equal to it in 99 % of cases (the shaper's limit and the
+// chamber's soft ceiling need no more; the chamber's line lengths do not depend on it). From
+// |x| = 9.5 on the result is 1, so larger arguments are held there (NaN stays NaN).
 LANES_INLINE FP tanhPack(FP x) {
     const FP magnitude = stdMin(abs(x), splatF(9.5f));
     const FP twice = magnitude + magnitude;
     const auto inner = magnitude < splatF(1.0f);
-    const FP argument = select(inner, splatF(0.0f) - twice, twice);
-    const FP t = toFloat(expm1Kernel(lowAsDouble(argument)), expm1Kernel(highAsDouble(argument)));
+    const FP t = expm1FloatKernel(select(inner, splatF(0.0f) - twice, twice));
     // One division serves both forms: -t / (t + 2) below, 2 / (t + 2) to subtract above.
     const FP two = splatF(2.0f);
     const FP quotient = select(inner, splatF(0.0f) - t, two) / (t + two);

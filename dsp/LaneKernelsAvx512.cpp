@@ -205,6 +205,15 @@ inline FP toFloat(IP i) {
     return {_mm512_cvtepi32_ps(i.v)};
 }
 
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm512_cvtps_epi32(x.v)};
+}
+inline FP powerOfTwoF(IP k) {
+    return {
+        _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_add_epi32(k.v, _mm512_set1_epi32(127)), 23))};
+}
 inline IP operator&(IP a, IP b) {
     return {_mm512_and_si512(a.v, b.v)};
 }

@@ -83,6 +83,14 @@ inline DP powerOfTwo(DP k) {
     const __m128i wide = _mm_unpacklo_epi32(whole, _mm_setzero_si128());
     return {_mm_castsi128_pd(_mm_slli_epi64(wide, 52))};
 }
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm_cvtps_epi32(x.v)};
+}
+inline FP powerOfTwoF(IP k) {
+    return {_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k.v, _mm_set1_epi32(127)), 23))};
+}
 inline IP lowWords(DP low, DP high) {
     return {_mm_castps_si128(
         _mm_shuffle_ps(_mm_castpd_ps(low.v), _mm_castpd_ps(high.v), _MM_SHUFFLE(2, 0, 2, 0)))};

@@ -150,6 +150,15 @@ inline FP toFloat(IP i) {
     return {_mm256_cvtepi32_ps(i.v)};
 }
 
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm256_cvtps_epi32(x.v)};
+}
+inline FP powerOfTwoF(IP k) {
+    return {
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(k.v, _mm256_set1_epi32(127)), 23))};
+}
 inline IP operator&(IP a, IP b) {
     return {_mm256_and_si256(a.v, b.v)};
 }
