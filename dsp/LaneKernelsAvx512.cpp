@@ -295,7 +295,10 @@ inline void chamberLines(const ChamberRun& run) {
 #include "LaneKernels.inl"
 #undef LANES_CHAMBER_ELSEWHERE
 // The stages after the kernels they call.
+// The shaper's phase splitters run both of their steps in one eight-lane register.
+#define LANES_SPLITTER_EIGHT
 #include "FastStages.inl"
+#undef LANES_SPLITTER_EIGHT
 #undef LANES_SIDE_COLUMNS
 
 } // namespace lanes_avx512

@@ -315,7 +315,10 @@ inline void injection(float inL, float inR, FP (&injected)[1]) {
 
 #include "LaneKernels.inl"
 // The stages after the kernels they call.
+// The shaper's phase splitters run both of their steps in one eight-lane register.
+#define LANES_SPLITTER_EIGHT
 #include "FastStages.inl"
+#undef LANES_SPLITTER_EIGHT
 
 } // namespace lanes_wide
 
