@@ -120,7 +120,8 @@ inline void storeF(float* p, FP x, int32_t lanes) {
 // Four batch entries per pack.
 inline FP entryF(const float (&values)[4]) {
     const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(values)))};
+    const __m128 four = _mm_setr_ps(values[0], values[1], values[2], values[3]);
+    return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(four))};
 }
 // Rows are often shared by neighbouring entries (a chamber sample's lines 0-3 and 4-7 at one
 // side count, or two samples at one count), and a shared row is one broadcast load.
@@ -141,10 +142,12 @@ inline FP entryF(const float* const* rows) {
 // Side-count constants come from a register: each lane picks its count's value from the
 // field's row of sixteen, in place of loading and combining a row of four per entry.
 #define LANES_SIDE_COLUMNS
+// The four values go into a register one by one: stored singly and loaded as a pack they
+// would wait for the stores to retire (a load wider than the stores that made it).
 inline IP entryI(const int32_t (&values)[4]) {
     const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    return {_mm512_permutexvar_epi32(
-        spread, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values))))};
+    const __m128i four = _mm_setr_epi32(values[0], values[1], values[2], values[3]);
+    return {_mm512_permutexvar_epi32(spread, _mm512_castsi128_si512(four))};
 }
 inline FP sideColumn(IP sides, const float (&row)[16]) {
     return {_mm512_permutexvar_ps(sides.v, _mm512_load_ps(row))};
