@@ -11,7 +11,8 @@
 //
 // A plug-in followed by @ and program numbers runs once per program (effSetProgram); the
 // others run with the program they open with. Ratios are given for the cases of the first
-// plug-in against those of every other one.
+// plug-in against those of every other one (against another module with programs named, say
+// an earlier build, program by program).
 #include "bench/BenchSignal.h"
 #include "plugin/VstInterface.h"
 
@@ -85,6 +86,7 @@ using EntryPoint = AEffect* (*)(audioMasterCallback);
 
 struct Case {
     std::string label;
+    int32_t program = -1; // -1: as the plug-in opens
     AEffect* effect = nullptr;
     double openMilliseconds = 0.0; // VSTPluginMain and effOpen
     std::vector<std::vector<float>> inputs, outputs;
@@ -142,6 +144,7 @@ bool prepareCase(Case& c, const std::string& path, int32_t program) {
         c.inputPointers.push_back(channel.data());
     for (auto& channel : c.outputs)
         c.outputPointers.push_back(channel.data());
+    c.program = program;
     c.label = baseName(path) + (program >= 0 ? "#" + std::to_string(program) : "");
     return true;
 }
@@ -279,6 +282,10 @@ int main(int argc, char** argv) {
     for (size_t a : firstPlugin)
         for (size_t b = 0; b < cases.size(); ++b) {
             if (std::find(firstPlugin.begin(), firstPlugin.end(), b) != firstPlugin.end()) continue;
+            // Two builds of one plug-in, both with programs named: program against program.
+            if (cases[a].program >= 0 && cases[b].program >= 0 &&
+                cases[a].program != cases[b].program)
+                continue;
             if (!header) {
                 std::printf("\nspeed ratio (>1: the first plug-in is faster)  %10s %14s\n",
                             "best/best", "median/pass");
