@@ -6,7 +6,7 @@
 //   splatF, splatD, splatI, loadF (lanes, zero beyond), storeF (lanes), loadI, storeI,
 //   entryF (one value per group of four lanes: from kEntriesPerPack values, or
 //   kEntriesPerPack rows of four), mulAdd and mulAddF (a * b + c, fused or
-//   not), roundToWhole, powerOfTwo (2^k for whole k), signOf (a double's sign bit),
+//   not), nearestInt, powerOfTwoF (2^k for whole k), signOf (a double's sign bit),
 //   laneBits (mask bits as lanes), asMask (int lanes as a float mask), negativeMask (sign
 //   bit set), readLines, hadamard8 and injection (the chamber's lane layout)
 // and the arithmetic, comparison and select overloads for them. A comparison gives a lane

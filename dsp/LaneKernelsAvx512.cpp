@@ -263,14 +263,6 @@ inline DP mulAdd(DP a, DP b, DP c) {
 inline FP mulAddF(FP a, FP b, FP c) {
     return {_mm512_fmadd_ps(a.v, b.v, c.v)};
 }
-inline DP roundToWhole(DP x) {
-    return {_mm512_roundscale_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
-}
-// 2^k from the exponent field, for whole k within -1022..1023.
-inline DP powerOfTwo(DP k) {
-    const __m256i whole = _mm256_add_epi32(_mm512_cvtpd_epi32(k.v), _mm256_set1_epi32(1023));
-    return {_mm512_castsi512_pd(_mm512_slli_epi64(_mm512_cvtepu32_epi64(whole), 52))};
-}
 
 inline IP lowWords(DP low, DP high) {
     const __m256i lowWords = _mm512_cvtepi64_epi32(_mm512_castpd_si512(low.v));

@@ -219,14 +219,6 @@ inline IP laneBits(int mask) {
     const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     return {_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(mask), bit), bit)};
 }
-inline DP roundToWhole(DP x) {
-    return {_mm256_round_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
-}
-// 2^k from the exponent field, for whole k within -1022..1023.
-inline DP powerOfTwo(DP k) {
-    const __m128i whole = _mm_add_epi32(_mm256_cvtpd_epi32(k.v), _mm_set1_epi32(1023));
-    return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 52))};
-}
 
 inline IP lowWords(DP low, DP high) {
     const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
