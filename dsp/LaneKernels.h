@@ -91,5 +91,3 @@ extern const FlagPatterns kFlagPatterns;
 const LaneKernels* wideLaneKernels();
 // The AVX-512 build (F, DQ, BW and VL), or null likewise.
 const LaneKernels* avx512LaneKernels();
-// What the engine uses: the widest build the processor has.
-const LaneKernels& laneKernels();

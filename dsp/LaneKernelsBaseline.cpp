@@ -181,10 +181,3 @@ const FastStageWork kBaselineStageWork = {
     lanes_baseline::resonateChunk,
     lanes_baseline::matchChunk,
 };
-
-const LaneKernels& laneKernels() {
-    static const LaneKernels* const chosen = avx512LaneKernels() ? avx512LaneKernels()
-                                             : wideLaneKernels() ? wideLaneKernels()
-                                                                 : &kBaselineLaneKernels;
-    return *chosen;
-}
