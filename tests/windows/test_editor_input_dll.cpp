@@ -493,7 +493,7 @@ TEST_F(EditorInput, AUserPresetIsSavedFromTheBrowserListedLoadedAndUndone) {
     click(centre(browserListRect(0)));
     EXPECT_FLOAT_EQ(value(kDrive), saved);
     auto* instance = static_cast<PluginInstance*>(effect->object);
-    EXPECT_EQ(instance->programs.userPresetName, "Night Drive") << "the top bar names it";
+    EXPECT_EQ(instance->programs.shownUserPreset(), "Night Drive") << "the top bar names it";
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 1u)
         << "the host re-reads, as for a program";
 
@@ -502,6 +502,6 @@ TEST_F(EditorInput, AUserPresetIsSavedFromTheBrowserListedLoadedAndUndone) {
     key('Z');
     holdKey(VK_CONTROL, false);
     EXPECT_NE(value(kDrive), saved) << "Ctrl+Z undoes the load";
-    EXPECT_TRUE(instance->programs.userPresetName.empty()) << instance->programs.userPresetName;
+    EXPECT_TRUE(instance->programs.shownUserPreset().empty()) << instance->programs.shownUserPreset();
     DeleteFileW(file.c_str());
 }
