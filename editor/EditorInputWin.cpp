@@ -44,7 +44,7 @@ void copyToClipboard(HWND window, const std::string& text) {
 // The version label runs the update flow. False when the host closed the plug-in during
 // the flow: the instance and its window are gone then.
 bool runVersionLabel(PluginInstance& instance, HWND window) {
-    if (!OrvaneUpdateShield::runUpdateFlow(instance.updateClient, window)) return false;
+    if (!OrvaneUpdate::runUpdateFlow(instance.updateClient, window)) return false;
     repaintEditor(instance); // the label's own repaint when the flow returns
     return true;
 }

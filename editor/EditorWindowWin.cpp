@@ -115,7 +115,7 @@ bool PluginInstance::openEditor(void* parent) {
 void PluginInstance::closeEditor() {
     HWND window = static_cast<HWND>(editor.editorWindow);
     // An update panel over this editor goes first: its loop must not outlive the window.
-    if (window) OrvaneUpdateShield::closeUpdatePanel(updateClient);
+    if (window) OrvaneUpdate::closeUpdatePanel(updateClient);
     if (window) flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.

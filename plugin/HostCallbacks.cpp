@@ -96,7 +96,7 @@ intptr_t dispatcherCallback(AEffect* effect, int32_t opcode, int32_t index, intp
         gRetiredRecords.retire(effect);
         // Closed from inside the update flow's panel loop, the instance is freed once the
         // flow has unwound; otherwise at once.
-        OrvaneUpdateShield::releaseAfterUpdateFlow(
+        OrvaneUpdate::releaseAfterUpdateFlow(
             instance->updateClient, [](void* p) { delete static_cast<PluginInstance*>(p); },
             instance);
         return 1;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 // Result of the last release check, as the top bar and the update panel read it.
 enum UpdateStatus : int32_t {
@@ -50,12 +50,14 @@ struct OrvaneUpdateClient {
     std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
     UpdateFlowState flow;
 
-    OrvaneUpdateClient() { loadAutoCheck(); }
+    // Reads nothing: the settings are read when the client is first put to use.
+    OrvaneUpdateClient() = default;
     OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
     void loadAutoCheck();
-    // Product identity and the module's own path (the instance's constructor).
+    // Product identity (ProductIdentity.h), the module's own path and the "AutoCheck"
+    // setting: the client's first use.
     void initUpdateClient();
     void initialise(const std::string& name, const std::string& version, int32_t build);
     // The client ends for good: checks write nothing more, an open update panel closes.
@@ -63,10 +65,6 @@ struct OrvaneUpdateClient {
     void shutdown() { shutdownUpdateClient(); }
     bool isAlive() const;
 };
-
-constexpr const char* kProductName = "OrvaneVertexa";
-constexpr const char* kInstalledVersion = "1.1.1";
-constexpr int32_t kInstalledBuild = 20261227;
 
 // The user's request for updates (a click on the top bar's version label): check the
 // release manifest, show the update panel and act on the choice. Runs on the editor's
@@ -82,6 +80,6 @@ void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), 
 // Closes the update panel if one is open (effEditClose, effClose).
 void closeUpdatePanel(OrvaneUpdateClient& client);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate
 
-using OrvaneUpdateShield::OrvaneUpdateClient;
+using OrvaneUpdate::OrvaneUpdateClient;

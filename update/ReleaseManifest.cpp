@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -212,4 +212,4 @@ void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
     if (guard.alive) client.status.exchange(CheckFailed);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 enum class JsonKind { String, Object, Raw };
 
@@ -54,4 +54,4 @@ std::string resolveReleaseBase();
 void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
                    int32_t installedBuild);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

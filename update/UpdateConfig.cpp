@@ -27,7 +27,7 @@
 #define ORVANE_DEV_RELEASE_BASE_FILE ""
 #endif
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -72,4 +72,4 @@ void setUpdatePlatform(const UpdatePlatform& platform) {
     currentPlatform() = &replacement;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -105,4 +105,4 @@ PanelTexts panelTexts(const UpdatePanelSnapshot& s) {
     return texts;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

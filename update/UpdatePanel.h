@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 constexpr float kPanelWidth = 500.0f;
 constexpr float kPanelHeight = 326.0f;
@@ -68,4 +68,4 @@ PanelTexts panelTexts(const UpdatePanelSnapshot& snapshot);
 int32_t showUpdatePanel(void* owner, const UpdatePanelSnapshot& snapshot, UpdateFlowState& flow);
 void closeUpdatePanelWindow(UpdateFlowState& flow);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -5,7 +5,7 @@
 #include "update/UpdatePanel.h"
 #include <atomic>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -373,4 +373,4 @@ void closeUpdatePanelWindow(UpdateFlowState& flow) {
         PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

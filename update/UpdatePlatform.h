@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 // The maker's addresses and the developer override files, fixed at build time.
 struct UpdateConfig {
@@ -89,4 +89,4 @@ const UpdatePlatform& updatePlatform();
 const UpdatePlatform& systemUpdatePlatform();
 void setUpdatePlatform(const UpdatePlatform& platform); // tests
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -172,4 +172,4 @@ const UpdatePlatform& systemUpdatePlatform() {
     return platform;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

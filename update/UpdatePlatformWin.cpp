@@ -11,7 +11,7 @@
 #include <winhttp.h>
 #include <wintrust.h>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -382,4 +382,4 @@ const UpdatePlatform& systemUpdatePlatform() {
     return platform;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -4,7 +4,7 @@
 #include "update/UpdateSettings.h"
 #include <cwctype>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -251,4 +251,4 @@ void closeUpdatePanel(OrvaneUpdateClient& client) {
     if (client.flow.panelWindow) updatePlatform().closeUpdatePanel(client.flow);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

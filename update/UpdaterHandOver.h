@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 // The plug-in's folder: the installed path up to its last "\" or "/", or the whole path
 // when it has neither.
@@ -43,4 +43,4 @@ void handOverToUpdater(OrvaneUpdateClient& client, void* owner);
 std::wstring fallbackMessageText(const std::string& productName,
                                  const std::string& installedVersion);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace OrvaneUpdateShield;
+using namespace OrvaneUpdate;
 
 namespace {
 
@@ -31,6 +31,7 @@ struct FakeSystem {
     int32_t panelResult = 2;
     UpdatePanelSnapshot shownSnapshot;
     int openHandles = 0;
+    int fileReads = 0;
     uint64_t now = 1000;
 };
 
@@ -46,6 +47,7 @@ const UpdatePlatform kFakePlatform{
     [] { return fake->host; },
     [](const std::wstring& path) { return fake->files.count(path) > 0; },
     [](const std::wstring& path, size_t limit, std::string& bytes) {
+        ++fake->fileReads;
         auto it = fake->files.find(path);
         if (it == fake->files.end() || it->second.size() > limit) return false;
         bytes = it->second;
@@ -193,7 +195,10 @@ TEST_F(UpdateService, SettingsReachTheClientAndTheReleaseBase) {
                  {"AutoCheck=0\n", true}};
     for (const auto& row : cases) {
         setSettings(row.ini);
+        system.fileReads = 0;
         OrvaneUpdateClient client;
+        EXPECT_EQ(system.fileReads, 0) << "an instance's constructor reads no file";
+        client.initUpdateClient();
         EXPECT_EQ(client.autoCheck, row.autoCheck) << row.ini;
     }
 

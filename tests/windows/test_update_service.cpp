@@ -16,7 +16,7 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
-using namespace OrvaneUpdateShield;
+using namespace OrvaneUpdate;
 
 namespace {
 
