@@ -31,6 +31,7 @@ struct UpdateFlowState {
     void* panelWindow = nullptr;      // the open update panel, if any
     void (*release)(void*) = nullptr; // set when the instance was closed during the flow
     void* releaseContext = nullptr;
+    std::atomic<bool> faulted{false}; // a fault inside a flow ended it (logged)
 };
 
 // The per-instance update client. It holds the product identity and the result of the

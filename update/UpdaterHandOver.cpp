@@ -1,4 +1,5 @@
 #include "update/UpdaterHandOver.h"
+#include "shield/HostShield.h"
 #include "update/ReleaseManifest.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
@@ -186,16 +187,43 @@ std::wstring fallbackMessageText(const std::string& productName,
            L"[CANCEL] Close";
 }
 
-bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
-    UpdateFlowState& flow = client.flow;
-    if (!client.isAlive()) return true;
-    {
-        std::lock_guard<std::mutex> hold(flow.lock);
-        if (flow.running) return true; // one flow at a time: a second request is ignored
-        flow.running = true;
+namespace {
+
+// Clears `running` on every way out of a flow, a caught fault included, and then runs the
+// release that an effClose during the flow left for it.
+struct RunningScope {
+    UpdateFlowState& flow;
+    bool& released;
+    RunningScope(UpdateFlowState& state, bool& freed) : flow(state), released(freed) {}
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+    ~RunningScope() {
+        void (*release)(void*) = nullptr;
+        void* context = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(flow.lock);
+            flow.running = false;
+            release = flow.release;
+            context = flow.releaseContext;
+            flow.release = nullptr;
+        }
+        if (!release) return;
+        released = true;
+        release(context); // frees the instance, this client with it
     }
+};
+
+struct FlowCall {
+    OrvaneUpdateClient& client;
+    void* ownerWindow;
+};
+
+void flowBody(void* context) {
+    auto* call = static_cast<FlowCall*>(context);
+    OrvaneUpdateClient& client = call->client;
+    UpdateFlowState& flow = client.flow;
     const UpdatePlatform& platform = updatePlatform();
-    void* owner = platform.resolveOwner(ownerWindow);
+    void* owner = platform.resolveOwner(call->ownerWindow);
 
     std::string productName;
     int32_t installedBuild = 0;
@@ -215,24 +243,31 @@ bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
             owner, fallbackMessageText(snapshot.productName, snapshot.installedVersion),
             L"Orvane Audio Suite - Auto-Updater", kFallbackBoxFlags);
     // The host may have closed the plug-in while the panel was open: then nothing more.
-    if (client.isAlive()) {
-        if (result == kChooseUpdater)
-            handOverToUpdater(client, owner);
-        else if (result == kChoosePortal)
-            openPage(owner, updateConfig().releasePortalUrl);
-    }
+    if (!client.isAlive()) return;
+    if (result == kChooseUpdater)
+        handOverToUpdater(client, owner);
+    else if (result == kChoosePortal)
+        openPage(owner, updateConfig().releasePortalUrl);
+}
 
-    void (*release)(void*) = nullptr;
-    void* context = nullptr;
+} // namespace
+
+bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
+    UpdateFlowState& flow = client.flow;
+    if (!client.isAlive()) return true;
     {
         std::lock_guard<std::mutex> hold(flow.lock);
-        flow.running = false;
-        release = flow.release;
-        context = flow.releaseContext;
+        if (flow.running) return true; // one flow at a time: a second request is ignored
+        flow.running = true;
     }
-    if (!release) return true;
-    release(context); // frees the instance, this client with it
-    return false;
+    bool released = false;
+    {
+        RunningScope scope(flow, released);
+        FlowCall call{client, ownerWindow};
+        // A fault inside the flow is logged and ends the flow, not the editor's message.
+        runGuarded(kShieldWindow, flow.faulted, flowBody, &call);
+    }
+    return !released;
 }
 
 void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), void* context) {

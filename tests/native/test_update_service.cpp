@@ -9,6 +9,7 @@
 #include "update/UpdaterHandOver.h"
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,39 @@ TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored)
     releaseAfterUpdateFlow(
         owner.client, [](void* o) { ++static_cast<Owner*>(o)->released; }, &owner);
     EXPECT_EQ(owner.released, 2);
+    flowOwner = nullptr;
+}
+
+TEST_F(UpdateService, AFaultInsideTheFlowEndsItAndTheNextClickAndADeferredFreeStillWork) {
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    UpdatePlatform platform = kFakePlatform;
+    // effClose arrives inside the panel's loop, then the panel's code faults.
+    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) -> int32_t {
+        flowOwner->client.shutdownUpdateClient();
+        releaseAfterUpdateFlow(
+            flowOwner->client, [](void* owner) { ++static_cast<Owner*>(owner)->released; },
+            flowOwner);
+        throw std::runtime_error("fault in the panel");
+    };
+    setUpdatePlatform(platform);
+    Owner owner;
+    flowOwner = &owner;
+    owner.client.initUpdateClient();
+    EXPECT_FALSE(runUpdateFlow(owner.client, nullptr)) << "closed during the flow";
+    EXPECT_EQ(owner.released, 1) << "the deferred free ran although the flow faulted";
+    EXPECT_TRUE(owner.client.flow.faulted.load());
+
+    // A fault without a close: the next click runs a whole flow again.
+    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) -> int32_t {
+        throw std::runtime_error("fault in the panel");
+    };
+    setUpdatePlatform(platform);
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    system.fetched.clear();
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_EQ(system.fetched.size(), 2u) << "the second click was not ignored";
     flowOwner = nullptr;
 }
 
