@@ -2,15 +2,16 @@
 # make-signed-updater.sh OUTDIR PROGRAM.exe
 # A throw-away code-signing chain (a root and a signer whose common name is
 # "Orvane Audio"), PROGRAM signed with it as signed.exe, and tampered.exe: the same file
-# with one byte of its first section changed. Without openssl and osslsigncode nothing is
-# made and the signature test skips itself.
+# with one byte of its first section changed; signer.sha256 holds the SHA-256 of the
+# signer's SubjectPublicKeyInfo, the key the test pins. openssl and osslsigncode come with
+# scripts/setup.sh; without them this fixture fails, and with it the signature tests.
 set -euo pipefail
 out=$1
 program=$2
 rm -rf -- "$out"
 if ! command -v openssl >/dev/null || ! command -v osslsigncode >/dev/null; then
-    echo "make-signed-updater.sh: openssl or osslsigncode missing; no signed updater"
-    exit 0
+    echo "make-signed-updater.sh: openssl or osslsigncode missing (scripts/setup.sh installs them)"
+    exit 1
 fi
 mkdir -p -- "$out"
 cd -- "$out"
@@ -35,6 +36,8 @@ openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
 openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial \
     -out signer.pem -days 7 -extfile chain.cnf -extensions signer 2>/dev/null
 openssl x509 -in root.pem -outform der -out root.der
+openssl x509 -in signer.pem -noout -pubkey | openssl pkey -pubin -outform der |
+    openssl dgst -sha256 -r | cut -d' ' -f1 >signer.sha256
 osslsigncode sign -certs signer.pem -key signer.key -n OrvaneUpdater -in "$program" \
     -out signed.exe >/dev/null
 python3 - <<'PY'
