@@ -1,6 +1,7 @@
 #include "update/ReleaseManifest.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include <algorithm>
 #include <string>
 
@@ -195,17 +196,17 @@ void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
         return;
 
     // A fresh time stamp on each request keeps caches and proxies from serving an old copy.
-    auto stamped = [&](const std::string& url) {
-        return url + "?t=" + std::to_string(platform.unixSeconds());
+    // Plain HTTP from a setting is taken only for this machine: anyone on the path of any
+    // other would serve the panel's text.
+    auto fetched = [&](const std::string& url) {
+        return transportAllowed(url) &&
+               platform.fetchText(url + "?t=" + std::to_string(platform.unixSeconds()), deadline,
+                                  text, nullptr) &&
+               publishManifest(text, client, productName, installedBuild);
     };
     const std::string base = resolveReleaseBase();
-    if (!base.empty() &&
-        platform.fetchText(stamped(base + "/version_manifest.json"), deadline, text) &&
-        publishManifest(text, client, productName, installedBuild))
-        return;
-    if (platform.fetchText(stamped(config.manifestUrl), deadline, text) &&
-        publishManifest(text, client, productName, installedBuild))
-        return;
+    if (!base.empty() && fetched(base + "/version_manifest.json")) return;
+    if (fetched(config.manifestUrl)) return;
 
     LifeGuard& guard = *client.lifeGuard;
     std::lock_guard<std::mutex> life(guard.mutex);

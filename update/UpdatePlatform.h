@@ -1,9 +1,11 @@
 #pragma once
 // What the update service needs from the system, behind one replaceable table so that
 // tests can put a loopback server, a recorded shell or a scripted panel in its place.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrvaneUpdate {
 
@@ -14,8 +16,9 @@ struct UpdateConfig {
     std::string releaseRepositoryUrl; // opened when no usable updater exists
     std::string updaterUrl;           // the default updater download
     std::wstring updaterPublisher;    // subject name the updater's signing certificate carries
-    std::wstring devManifestFile;     // empty: no developer override manifest
-    std::wstring devReleaseBaseFile;  // empty: no developer override base URL
+    std::vector<std::string> updaterSignerKeys; // SHA-256 (hex) of the accepted signing keys
+    std::wstring devManifestFile;               // empty: no developer override manifest
+    std::wstring devReleaseBaseFile;            // empty: no developer override base URL
 };
 
 const UpdateConfig& updateConfig();
@@ -35,6 +38,7 @@ struct UpdatePanelSnapshot {
 };
 
 struct UpdateFlowState;
+struct SignatureFacts;
 
 enum class ShellOutcome { Started, Cancelled, Failed };
 
@@ -44,6 +48,13 @@ constexpr size_t kUpdaterBodyLimit = 64 * 1024 * 1024;
 constexpr size_t kDevManifestLimit = 99999;
 constexpr uint64_t kCheckBudgetMs = 8000;
 constexpr uint64_t kDownloadBudgetMs = 60000;
+
+// One transfer as the panel sees it from the editor's thread while a worker runs it.
+struct TransferProgress {
+    std::atomic<bool> cancelled{false}; // set by the panel: the transfer ends at once
+    std::atomic<uint64_t> received{0};  // body bytes so far
+    std::atomic<uint64_t> expected{0};  // Content-Length, 0 when unknown
+};
 
 struct UpdatePlatform {
     // Folders and files. Paths are wide; an empty answer means unknown.
@@ -58,17 +69,21 @@ struct UpdatePlatform {
     bool (*replaceFile)(const std::wstring& from, const std::wstring& to); // in one step
     void (*removeFile)(const std::wstring& path);
 
-    // HTTP GET; both give up at `deadlineMs` on the monotonic clock.
-    bool (*fetchText)(const std::string& url, uint64_t deadlineMs, std::string& body);
+    // HTTP GET; both give up at `deadlineMs` on the monotonic clock or when `progress`
+    // (may be null) is cancelled.
+    bool (*fetchText)(const std::string& url, uint64_t deadlineMs, std::string& body,
+                      TransferProgress* progress);
     // True when more than 1024 bytes were written to `target`.
-    bool (*fetchFile)(const std::string& url, const std::wstring& target, uint64_t deadlineMs);
+    bool (*fetchFile)(const std::string& url, const std::wstring& target, uint64_t deadlineMs,
+                      TransferProgress* progress);
     uint64_t (*monotonicMs)();
     uint64_t (*unixSeconds)();
 
     // The updater is verified and started through one handle that nobody can write or
     // delete through while it is open.
     void* (*openLocked)(const std::wstring& path); // nullptr when it cannot be opened
-    bool (*verifySigned)(void* lockedFile, const std::wstring& path, const std::wstring& publisher);
+    // The signature check of the system on the held file; false when it could not run.
+    bool (*readSignature)(void* lockedFile, const std::wstring& path, SignatureFacts& facts);
     void (*closeLocked)(void* lockedFile);
 
     // User interface (editor thread).

@@ -1,6 +1,7 @@
 // The update service off Windows: files and folders work, so the settings and the
 // decision logic run as they do on Windows; there is no network, shell or panel.
 #include "update/UpdatePlatform.h"
+#include "update/UpdaterSignature.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,12 +97,12 @@ void removeFile(const std::wstring& path) {
     std::remove(narrowed(path).c_str());
 }
 
-bool fetchText(const std::string&, uint64_t, std::string& body) {
+bool fetchText(const std::string&, uint64_t, std::string& body, TransferProgress*) {
     body.clear();
     return false;
 }
 
-bool fetchFile(const std::string&, const std::wstring&, uint64_t) {
+bool fetchFile(const std::string&, const std::wstring&, uint64_t, TransferProgress*) {
     return false;
 }
 
@@ -118,7 +119,7 @@ uint64_t unixSeconds() {
 void* openLocked(const std::wstring&) {
     return nullptr;
 }
-bool verifySigned(void*, const std::wstring&, const std::wstring&) {
+bool readSignature(void*, const std::wstring&, SignatureFacts&) {
     return false; // nothing here can check a signature, so nothing is ever started
 }
 void closeLocked(void*) {}
@@ -159,7 +160,7 @@ const UpdatePlatform& systemUpdatePlatform() {
         monotonicMs,
         unixSeconds,
         openLocked,
-        verifySigned,
+        readSignature,
         closeLocked,
         resolveOwner,
         shellExecute,

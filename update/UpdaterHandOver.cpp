@@ -3,6 +3,8 @@
 #include "update/ReleaseManifest.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
+#include "update/UpdaterSignature.h"
 #include <cwctype>
 
 namespace OrvaneUpdate {
@@ -18,12 +20,19 @@ std::wstring widened(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
+bool signatureGood(void* file, const std::wstring& path, UpdaterOrigin origin) {
+    const UpdateConfig& config = updateConfig();
+    SignatureFacts facts;
+    return updatePlatform().readSignature(file, path, facts) &&
+           acceptedSignature(facts, config.updaterPublisher, config.updaterSignerKeys, origin);
+}
+
 bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
     const UpdatePlatform& platform = updatePlatform();
     if (!platform.pathExists(path)) return false;
     void* file = platform.openLocked(path);
     if (!file) return false;
-    if (!platform.verifySigned(file, path, updateConfig().updaterPublisher)) {
+    if (!signatureGood(file, path, UpdaterOrigin::Installed)) {
         platform.closeLocked(file);
         return false;
     }
@@ -38,10 +47,10 @@ bool downloadVerified(const std::string& url, const std::wstring& target) {
     const UpdatePlatform& platform = updatePlatform();
     const std::wstring temp = target + L".download";
     bool replaced = false;
-    if (platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs)) {
+    if (transportAllowed(url) &&
+        platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs, nullptr)) {
         if (void* file = platform.openLocked(temp)) {
-            const bool verified =
-                platform.verifySigned(file, temp, updateConfig().updaterPublisher);
+            const bool verified = signatureGood(file, temp, UpdaterOrigin::Downloaded);
             platform.closeLocked(file);
             replaced = verified && platform.replaceFile(temp, target);
         }

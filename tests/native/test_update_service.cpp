@@ -6,7 +6,10 @@
 #include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
+#include "update/UpdaterSignature.h"
+#include <cctype>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -33,6 +36,7 @@ struct FakeSystem {
     UpdatePanelSnapshot shownSnapshot;
     int openHandles = 0;
     int fileReads = 0;
+    bool revocationUnknown = false;
     uint64_t now = 1000;
 };
 
@@ -67,14 +71,14 @@ const UpdatePlatform kFakePlatform{
         return true;
     },
     [](const std::wstring& path) { fake->files.erase(path); },
-    [](const std::string& url, uint64_t, std::string& body) {
+    [](const std::string& url, uint64_t, std::string& body, TransferProgress*) {
         fake->fetched.push_back(url);
         auto it = fake->pages.find(withoutStamp(url));
         if (it == fake->pages.end()) return false;
         body = it->second;
         return !body.empty();
     },
-    [](const std::string& url, const std::wstring& target, uint64_t) {
+    [](const std::string& url, const std::wstring& target, uint64_t, TransferProgress*) {
         fake->fetched.push_back(url);
         auto it = fake->pages.find(url);
         if (it == fake->pages.end()) return false;
@@ -89,8 +93,13 @@ const UpdatePlatform kFakePlatform{
         ++fake->openHandles;
         return &fake->files[path];
     },
-    [](void*, const std::wstring& path, const std::wstring& publisher) {
-        return publisher == L"Orvane Audio" && fake->signedFiles[path];
+    [](void*, const std::wstring& path, SignatureFacts& facts) {
+        facts = SignatureFacts{};
+        facts.trusted = fake->signedFiles[path];
+        facts.revocationUnknown = fake->revocationUnknown;
+        facts.signerKeyInfo = "fake signing key";
+        facts.subjectNames = {L"Orvane Audio"};
+        return true;
     },
     [](void*) { --fake->openHandles; },
     [](void* owner) { return owner; },
@@ -116,6 +125,7 @@ const UpdateConfig kFakeConfig{
     "https://repository.example/suite",
     "https://manifest.example/suite/precompiled/OrvaneUpdater.exe",
     L"Orvane Audio",
+    {sha256Hex("fake signing key")},
     L"",
     L"",
 };
@@ -339,6 +349,71 @@ TEST(ReleaseManifestReader, StatusDecisionByBuildThenVersion) {
     EXPECT_EQ(parseVersion("99999999999999999999.7").part[1], 7u);
 }
 
+TEST(UpdateAddresses, HttpsAnywhereAndPlainHttpOnlyToThisMachine) {
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://releases.example/suite/version_manifest.json", true},
+        {"HTTPS://Releases.Example:8443/x", true},
+        {"http://127.0.0.1:8080/base", true},
+        {"http://127.255.3.4/base", true},
+        {"http://localhost:9/x", true},
+        {"http://LocalHost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://releases.example/suite", false},
+        {"http://128.0.0.1/x", false},
+        {"http://127.0.0.1.evil.example/x", false},
+        {"http://127.0.0/x", false},
+        {"http://127.0.0.256/x", false},
+        {"http://localhost.evil.example/x", false},
+        {"http://127.0.0.1@evil.example/x", false},
+        {"http://[::2]/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///C:/x", false},
+        {"https://", false},
+        {"https://host:0/x", false},
+        {"https://host:65536/x", false},
+        {"https://ho st/x", false},
+        {"127.0.0.1/x", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(transportAllowed(row.url), row.allowed) << row.url;
+    UrlParts parts;
+    ASSERT_TRUE(splitUrl("https://Host.Example:444/a/b?t=1#frag", parts));
+    EXPECT_EQ(parts.host, "host.example");
+    EXPECT_EQ(parts.port, 444);
+    EXPECT_EQ(parts.target, "/a/b?t=1");
+    ASSERT_TRUE(splitUrl("http://[::1]", parts));
+    EXPECT_EQ(parts.port, 80);
+    EXPECT_EQ(parts.target, "/");
+}
+
+TEST(UpdateAddresses, RedirectsStayOnTheSameSchemeHostAndPort) {
+    const std::string from = "https://releases.example/suite/version_manifest.json?t=1";
+    const struct {
+        const char* location;
+        const char* expected;
+    } cases[] = {
+        {"https://releases.example/mirror/version_manifest.json",
+         "https://releases.example/mirror/version_manifest.json"},
+        {"HTTPS://RELEASES.EXAMPLE:443/m", "HTTPS://RELEASES.EXAMPLE:443/m"},
+        {"/other/path?x=1", "https://releases.example/other/path?x=1"},
+        {"//releases.example/p", "https://releases.example/p"},
+        {"https://elsewhere.example/version_manifest.json", ""},
+        {"http://releases.example/version_manifest.json", ""},
+        {"https://releases.example:8443/p", ""},
+        {"//elsewhere.example/p", ""},
+        {"https://releases.example@elsewhere.example/p", ""},
+        {"relative/path", ""},
+        {"", ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(redirectTarget(from, row.location), row.expected) << row.location;
+    EXPECT_EQ(redirectTarget("http://127.0.0.1:5/a", "/b"), "http://127.0.0.1:5/b");
+    EXPECT_EQ(redirectTarget("http://127.0.0.1:5/a", "http://127.0.0.1:6/b"), "");
+}
+
 TEST_F(UpdateService, ACheckTriesEachSourceInOrderAndFailsOnlyWhenAllFail) {
     UpdateConfig config = kFakeConfig;
     config.devManifestFile = L"/dev/manifest.json";
@@ -367,6 +442,17 @@ TEST_F(UpdateService, ACheckTriesEachSourceInOrderAndFailsOnlyWhenAllFail) {
     checkManifest(client, "OrvaneVertexa", 20261227);
     EXPECT_EQ(client.status.load(), CheckFailed);
     EXPECT_EQ(client.latestBuild, 20270110u);
+
+    // A plain-HTTP base that is not this machine is never asked; the default source is.
+    setSettings("[Updates]\nTunnelUrl=http://mirror.example/base\n");
+    system.pages["http://mirror.example/base/version_manifest.json"] = kSame;
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    system.fetched.clear();
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), UpdateAvailable);
+    ASSERT_EQ(system.fetched.size(), 1u);
+    EXPECT_EQ(withoutStamp(system.fetched[0]), kFakeConfig.manifestUrl);
+    system.pages.clear();
 
     system.files[L"/dev/manifest.json"] = kSame;
     system.fetched.clear();
@@ -526,6 +612,111 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         }
     }
     // The short download replaced nothing: the earlier copy is still the signed one.
+}
+
+TEST(UpdaterSignatureRules, Sha256MatchesThePublishedVectors) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(UpdaterSignatureRules, OnlyATrustedPinnedKeyWithTheExactNameIsAccepted) {
+    const std::string key = "signing key DER";
+    const std::vector<std::string> pinned = {std::string(64, '0'), sha256Hex(key)};
+    std::string upper = sha256Hex(key);
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::wstring nul(L"Orvane Audio\0Evil", 17);
+    struct Case {
+        const char* name;
+        bool trusted;
+        bool revocationUnknown;
+        std::string keyInfo;
+        std::vector<std::wstring> names;
+        std::vector<std::string> keys;
+        UpdaterOrigin origin;
+        bool accepted;
+    };
+    const auto installed = UpdaterOrigin::Installed, downloaded = UpdaterOrigin::Downloaded;
+    const Case cases[] = {
+        {"pinned and named", true, false, key, {L"Orvane Audio"}, pinned, downloaded, true},
+        {"hash in upper case", true, false, key, {L"Orvane Audio"}, {upper}, installed, true},
+        {"chain not trusted", false, false, key, {L"Orvane Audio"}, pinned, installed, false},
+        {"same name, other key", true, false, "other", {L"Orvane Audio"}, pinned, installed, false},
+        {"default build: no keys", true, false, key, {L"Orvane Audio"}, {}, installed, false},
+        {"NUL inside the name", true, false, key, {nul}, pinned, installed, false},
+        {"longer name", true, false, key, {L"Orvane Audio Ltd"}, pinned, installed, false},
+        {"shorter name", true, false, key, {L"Orvane Audi"}, pinned, installed, false},
+        {"two common names", true, false, key, {L"Orvane Audio", L"X"}, pinned, installed, false},
+        {"no common name", true, false, key, {}, pinned, installed, false},
+        {"no key read", true, false, "", {L"Orvane Audio"}, pinned, installed, false},
+        {"offline, installed", true, true, key, {L"Orvane Audio"}, pinned, installed, true},
+        {"offline, downloaded", true, true, key, {L"Orvane Audio"}, pinned, downloaded, false},
+    };
+    for (const Case& row : cases) {
+        SignatureFacts facts;
+        facts.trusted = row.trusted;
+        facts.revocationUnknown = row.revocationUnknown;
+        facts.signerKeyInfo = row.keyInfo;
+        facts.subjectNames = row.names;
+        EXPECT_EQ(acceptedSignature(facts, L"Orvane Audio", row.keys, row.origin), row.accepted)
+            << row.name;
+    }
+    EXPECT_EQ(parseKeyList(" a;b,,c\n"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(parseKeyList("").empty());
+}
+
+TEST_F(UpdateService, WithoutPinnedKeysOrWithAnUnknownRevocationForADownloadNothingStarts) {
+    const std::wstring installed = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::string download = "SIGNED" + std::string(2000, 'x');
+    const struct {
+        const char* name;
+        bool pinned;
+        bool revocationUnknown;
+        bool installedCopy;
+        std::vector<std::wstring> shell;
+    } cases[] = {
+        {"the default build's empty list",
+         false,
+         false,
+         true,
+         {L"open|https://repository.example/suite|"}},
+        {"offline: an installed copy may start",
+         true,
+         true,
+         true,
+         {L"runas|" + installed +
+          L"| --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\""}},
+        {"offline: a download may not",
+         true,
+         true,
+         false,
+         {L"open|https://repository.example/suite|"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        UpdateConfig config = kFakeConfig;
+        if (!row.pinned) config.updaterSignerKeys.clear();
+        setUpdateConfig(config);
+        system.files.clear();
+        system.signedFiles.clear();
+        system.shellCalls.clear();
+        if (row.installedCopy) {
+            system.files[installed] = "MZ";
+            system.signedFiles[installed] = true;
+        }
+        system.pages = {{kFakeConfig.manifestUrl, kLatest}, {kFakeConfig.updaterUrl, download}};
+        system.revocationUnknown = row.revocationUnknown;
+        system.panelResult = 6;
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.shell);
+        EXPECT_FALSE(system.files.count(downloadedUpdaterPath(system.appData)));
+    }
 }
 
 TEST_F(UpdateService, PanelChoicesPortalCloseAndTheSnapshotShown) {

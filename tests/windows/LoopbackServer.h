@@ -19,6 +19,7 @@ class LoopbackServer {
         int status;
         std::string body;
         Mode mode = Mode::Answer;
+        std::string location; // sent as a Location header when not empty
     };
 
     LoopbackServer() {
@@ -52,6 +53,11 @@ class LoopbackServer {
         std::lock_guard<std::mutex> hold(lock);
         routes.push_back({path, status, body, mode});
     }
+    void redirect(const std::string& path, int status, const std::string& location) {
+        std::lock_guard<std::mutex> hold(lock);
+        routes.push_back({path, status, "", Mode::Answer, location});
+    }
+    int portNumber() const { return port; }
     void clear() {
         std::lock_guard<std::mutex> hold(lock);
         routes.clear();
@@ -108,8 +114,9 @@ class LoopbackServer {
             }
         } else {
             const std::string answer =
-                "HTTP/1.1 " + std::to_string(found.status) +
-                " Status\r\nContent-Length: " + std::to_string(found.body.size()) +
+                "HTTP/1.1 " + std::to_string(found.status) + " Status\r\n" +
+                (found.location.empty() ? "" : "Location: " + found.location + "\r\n") +
+                "Content-Length: " + std::to_string(found.body.size()) +
                 "\r\nConnection: close\r\n\r\n" + found.body;
             send(client, answer.data(), int(answer.size()), 0);
             shutdown(client, SD_SEND);

@@ -9,7 +9,9 @@
 #include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
+#include "update/UpdaterSignature.h"
 #include <chrono>
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -135,6 +137,40 @@ TEST_F(UpdateOverHttp, RealManifestsGiveEachStatus) {
     EXPECT_EQ(lastNotes, "Chamber retuned.\\nFaster.");
 }
 
+TEST_F(UpdateOverHttp, RedirectsAreFollowedOnlyToTheSameSchemeAndHost) {
+    const std::string port = std::to_string(server.portNumber());
+    const struct {
+        const char* name;
+        std::string location;
+        bool followed;
+    } cases[] = {
+        {"same host, absolute path", "/moved/version_manifest.json", true},
+        {"same host, whole address", server.base() + "/moved/version_manifest.json", true},
+        {"another host name", "http://localhost:" + port + "/moved/version_manifest.json", false},
+        {"another scheme", "https://127.0.0.1:" + port + "/moved/version_manifest.json", false},
+        {"another port", "http://127.0.0.1:1/moved/version_manifest.json", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        server.clear();
+        server.redirect("/tunnel/version_manifest.json", 302, row.location);
+        server.route("/moved/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+        server.route("/default/version_manifest.json", 200, manifestFor("1.1.1", 20261227));
+        // Followed: the moved manifest decides; refused: the tunnel failed, the default
+        // source decides.
+        EXPECT_EQ(check(), row.followed ? UpdateAvailable : UpToDate);
+        const std::vector<std::string> asked = server.requested();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].rfind(row.followed ? "/moved/" : "/default/", 0), 0u) << asked[1];
+    }
+    // A loop of redirects ends.
+    server.clear();
+    server.redirect("/tunnel/version_manifest.json", 307, "/tunnel/version_manifest.json");
+    server.route("/default/version_manifest.json", 200, manifestFor("1.1.1", 20261227));
+    EXPECT_EQ(check(), UpToDate);
+    EXPECT_EQ(server.requested().size(), size_t(kRedirectLimit) + 2);
+}
+
 TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
     const struct {
         const char* name;
@@ -173,8 +209,9 @@ TEST_F(UpdateOverHttp, DownloadsCountOnlyAbove1024BytesAndFromStatus200) {
         server.clear();
         server.route("/file", row.status, std::string(row.size, 'z'));
         const uint64_t deadline = GetTickCount64() + 60000;
-        EXPECT_EQ(systemUpdatePlatform().fetchFile(server.base() + "/file", target, deadline),
-                  row.ok)
+        EXPECT_EQ(
+            systemUpdatePlatform().fetchFile(server.base() + "/file", target, deadline, nullptr),
+            row.ok)
             << row.size;
         EXPECT_EQ(exists(target), row.written) << row.status;
         if (row.written) EXPECT_EQ(readFile(target).size(), row.size);
@@ -436,7 +473,7 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     const std::wstring folder = windowsPath(ORVANE_SIGNED_DIR);
     const std::wstring signedCopy = folder + L"\\signed.exe";
     const std::wstring tampered = folder + L"\\tampered.exe";
-    if (!exists(signedCopy)) GTEST_SKIP() << "no signing tools on this machine";
+    ASSERT_TRUE(exists(signedCopy)) << "make-signed-updater.sh made no signed program";
     const std::string root = readFile(folder + L"\\root.der");
     HCERTSTORE store =
         CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
@@ -446,16 +483,24 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
         CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
     CertCloseStore(store, 0);
 
+    const std::string signerKey = readFile(folder + L"\\signer.sha256").substr(0, 64);
+    UpdateConfig config = updateConfig();
+    config.updaterSignerKeys = {signerKey};
+    setUpdateConfig(config);
+
     const UpdatePlatform& system = systemUpdatePlatform();
-    auto verify = [&](const std::wstring& path, const wchar_t* publisher) {
+    auto verify = [&](const std::wstring& path, const wchar_t* publisher,
+                      std::vector<std::string> keys) {
         void* file = system.openLocked(path);
-        const bool ok = system.verifySigned(file, path, publisher);
+        SignatureFacts facts;
+        const bool read = system.readSignature(file, path, facts);
         system.closeLocked(file);
-        return ok;
+        return read && acceptedSignature(facts, publisher, keys, UpdaterOrigin::Installed);
     };
-    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio"));
-    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd"));
-    EXPECT_FALSE(verify(tampered, L"Orvane Audio"));
+    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio", {signerKey}));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd", {signerKey}));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio", {})) << "the default build pins no key";
+    EXPECT_FALSE(verify(tampered, L"Orvane Audio", {signerKey}));
 
     // While held for the start, nobody can rewrite, replace or delete the file.
     void* held = system.openLocked(signedCopy);
