@@ -65,7 +65,13 @@ struct UpdatePlatform {
     // Whole file of at most `limit` bytes; false when missing, unreadable or larger.
     bool (*readFile)(const std::wstring& path, size_t limit, std::string& bytes);
     void (*createFolder)(const std::wstring& path);
-    bool (*folderUserWritable)(const std::wstring& folder);
+    bool (*folderUserWritable)(const std::wstring& folder); // by this user
+    // The folder or one of its parents lets users other than the administrators, the
+    // system and this user write or replace files in it.
+    bool (*writableByOthers)(const std::wstring& folder);
+    // The program-files folder (common: its "Common Files") as the known-folder API names
+    // it; empty when unknown.
+    std::wstring (*programFilesFolder)(bool common);
     bool (*replaceFile)(const std::wstring& from, const std::wstring& to); // in one step
     void (*removeFile)(const std::wstring& path);
 
@@ -85,6 +91,16 @@ struct UpdatePlatform {
     // The signature check of the system on the held file; false when it could not run.
     bool (*readSignature)(void* lockedFile, const std::wstring& path, SignatureFacts& facts);
     void (*closeLocked)(void* lockedFile);
+    // The path the system gives for the held file itself (not the path it was opened by).
+    std::wstring (*finalPath)(void* lockedFile);
+    // Starts the program at `path`, elevated or not, with no folder of its own in its DLL
+    // search; the process comes back unstarted-or-running for sameImage, null on failure.
+    void* (*startUpdater)(void* owner, const std::wstring& path, bool elevated,
+                          const std::wstring& parameters, ShellOutcome& outcome);
+    // Whether the started process's image is the held file (same volume and file index).
+    bool (*sameImage)(void* process, void* lockedFile);
+    // Lets the process run (it may have been created suspended), or terminates it.
+    void (*endStart)(void* process, bool terminate);
 
     // User interface (editor thread).
     void* (*resolveOwner)(void* owner); // the owner, or the active or foreground window

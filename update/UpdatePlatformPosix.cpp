@@ -89,6 +89,23 @@ bool folderUserWritable(const std::wstring& folder) {
     return access(narrowed(folder).c_str(), W_OK) == 0;
 }
 
+// Group or others may write the folder or a parent.
+bool writableByOthers(const std::wstring& folder) {
+    std::string path = narrowed(folder);
+    while (!path.empty()) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) return true;
+        const size_t cut = path.find_last_of('/');
+        if (cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+    }
+    return false;
+}
+
+std::wstring programFilesFolder(bool) {
+    return {};
+}
+
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
     return std::rename(narrowed(from).c_str(), narrowed(to).c_str()) == 0;
 }
@@ -123,6 +140,17 @@ bool readSignature(void*, const std::wstring&, SignatureFacts&) {
     return false; // nothing here can check a signature, so nothing is ever started
 }
 void closeLocked(void*) {}
+std::wstring finalPath(void*) {
+    return {};
+}
+void* startUpdater(void*, const std::wstring&, bool, const std::wstring&, ShellOutcome& outcome) {
+    outcome = ShellOutcome::Failed;
+    return nullptr;
+}
+bool sameImage(void*, void*) {
+    return false;
+}
+void endStart(void*, bool) {}
 
 void* resolveOwner(void* owner) {
     return owner;
@@ -153,6 +181,8 @@ const UpdatePlatform& systemUpdatePlatform() {
         readFile,
         createFolder,
         folderUserWritable,
+        writableByOthers,
+        programFilesFolder,
         replaceFile,
         removeFile,
         fetchText,
@@ -162,6 +192,10 @@ const UpdatePlatform& systemUpdatePlatform() {
         openLocked,
         readSignature,
         closeLocked,
+        finalPath,
+        startUpdater,
+        sameImage,
+        endStart,
         resolveOwner,
         shellExecute,
         showUpdatePanel,

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <windows.h>
 // (windows.h first: the headers below need its types)
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <softpub.h>
@@ -169,6 +171,81 @@ bool folderUserWritable(const std::wstring& folder) {
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
+}
+
+std::wstring programFilesFolder(bool common) {
+    wchar_t* path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(common ? FOLDERID_ProgramFilesCommon : FOLDERID_ProgramFiles,
+                                       0, nullptr, &path)))
+        folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// Who may own what an updater is started from: the system, the administrators, the
+// installer service and this user.
+bool trustedWriter(PSID sid, PSID user) {
+    static const WELL_KNOWN_SID_TYPE kinds[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid,
+                                                WinCreatorOwnerSid};
+    for (WELL_KNOWN_SID_TYPE kind : kinds) {
+        BYTE buffer[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof buffer;
+        if (CreateWellKnownSid(kind, nullptr, buffer, &size) && EqualSid(sid, buffer)) return true;
+    }
+    PSID installer = nullptr;
+    bool isInstaller = false;
+    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                               &installer)) {
+        isInstaller = EqualSid(sid, installer);
+        LocalFree(installer);
+    }
+    return isInstaller || (user && EqualSid(sid, user));
+}
+
+bool folderOpenToOthers(const std::wstring& folder, PSID user) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return true;             // unknown counts as open
+    bool open = dacl == nullptr; // no list at all: everyone may do everything
+    constexpr DWORD kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA |
+                               FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                               WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD i = 0; !open && dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if ((ace->Mask & kWriting) && !trustedWriter(&ace->SidStart, user)) open = true;
+    }
+    LocalFree(descriptor);
+    return open;
+}
+
+bool writableByOthers(const std::wstring& folder) {
+    BYTE buffer[256];
+    DWORD size = 0;
+    PSID user = nullptr;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
+            user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+        CloseHandle(token);
+    }
+    // The folder and every parent up to the drive: whoever may rename a parent may swap
+    // the folder.
+    std::wstring path = folder;
+    while (!path.empty()) {
+        if (folderOpenToOthers(path, user)) return true;
+        const size_t cut = path.find_last_of(L"\\/");
+        // The drive's root stays out: users may add folders there, not replace this one.
+        if (cut == std::wstring::npos || cut < 3) break;
+        path.resize(cut);
+    }
+    return false;
 }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
@@ -429,6 +506,120 @@ void closeLocked(void* file) {
     if (file) CloseHandle(static_cast<HANDLE>(file));
 }
 
+std::wstring finalPath(void* lockedFile) {
+    wchar_t buffer[1024];
+    const DWORD n = GetFinalPathNameByHandleW(static_cast<HANDLE>(lockedFile), buffer, 1024,
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= 1024) return {};
+    std::wstring path(buffer, n);
+    // "\\?\C:\..." names the same file as "C:\..."; the shell takes only the latter.
+    if (path.size() > 6 && path.compare(0, 4, L"\\\\?\\") == 0 && path[5] == L':') path.erase(0, 4);
+    return path;
+}
+
+struct StartedProcess {
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr; // set while it waits, created suspended
+};
+
+std::wstring systemFolder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+// Created suspended, so that its image is compared before any of its code runs; System32
+// first in its DLL search where the system offers that, and System32 as its current folder.
+void* startAsUser(const std::wstring& path, const std::wstring& parameters) {
+    std::wstring commandLine = L"\"" + path + L"\"" + parameters;
+    const std::wstring folder = systemFolder();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::string storage(size, '\0');
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    DWORD64 policy = DWORD64(1) << 60; // image loads prefer System32, always on
+    const bool withPolicy =
+        size && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy,
+                                  sizeof policy, nullptr, nullptr);
+    PROCESS_INFORMATION info{};
+    BOOL started = FALSE;
+    if (withPolicy) {
+        startup.lpAttributeList = attributes;
+        started =
+            CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                           CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info);
+        DeleteProcThreadAttributeList(attributes);
+    }
+    if (!started) { // a system without that policy
+        startup.StartupInfo.cb = sizeof(STARTUPINFOW);
+        started = CreateProcessW(
+            path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+            folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info);
+    }
+    if (!started) return nullptr;
+    return new StartedProcess{info.hProcess, info.hThread};
+}
+
+void* startUpdater(void* owner, const std::wstring& path, bool elevated,
+                   const std::wstring& parameters, ShellOutcome& outcome) {
+    outcome = ShellOutcome::Failed;
+    if (!elevated) {
+        void* process = startAsUser(path, parameters);
+        if (process) outcome = ShellOutcome::Started;
+        return process;
+    }
+    const std::wstring folder = systemFolder();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = static_cast<HWND>(owner);
+    info.lpVerb = L"runas";
+    info.lpFile = path.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        outcome =
+            GetLastError() == ERROR_CANCELLED ? ShellOutcome::Cancelled : ShellOutcome::Failed;
+        return nullptr;
+    }
+    outcome = ShellOutcome::Started;
+    return new StartedProcess{info.hProcess, nullptr};
+}
+
+bool fileIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION& identity) {
+    return file && file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &identity);
+}
+
+bool sameImage(void* started, void* lockedFile) {
+    auto* process = static_cast<StartedProcess*>(started);
+    if (!process || !process->process) return false;
+    wchar_t image[1024];
+    DWORD size = 1024;
+    if (!QueryFullProcessImageNameW(process->process, 0, image, &size)) return false;
+    HANDLE file = CreateFileW(image, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool known = fileIdentity(file, a) && fileIdentity(static_cast<HANDLE>(lockedFile), b);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return known && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void endStart(void* started, bool terminate) {
+    auto* process = static_cast<StartedProcess*>(started);
+    if (!process) return;
+    if (terminate && process->process) TerminateProcess(process->process, 1);
+    if (!terminate && process->thread) ResumeThread(process->thread);
+    if (process->thread) CloseHandle(process->thread);
+    if (process->process) CloseHandle(process->process);
+    delete process;
+}
+
 // The signing certificate's common names, each exactly as long as its encoding says (an
 // embedded NUL stays part of the name). The decoder gives UTF-8 and BMP strings as UTF-16,
 // the other string types as their bytes.
@@ -562,6 +753,8 @@ const UpdatePlatform& systemUpdatePlatform() {
         readFile,
         createFolder,
         folderUserWritable,
+        writableByOthers,
+        programFilesFolder,
         replaceFile,
         removeFile,
         fetchText,
@@ -571,6 +764,10 @@ const UpdatePlatform& systemUpdatePlatform() {
         openLocked,
         readSignature,
         closeLocked,
+        finalPath,
+        startUpdater,
+        sameImage,
+        endStart,
         resolveOwner,
         shellExecute,
         showUpdatePanel,

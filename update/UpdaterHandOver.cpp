@@ -85,19 +85,12 @@ std::wstring pluginFolderOf(const std::wstring& installedPath) {
     return cut == std::wstring::npos ? installedPath : installedPath.substr(0, cut);
 }
 
-bool isDevFolder(const std::wstring& folder) {
-    if (folder.size() < 4) return false;
-    const std::wstring tail = folder.substr(folder.size() - 4);
-    return (tail[0] == L'\\' || tail[0] == L'/') && std::towlower(tail[1]) == L'd' &&
-           std::towlower(tail[2]) == L'e' && std::towlower(tail[3]) == L'v';
-}
-
-std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& pluginFolder) {
+std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& programFiles,
+                                                     const std::wstring& commonFiles) {
     std::vector<std::wstring> candidates;
-    if (!pluginFolder.empty() && !isDevFolder(pluginFolder))
-        candidates.push_back(pluginFolder + L"\\" + kUpdaterName);
-    candidates.push_back(L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
-    candidates.push_back(L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
+    if (!programFiles.empty())
+        candidates.push_back(programFiles + L"\\VstPlugins\\" + kUpdaterName);
+    if (!commonFiles.empty()) candidates.push_back(commonFiles + L"\\VST3\\" + kUpdaterName);
     return candidates;
 }
 
@@ -139,8 +132,11 @@ FoundUpdater findUpdater(OrvaneUpdateClient& client) {
         installedPath = client.installedPath;
     }
     FoundUpdater found;
-    for (const std::wstring& candidate : installedUpdaterCandidates(pluginFolderOf(installedPath)))
-        if (verifiedAt(candidate, found)) return found;
+    const auto candidates = installedUpdaterCandidates(platform.programFilesFolder(false),
+                                                       platform.programFilesFolder(true));
+    for (const std::wstring& candidate : candidates)
+        if (!platform.writableByOthers(pluginFolderOf(candidate)) && verifiedAt(candidate, found))
+            return found;
 
     const std::wstring appData = platform.applicationDataFolder();
     if (appData.empty()) return found;
@@ -155,7 +151,7 @@ FoundUpdater findUpdater(OrvaneUpdateClient& client) {
         downloadVerified(fallback, target);
     }
     // A copy from an earlier run serves when the network is down, after the same check.
-    verifiedAt(target, found);
+    if (!platform.writableByOthers(suiteFolder(appData))) verifiedAt(target, found);
     return found;
 }
 
@@ -176,14 +172,27 @@ void handOverToUpdater(OrvaneUpdateClient& client, void* owner) {
         openPage(owner, updateConfig().releaseRepositoryUrl);
         return;
     }
-    const std::wstring parameters = updaterParameters(folder, platform.hostExecutablePath());
     // Elevation only for a copy that an administrator protects; a copy the user can write
-    // gains nothing from it (the updater elevates itself when it must).
-    if (platform.folderUserWritable(pluginFolderOf(updater.path))) {
-        platform.shellExecute(owner, L"open", updater.path, parameters);
-    } else if (platform.shellExecute(owner, L"runas", updater.path, parameters) ==
-               ShellOutcome::Failed) {
-        platform.shellExecute(owner, L"open", updater.path, parameters);
+    // gains nothing from it (the updater elevates itself when it must). The host's path
+    // goes only to an updater that runs as the user.
+    const bool elevate = !platform.folderUserWritable(pluginFolderOf(updater.path));
+    const std::wstring hostPath = platform.hostExecutablePath();
+    // Started by the path of the verified file itself, so that a junction re-pointed in a
+    // parent folder cannot change what starts.
+    const std::wstring path = platform.finalPath(updater.lockedFile);
+    ShellOutcome outcome = ShellOutcome::Failed;
+    void* process = nullptr;
+    if (!path.empty()) {
+        process = platform.startUpdater(
+            owner, path, elevate, updaterParameters(folder, elevate ? L"" : hostPath), outcome);
+        if (!process && elevate && outcome == ShellOutcome::Failed)
+            process = platform.startUpdater(owner, path, false, updaterParameters(folder, hostPath),
+                                            outcome);
+    }
+    if (process) {
+        const bool same = platform.sameImage(process, updater.lockedFile);
+        platform.endStart(process, !same);
+        if (!same) openPage(owner, updateConfig().releaseRepositoryUrl);
     }
     releaseUpdater(updater);
 }

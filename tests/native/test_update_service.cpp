@@ -37,6 +37,10 @@ struct FakeSystem {
     int openHandles = 0;
     int fileReads = 0;
     bool revocationUnknown = false;
+    std::vector<std::wstring> openToOthers; // folders other users may write
+    bool startsAnotherFile = false;         // a system that starts something else
+    std::wstring started;                   // what the last start ran
+    int terminated = 0;
     uint64_t now = 1000;
 };
 
@@ -44,6 +48,13 @@ FakeSystem* fake = nullptr;
 
 std::string withoutStamp(const std::string& url) {
     return url.substr(0, url.find("?t="));
+}
+
+// A held file is its entry in the map.
+std::wstring heldPath(void* locked) {
+    for (auto& [path, bytes] : fake->files)
+        if (&bytes == locked) return path;
+    return {};
 }
 
 const UpdatePlatform kFakePlatform{
@@ -63,6 +74,14 @@ const UpdatePlatform kFakePlatform{
         for (const auto& writable : fake->writableFolders)
             if (writable == folder) return true;
         return false;
+    },
+    [](const std::wstring& folder) {
+        for (const auto& open : fake->openToOthers)
+            if (folder.rfind(open, 0) == 0) return true;
+        return false;
+    },
+    [](bool common) -> std::wstring {
+        return common ? L"C:\\Program Files\\Common Files" : L"C:\\Program Files";
     },
     [](const std::wstring& from, const std::wstring& to) {
         fake->files[to] = fake->files[from];
@@ -102,12 +121,26 @@ const UpdatePlatform kFakePlatform{
         return true;
     },
     [](void*) { --fake->openHandles; },
+    [](void* locked) { return heldPath(locked); },
+    [](void*, const std::wstring& path, bool elevated, const std::wstring& parameters,
+       ShellOutcome& outcome) -> void* {
+        fake->shellCalls.push_back((elevated ? L"runas|" : L"open|") + path + L"|" + parameters);
+        EXPECT_EQ(fake->openHandles, 1)
+            << "an updater starts while the handle that was verified is held";
+        outcome = elevated ? fake->runasOutcome : ShellOutcome::Started;
+        if (outcome != ShellOutcome::Started) return nullptr;
+        fake->started = fake->startsAnotherFile ? L"C:\\Users\\Public\\Evil.exe" : path;
+        return &fake->started;
+    },
+    [](void* process, void* locked) {
+        return *static_cast<std::wstring*>(process) == heldPath(locked);
+    },
+    [](void*, bool terminate) { fake->terminated += terminate ? 1 : 0; },
     [](void* owner) { return owner; },
     [](void*, const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
         fake->shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
-        EXPECT_EQ(fake->openHandles, file.rfind(L"https://", 0) == 0 ? 0 : 1)
-            << "an updater starts while the handle that was verified is held";
-        return std::wstring(verb) == L"runas" ? fake->runasOutcome : ShellOutcome::Started;
+        EXPECT_EQ(file.rfind(L"https://", 0), 0u) << "the shell opens web pages only";
+        return ShellOutcome::Started;
     },
     [](void*, const UpdatePanelSnapshot& snapshot, UpdateFlowState&) {
         fake->shownSnapshot = snapshot;
@@ -476,29 +509,14 @@ TEST_F(UpdateService, AClientThatIsGoneIsNeverWritten) {
     EXPECT_TRUE(system.fetched.empty());
 }
 
-TEST(UpdaterHandOverText, FolderCandidatesAndTheDevRule) {
-    const struct {
-        const wchar_t* installed;
-        const wchar_t* folder;
-        bool firstCandidate;
-    } cases[] = {
-        {L"C:\\Plugins\\OrvaneVertexa.dll", L"C:\\Plugins", true},
-        {L"C:\\Plugins\\DEV\\OrvaneVertexa.dll", L"C:\\Plugins\\DEV", false},
-        {L"C:\\Plugins\\dev/OrvaneVertexa.dll", L"C:\\Plugins\\dev", false},
-        {L"C:\\Plugins\\Devices\\OrvaneVertexa.dll", L"C:\\Plugins\\Devices", true},
-        {L"C:\\Dev\\Plugins\\OrvaneVertexa.dll", L"C:\\Dev\\Plugins", true},
-        {L"OrvaneVertexa.dll", L"OrvaneVertexa.dll", true},
-        {L"", L"", false},
-    };
-    for (const auto& row : cases) {
-        const std::wstring folder = pluginFolderOf(row.installed);
-        EXPECT_EQ(folder, row.folder);
-        std::vector<std::wstring> expected;
-        if (row.firstCandidate) expected.push_back(folder + L"\\OrvaneUpdater.exe");
-        expected.push_back(L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
-        expected.push_back(L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
-        EXPECT_EQ(installedUpdaterCandidates(folder), expected);
-    }
+TEST(UpdaterHandOverText, OnlyProgramFilesFoldersAreCandidates) {
+    EXPECT_EQ(pluginFolderOf(L"C:\\Plugins\\OrvaneVertexa.dll"), L"C:\\Plugins");
+    EXPECT_EQ(pluginFolderOf(L"C:\\Plugins\\dev/OrvaneVertexa.dll"), L"C:\\Plugins\\dev");
+    EXPECT_EQ(pluginFolderOf(L"OrvaneVertexa.dll"), L"OrvaneVertexa.dll");
+    EXPECT_EQ(installedUpdaterCandidates(L"D:\\Apps", L"D:\\Apps\\Common Files"),
+              (std::vector<std::wstring>{L"D:\\Apps\\VstPlugins\\OrvaneUpdater.exe",
+                                         L"D:\\Apps\\Common Files\\VST3\\OrvaneUpdater.exe"}));
+    EXPECT_TRUE(installedUpdaterCandidates(L"", L"").empty()) << "unknown folders: no guess";
 }
 
 TEST(UpdaterHandOverText, CommandLineArgumentsSurviveTheSystemsSplitting) {
@@ -520,13 +538,15 @@ TEST(UpdaterHandOverText, CommandLineArgumentsSurviveTheSystemsSplitting) {
         EXPECT_EQ(updaterParameters(row.folder, row.host), row.expected);
 }
 
-TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
+TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterFromAnAdminFolderByItsHeldFile) {
     const std::wstring pluginCopy = L"C:\\Plugins\\OrvaneUpdater.exe";
     const std::wstring programCopy = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::wstring commonCopy = L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe";
     const std::wstring downloaded = downloadedUpdaterPath(system.appData);
-    const std::wstring parameters =
-        L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\"";
+    const std::wstring seed = L" --seed-dir \"C:\\Plugins\"";
+    const std::wstring withHost = seed + L" --relaunch \"C:\\Hosts\\Host.exe\"";
     const std::string goodDownload = "SIGNED" + std::string(2000, 'x');
+    const std::string repository = kFakeConfig.releaseRepositoryUrl;
 
     struct Case {
         const char* name;
@@ -534,51 +554,121 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         std::map<std::string, std::string> pages;
         std::string tunnel;
         ShellOutcome runas;
+        std::vector<std::wstring> openToOthers;
+        bool startsAnotherFile;
         std::vector<std::wstring> expectedShell;
+        int terminated;
     };
+    const std::wstring repositoryPage = L"open|https://repository.example/suite|";
     const Case cases[] = {
-        {"signed copy beside the plug-in, admin folder",
+        {"program files copy, elevated, without the host's path",
+         {{programCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed},
+         0},
+        {"a signed copy beside the plug-in is never a candidate",
          {{pluginCopy, true}},
          {},
          "",
          ShellOutcome::Started,
-         {L"runas|" + pluginCopy + L"|" + parameters}},
+         {},
+         false,
+         {repositoryPage},
+         0},
         {"unsigned copy skipped for the next place",
-         {{pluginCopy, false}, {programCopy, true}},
+         {{programCopy, false}, {commonCopy, true}},
          {},
          "",
          ShellOutcome::Started,
-         {L"runas|" + programCopy + L"|" + parameters}},
+         {},
+         false,
+         {L"runas|" + commonCopy + L"|" + seed},
+         0},
+        {"a folder other users may write is skipped",
+         {{programCopy, true}, {commonCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"C:\\Program Files\\VstPlugins"},
+         false,
+         {L"runas|" + commonCopy + L"|" + seed},
+         0},
+        {"a parent other users may write is skipped too",
+         {{programCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"C:\\Program Files"},
+         false,
+         {repositoryPage},
+         0},
         {"elevation declined starts nothing",
-         {{pluginCopy, true}},
+         {{programCopy, true}},
          {},
          "",
          ShellOutcome::Cancelled,
-         {L"runas|" + pluginCopy + L"|" + parameters}},
-        {"elevation failing otherwise: started without",
-         {{pluginCopy, true}},
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed},
+         0},
+        {"elevation failing otherwise: started as the user, with the host's path",
+         {{programCopy, true}},
          {},
          "",
          ShellOutcome::Failed,
-         {L"runas|" + pluginCopy + L"|" + parameters, L"open|" + pluginCopy + L"|" + parameters}},
-        {"nothing usable: the repository page",
-         {{pluginCopy, false}},
-         {{kFakeConfig.updaterUrl, std::string(4000, 'u')}}, // unsigned download
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed, L"open|" + programCopy + L"|" + withHost},
+         0},
+        {"a system that starts another file than the verified one: ended",
+         {{programCopy, true}},
+         {},
          "",
          ShellOutcome::Started,
-         {L"open|https://repository.example/suite|"}},
-        {"tunnel without updater, default download, user folder: open",
+         {},
+         true,
+         {L"runas|" + programCopy + L"|" + seed, repositoryPage},
+         1},
+        {"nothing usable: the repository page",
+         {{programCopy, false}},
+         {{kFakeConfig.updaterUrl, std::string(4000, 'u')}},
+         "",
+         ShellOutcome::Started,
+         {},
+         false,
+         {repositoryPage},
+         0},
+        {"tunnel without updater, default download, user folder: as the user",
          {},
          {{kFakeConfig.updaterUrl, goodDownload}},
          "http://127.0.0.1:9",
          ShellOutcome::Started,
-         {L"open|" + downloaded + L"|" + parameters}},
+         {},
+         false,
+         {L"open|" + downloaded + L"|" + withHost},
+         0},
         {"short download fails; the earlier download serves",
          {{downloaded, true}},
          {{kFakeConfig.updaterUrl, "SIGNED" + std::string(1000, 's')}},
          "",
          ShellOutcome::Started,
-         {L"open|" + downloaded + L"|" + parameters}},
+         {},
+         false,
+         {L"open|" + downloaded + L"|" + withHost},
+         0},
+        {"the download folder open to others: not started",
+         {},
+         {{kFakeConfig.updaterUrl, goodDownload}},
+         "",
+         ShellOutcome::Started,
+         {suiteFolder(system.appData)},
+         false,
+         {repositoryPage},
+         0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -586,14 +676,17 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         system.signedFiles.clear();
         system.shellCalls.clear();
         system.fetched.clear();
+        system.terminated = 0;
         for (const auto& [path, good] : row.present) {
             system.files[path] = "MZ";
             system.signedFiles[path] = good;
         }
         system.pages = row.pages;
         system.pages[kFakeConfig.manifestUrl] = kLatest;
-        if (!row.tunnel.empty()) setSettings("[Updates]\nTunnelUrl=" + row.tunnel + "\n");
+        setSettings(row.tunnel.empty() ? "" : "[Updates]\nTunnelUrl=" + row.tunnel + "\n");
         system.writableFolders = {suiteFolder(system.appData)};
+        system.openToOthers = row.openToOthers;
+        system.startsAnotherFile = row.startsAnotherFile;
         system.runasOutcome = row.runas;
         system.panelResult = 6;
 
@@ -601,6 +694,7 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         client.initUpdateClient();
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(system.shellCalls, row.expectedShell);
+        EXPECT_EQ(system.terminated, row.terminated);
         EXPECT_EQ(system.openHandles, 0);
         EXPECT_FALSE(system.files.count(downloaded + L".download"));
         for (const std::string& url : system.fetched)
@@ -611,7 +705,6 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
                       row.tunnel + "/precompiled/OrvaneUpdater.exe");
         }
     }
-    // The short download replaced nothing: the earlier copy is still the signed one.
 }
 
 TEST(UpdaterSignatureRules, Sha256MatchesThePublishedVectors) {
@@ -688,8 +781,7 @@ TEST_F(UpdateService, WithoutPinnedKeysOrWithAnUnknownRevocationForADownloadNoth
          true,
          true,
          true,
-         {L"runas|" + installed +
-          L"| --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\""}},
+         {L"runas|" + installed + L"| --seed-dir \"C:\\Plugins\""}},
         {"offline: a download may not",
          true,
          true,

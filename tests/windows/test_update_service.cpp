@@ -24,6 +24,7 @@ namespace {
 
 std::vector<std::wstring> shellCalls;
 int32_t scriptedPanel = 2;
+int imagesMatched = 0;
 
 std::wstring appData() {
     wchar_t buffer[MAX_PATH];
@@ -75,11 +76,23 @@ class UpdateOverHttp : public ::testing::Test {
             shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
             return ShellOutcome::Started;
         };
+        // Updaters do start, for real, and are recorded.
+        platform.startUpdater = [](void* owner, const std::wstring& path, bool elevated,
+                                   const std::wstring& parameters, ShellOutcome& outcome) {
+            shellCalls.push_back((elevated ? L"runas|" : L"open|") + path + L"|" + parameters);
+            return systemUpdatePlatform().startUpdater(owner, path, elevated, parameters, outcome);
+        };
+        platform.sameImage = [](void* process, void* locked) {
+            const bool same = systemUpdatePlatform().sameImage(process, locked);
+            imagesMatched += same ? 1 : 0;
+            return same;
+        };
         platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
             return scriptedPanel;
         };
         setUpdatePlatform(platform);
         shellCalls.clear();
+        imagesMatched = 0;
     }
     void TearDown() override { setUpdatePlatform(systemUpdatePlatform()); }
 
@@ -513,10 +526,13 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     EXPECT_FALSE(MoveFileExW(tampered.c_str(), signedCopy.c_str(), MOVEFILE_REPLACE_EXISTING));
     system.closeLocked(held);
 
-    // End to end: the signed program beside the plug-in starts with the seed folder and
-    // the host's path; the folder is the user's own, so without elevation.
+    // End to end: the signed program in the program-files folder starts with the seed
+    // folder and the host's path; the prefix lets this user write there, so it starts
+    // without elevation, from the path of the held file, and is the file that was verified.
     const std::wstring pluginFolder = pluginFolderOf(system.moduleFilePath());
-    const std::wstring beside = pluginFolder + L"\\OrvaneUpdater.exe";
+    const std::wstring installedFolder = system.programFilesFolder(false) + L"\\VstPlugins";
+    const std::wstring beside = installedFolder + L"\\OrvaneUpdater.exe";
+    CreateDirectoryW(installedFolder.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(signedCopy.c_str(), beside.c_str(), FALSE));
     server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
     scriptedPanel = 6;
@@ -527,7 +543,11 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
                               L"open|" + beside + L"|" +
                               updaterParameters(pluginFolder, system.hostExecutablePath())});
     EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
-    DeleteFileW(beside.c_str());
+    EXPECT_EQ(imagesMatched, 1);
+    // The started program holds its file until it has exited.
+    for (int i = 0; i < 200 && !DeleteFileW(beside.c_str()); ++i)
+        Sleep(50);
+    ASSERT_FALSE(exists(beside));
 
     // Downloaded: a tampered copy never replaces the signed one fetched earlier, and the
     // signed copy is what starts.
@@ -540,7 +560,7 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
         server.route("/default/precompiled/OrvaneUpdater.exe", 200, readFile(*served));
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(server.requested().size(), 3u);
-        EXPECT_EQ(readFile(downloaded), readFile(signedCopy));
+        EXPECT_TRUE(readFile(downloaded) == readFile(signedCopy)) << "the signed copy stays";
         EXPECT_EQ(shellCalls, std::vector<std::wstring>{
                                   L"open|" + downloaded + L"|" +
                                   updaterParameters(pluginFolder, system.hostExecutablePath())});
