@@ -152,9 +152,13 @@ int32_t decideStatus(uint32_t latestBuild, std::string_view latestVersion, int32
 
 bool publishManifest(std::string_view text, OrvaneUpdateClient& client,
                      const std::string& productName, int32_t installedBuild) {
+    return publishManifestGuarded(text, *client.lifeGuard, client, productName, installedBuild);
+}
+
+bool publishManifestGuarded(std::string_view text, LifeGuard& guard, OrvaneUpdateClient& client,
+                            const std::string& productName, int32_t installedBuild) {
     ManifestEntry entry;
     const bool parsed = parseManifestEntry(text, productName, entry);
-    LifeGuard& guard = *client.lifeGuard;
     std::lock_guard<std::mutex> life(guard.mutex);
     if (!guard.alive) return true;
     std::lock_guard<std::mutex> fields(client.fieldLock);
@@ -182,7 +186,17 @@ std::string resolveReleaseBase() {
 
 void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
                    int32_t installedBuild) {
-    if (!client.isAlive()) return;
+    const std::shared_ptr<LifeGuard> guard = client.lifeGuard;
+    checkManifestGuarded(*guard, client, productName, installedBuild, nullptr);
+}
+
+void checkManifestGuarded(LifeGuard& guard, OrvaneUpdateClient& client,
+                          const std::string& productName, int32_t installedBuild,
+                          TransferProgress* progress) {
+    {
+        std::lock_guard<std::mutex> life(guard.mutex);
+        if (!guard.alive) return;
+    }
     const UpdatePlatform& platform = updatePlatform();
     const UpdateConfig& config = updateConfig();
     // One budget for every source together, so a server that trickles its answer cannot
@@ -192,7 +206,7 @@ void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
     std::string text;
     if (!config.devManifestFile.empty() &&
         platform.readFile(config.devManifestFile, kDevManifestLimit, text) && !text.empty() &&
-        publishManifest(text, client, productName, installedBuild))
+        publishManifestGuarded(text, guard, client, productName, installedBuild))
         return;
 
     // A fresh time stamp on each request keeps caches and proxies from serving an old copy.
@@ -201,14 +215,13 @@ void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
     auto fetched = [&](const std::string& url) {
         return transportAllowed(url) &&
                platform.fetchText(url + "?t=" + std::to_string(platform.unixSeconds()), deadline,
-                                  text, nullptr) &&
-               publishManifest(text, client, productName, installedBuild);
+                                  text, progress) &&
+               publishManifestGuarded(text, guard, client, productName, installedBuild);
     };
     const std::string base = resolveReleaseBase();
     if (!base.empty() && fetched(base + "/version_manifest.json")) return;
     if (fetched(config.manifestUrl)) return;
 
-    LifeGuard& guard = *client.lifeGuard;
     std::lock_guard<std::mutex> life(guard.mutex);
     if (guard.alive) client.status.exchange(CheckFailed);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ struct UpdatePanelSnapshot {
 struct UpdateFlowState;
 struct SignatureFacts;
 
+// What the panel shows while it is open: the check running, its result, or the updater
+// being fetched and verified. The work runs on a worker thread; the panel, on the editor's
+// thread, watches the flags and never waits for the worker.
+enum class PanelStage : int32_t { Checking, Result, Fetching };
+
+// One transfer as the panel sees it from the editor's thread while a worker runs it.
+struct TransferProgress {
+    std::atomic<bool> cancelled{false}; // set by the panel: the transfer ends at once
+    std::atomic<uint64_t> received{0};  // body bytes so far
+    std::atomic<uint64_t> expected{0};  // Content-Length, 0 when unknown
+};
+
+struct UpdatePanelSession {
+    PanelStage stage = PanelStage::Checking; // editor thread
+    std::mutex lock;                         // snapshot
+    UpdatePanelSnapshot snapshot;            // the check's result, for the Result stage
+    std::atomic<bool> checkDone{false};
+    std::atomic<bool> fetchDone{false};
+    TransferProgress check;
+    TransferProgress fetch;
+};
+
+// Results of the panel besides the choices: the Fetching stage's work has ended.
+constexpr int32_t kPanelWorkDone = 1;
+
 enum class ShellOutcome { Started, Cancelled, Failed };
 
 // Limits of the bytes taken from outside.
@@ -48,13 +74,6 @@ constexpr size_t kUpdaterBodyLimit = 64 * 1024 * 1024;
 constexpr size_t kDevManifestLimit = 99999;
 constexpr uint64_t kCheckBudgetMs = 8000;
 constexpr uint64_t kDownloadBudgetMs = 60000;
-
-// One transfer as the panel sees it from the editor's thread while a worker runs it.
-struct TransferProgress {
-    std::atomic<bool> cancelled{false}; // set by the panel: the transfer ends at once
-    std::atomic<uint64_t> received{0};  // body bytes so far
-    std::atomic<uint64_t> expected{0};  // Content-Length, 0 when unknown
-};
 
 struct UpdatePlatform {
     // Folders and files. Paths are wide; an empty answer means unknown.
@@ -106,14 +125,18 @@ struct UpdatePlatform {
     void* (*resolveOwner)(void* owner); // the owner, or the active or foreground window
     ShellOutcome (*shellExecute)(void* owner, const wchar_t* verb, const std::wstring& file,
                                  const std::wstring& parameters);
-    // 6, 7 or 2 as the user chose; -1 when the panel cannot be created.
-    int32_t (*showUpdatePanel)(void* owner, const UpdatePanelSnapshot& snapshot,
-                               UpdateFlowState& flow);
+    // The panel's modal loop for the session's stage. Checking turns into Result when the
+    // check is done; a choice there answers 6, 7 or 2. Fetching answers kPanelWorkDone when
+    // the work is done. Cancel, Escape or a close answer 2 at once, work or no work; -1 when
+    // the panel cannot be created.
+    int32_t (*showUpdatePanel)(void* owner, UpdatePanelSession& session, UpdateFlowState& flow);
     void (*closeUpdatePanel)(UpdateFlowState& flow);
     int32_t (*messageBox)(void* owner, const std::wstring& text, const std::wstring& caption,
                           uint32_t flags);
-    void* (*beginWait)(); // a wait cursor while a check runs
-    void (*endWait)(void* saved);
+    // Runs work(context) on a thread of its own that keeps this module loaded until it ends.
+    void (*startWorker)(void (*work)(void*), void* context);
+    // Keeps the thread's windows answering until `done` (when no panel could be shown).
+    void (*waitPumping)(const std::atomic<bool>& done);
 };
 
 const UpdatePlatform& updatePlatform();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace OrvaneUpdate {
@@ -158,17 +159,20 @@ void* resolveOwner(void* owner) {
 ShellOutcome shellExecute(void*, const wchar_t*, const std::wstring&, const std::wstring&) {
     return ShellOutcome::Failed;
 }
-int32_t showUpdatePanel(void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+int32_t showUpdatePanel(void*, UpdatePanelSession&, UpdateFlowState&) {
     return -1;
 }
 void closeUpdatePanel(UpdateFlowState&) {}
 int32_t messageBox(void*, const std::wstring&, const std::wstring&, uint32_t) {
     return 2;
 }
-void* beginWait() {
-    return nullptr;
+void startWorker(void (*work)(void*), void* context) {
+    std::thread(work, context).detach();
 }
-void endWait(void*) {}
+void waitPumping(const std::atomic<bool>& done) {
+    while (!done.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 } // namespace
 
@@ -201,8 +205,8 @@ const UpdatePlatform& systemUpdatePlatform() {
         showUpdatePanel,
         closeUpdatePanel,
         messageBox,
-        beginWait,
-        endWait,
+        startWorker,
+        waitPumping,
     };
     return platform;
 }

@@ -1,5 +1,6 @@
 // The update service on Windows: WinHTTP for the manifest and the updater download,
 // WinTrust for the updater's signature, the shell for starting it and for web pages.
+#include "shield/HostShield.h"
 #include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateUrl.h"
@@ -734,12 +735,55 @@ int32_t messageBox(void* owner, const std::wstring& text, const std::wstring& ca
     return MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), flags);
 }
 
-void* beginWait() {
-    return SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514))); // IDC_WAIT
+struct WorkerStart {
+    void (*work)(void*);
+    void* context;
+    HMODULE module;
+};
+
+void workerBody(void* context) {
+    auto* start = static_cast<WorkerStart*>(context);
+    start->work(start->context);
 }
 
-void endWait(void* saved) {
-    SetCursor(static_cast<HCURSOR>(saved));
+// The worker holds a reference to this module, so a host that unloads the plug-in while
+// a transfer is still ending does not pull the code from under it.
+DWORD WINAPI workerMain(void* context) {
+    WorkerStart start = *static_cast<WorkerStart*>(context);
+    delete static_cast<WorkerStart*>(context);
+    static std::atomic<bool> faulted{false};
+    runGuarded(kShieldWindow, faulted, workerBody, &start);
+    FreeLibraryAndExitThread(start.module, 0);
+}
+
+void startWorker(void (*work)(void*), void* context) {
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(&workerMain), &module)) {
+        auto* start = new WorkerStart{work, context, module};
+        if (HANDLE thread = CreateThread(nullptr, 0, workerMain, start, 0, nullptr)) {
+            CloseHandle(thread);
+            return;
+        }
+        delete start;
+        FreeLibrary(module);
+    }
+    work(context); // no thread to be had: the work runs here
+}
+
+void waitPumping(const std::atomic<bool>& done) {
+    while (!done.load()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(int(message.wParam));
+                return;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
 }
 
 } // namespace
@@ -773,8 +817,8 @@ const UpdatePlatform& systemUpdatePlatform() {
         showUpdatePanel,
         closeUpdatePanelWindow,
         messageBox,
-        beginWait,
-        endWait,
+        startWorker,
+        waitPumping,
     };
     return platform;
 }

@@ -6,6 +6,7 @@
 #include "update/UpdateUrl.h"
 #include "update/UpdaterSignature.h"
 #include <cwctype>
+#include <memory>
 
 namespace OrvaneUpdate {
 
@@ -43,12 +44,14 @@ bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
 
 // A download lands beside the target first and replaces it only once it has passed the
 // signature check, so a failed or forged download never costs the copy already there.
-bool downloadVerified(const std::string& url, const std::wstring& target) {
+bool downloadVerified(const std::string& url, const std::wstring& target,
+                      TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
     const std::wstring temp = target + L".download";
     bool replaced = false;
-    if (transportAllowed(url) &&
-        platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs, nullptr)) {
+    if (progress) progress->received.store(0);
+    if (transportAllowed(url) && !(progress && progress->cancelled.load()) &&
+        platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs, progress)) {
         if (void* file = platform.openLocked(temp)) {
             const bool verified = signatureGood(file, temp, UpdaterOrigin::Downloaded);
             platform.closeLocked(file);
@@ -124,13 +127,12 @@ std::wstring updaterParameters(const std::wstring& pluginFolder, const std::wstr
     return parameters;
 }
 
-FoundUpdater findUpdater(OrvaneUpdateClient& client) {
+FoundUpdater findUpdater(OrvaneUpdateClient&) {
+    return findUpdaterFor(nullptr);
+}
+
+FoundUpdater findUpdaterFor(TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
-    std::wstring installedPath;
-    {
-        std::lock_guard<std::mutex> fields(client.fieldLock);
-        installedPath = client.installedPath;
-    }
     FoundUpdater found;
     const auto candidates = installedUpdaterCandidates(platform.programFilesFolder(false),
                                                        platform.programFilesFolder(true));
@@ -145,10 +147,10 @@ FoundUpdater findUpdater(OrvaneUpdateClient& client) {
     const std::string base = resolveReleaseBase();
     const std::string& fallback = updateConfig().updaterUrl;
     if (!base.empty()) {
-        if (!downloadVerified(base + "/precompiled/OrvaneUpdater.exe", target))
-            downloadVerified(fallback, target);
+        if (!downloadVerified(base + "/precompiled/OrvaneUpdater.exe", target, progress))
+            downloadVerified(fallback, target, progress);
     } else {
-        downloadVerified(fallback, target);
+        downloadVerified(fallback, target, progress);
     }
     // A copy from an earlier run serves when the network is down, after the same check.
     if (!platform.writableByOthers(suiteFolder(appData))) verifiedAt(target, found);
@@ -161,13 +163,17 @@ void releaseUpdater(FoundUpdater& updater) {
 }
 
 void handOverToUpdater(OrvaneUpdateClient& client, void* owner) {
-    const UpdatePlatform& platform = updatePlatform();
     std::wstring folder;
     {
         std::lock_guard<std::mutex> fields(client.fieldLock);
         folder = pluginFolderOf(client.installedPath);
     }
-    FoundUpdater updater = findUpdater(client);
+    FoundUpdater updater = findUpdaterFor(nullptr);
+    startFoundUpdater(updater, folder, owner);
+}
+
+void startFoundUpdater(FoundUpdater& updater, const std::wstring& folder, void* owner) {
+    const UpdatePlatform& platform = updatePlatform();
     if (!updater) {
         openPage(owner, updateConfig().releaseRepositoryUrl);
         return;
@@ -236,6 +242,73 @@ struct FlowCall {
     void* ownerWindow;
 };
 
+// What the editor's thread and the flow's workers share. A worker holds its own reference,
+// so whichever side finishes last frees it; the client is reached only through the guard.
+struct FlowJob {
+    std::shared_ptr<LifeGuard> guard;
+    OrvaneUpdateClient* client = nullptr;
+    std::string productName;
+    int32_t installedBuild = 0;
+    UpdatePanelSession session;
+    std::mutex handOver; // found, abandoned
+    FoundUpdater found;
+    bool abandoned = false;
+};
+
+using SharedJob = std::shared_ptr<FlowJob>;
+
+void startJob(void (*work)(FlowJob&), const SharedJob& job) {
+    struct Start {
+        void (*work)(FlowJob&);
+        SharedJob job;
+    };
+    updatePlatform().startWorker(
+        [](void* context) {
+            std::unique_ptr<Start> start(static_cast<Start*>(context));
+            start->work(*start->job);
+        },
+        new Start{work, job});
+}
+
+// Worker: the release check, then the snapshot the panel shows for its result.
+void checkWork(FlowJob& job) {
+    checkManifestGuarded(*job.guard, *job.client, job.productName, job.installedBuild,
+                         &job.session.check);
+    UpdatePanelSnapshot snapshot;
+    {
+        std::lock_guard<std::mutex> life(job.guard->mutex);
+        if (job.guard->alive) snapshot = snapshotOf(*job.client);
+    }
+    {
+        std::lock_guard<std::mutex> hold(job.session.lock);
+        job.session.snapshot = snapshot;
+    }
+    job.session.checkDone.store(true);
+}
+
+// Worker: the search, the downloads and the signature checks. A flow that gave up on the
+// result meanwhile leaves the held file to the worker to let go.
+void fetchWork(FlowJob& job) {
+    FoundUpdater found = findUpdaterFor(&job.session.fetch);
+    {
+        std::lock_guard<std::mutex> hold(job.handOver);
+        if (job.abandoned)
+            releaseUpdater(found);
+        else
+            job.found = found;
+    }
+    job.session.fetchDone.store(true);
+}
+
+// Editor thread: the flow stops waiting for the fetch; nothing it leaves is freed under
+// the worker.
+void abandonFetch(FlowJob& job) {
+    job.session.fetch.cancelled.store(true);
+    std::lock_guard<std::mutex> hold(job.handOver);
+    job.abandoned = true;
+    releaseUpdater(job.found);
+}
+
 void flowBody(void* context) {
     auto* call = static_cast<FlowCall*>(context);
     OrvaneUpdateClient& client = call->client;
@@ -243,29 +316,59 @@ void flowBody(void* context) {
     const UpdatePlatform& platform = updatePlatform();
     void* owner = platform.resolveOwner(call->ownerWindow);
 
-    std::string productName;
-    int32_t installedBuild = 0;
+    const SharedJob job = std::make_shared<FlowJob>();
+    job->guard = client.lifeGuard;
+    job->client = &client;
+    std::wstring folder;
+    std::string installedVersion;
     {
         std::lock_guard<std::mutex> fields(client.fieldLock);
-        productName = client.productName;
-        installedBuild = client.installedBuild;
+        installedVersion = client.installedVersion;
+        job->productName = client.productName;
+        job->installedBuild = client.installedBuild;
+        folder = pluginFolderOf(client.installedPath);
+        job->session.snapshot.productName = client.productName;
+        job->session.snapshot.installedVersion = client.installedVersion;
+        job->session.snapshot.installedBuild = client.installedBuild;
     }
-    void* cursor = platform.beginWait();
-    checkManifest(client, productName, installedBuild);
-    platform.endWait(cursor);
+    UpdatePanelSession& session = job->session;
+    session.stage = PanelStage::Checking;
+    startJob(checkWork, job);
 
-    const UpdatePanelSnapshot snapshot = snapshotOf(client);
-    int32_t result = platform.showUpdatePanel(owner, snapshot, flow);
+    // The panel opens at once and follows the check; Cancel ends the wait, not the work,
+    // which ends on its own at the cancel or its deadline and writes only a live client.
+    int32_t result = platform.showUpdatePanel(owner, session, flow);
+    if (!session.checkDone.load()) session.check.cancelled.store(true);
     if (result < 0 && client.isAlive())
-        result = platform.messageBox(
-            owner, fallbackMessageText(snapshot.productName, snapshot.installedVersion),
-            L"Orvane Audio Suite - Auto-Updater", kFallbackBoxFlags);
+        result = platform.messageBox(owner, fallbackMessageText(job->productName, installedVersion),
+                                     L"Orvane Audio Suite - Auto-Updater", kFallbackBoxFlags);
     // The host may have closed the plug-in while the panel was open: then nothing more.
     if (!client.isAlive()) return;
-    if (result == kChooseUpdater)
-        handOverToUpdater(client, owner);
-    else if (result == kChoosePortal)
+    if (result == kChoosePortal) {
         openPage(owner, updateConfig().releasePortalUrl);
+        return;
+    }
+    if (result != kChooseUpdater) return;
+
+    session.stage = PanelStage::Fetching;
+    startJob(fetchWork, job);
+    int32_t fetched = platform.showUpdatePanel(owner, session, flow);
+    if (fetched < 0) {
+        platform.waitPumping(session.fetchDone);
+        fetched = kPanelWorkDone;
+    }
+    if (fetched != kPanelWorkDone || !session.fetchDone.load() || !client.isAlive()) {
+        abandonFetch(*job);
+        return;
+    }
+    FoundUpdater updater;
+    {
+        std::lock_guard<std::mutex> hold(job->handOver);
+        updater = job->found;
+        job->found = FoundUpdater{};
+        job->abandoned = true; // nothing more for the worker to hand over
+    }
+    startFoundUpdater(updater, folder, owner);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The hand-over to the maker's separate updater program, and the user-facing flow around
 // it: check, panel, then the updater or a release page.
 #include "update/OrvaneUpdateClient.h"
+#include "update/UpdatePlatform.h"
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct FoundUpdater {
     explicit operator bool() const { return lockedFile != nullptr; }
 };
 FoundUpdater findUpdater(OrvaneUpdateClient& client);
+// The search with the downloads reporting to (and cancelled by) `progress`, which may be
+// null; it never touches the client, so a worker may run it.
+FoundUpdater findUpdaterFor(TransferProgress* progress);
+// Starts a found updater (or opens the release repository page when there is none) and
+// lets go of its file.
+void startFoundUpdater(FoundUpdater& updater, const std::wstring& pluginFolder, void* owner);
 void releaseUpdater(FoundUpdater& updater);
 
 // Result 6 of the panel: start the verified updater, or open the release repository page.

@@ -142,14 +142,16 @@ const UpdatePlatform kFakePlatform{
         EXPECT_EQ(file.rfind(L"https://", 0), 0u) << "the shell opens web pages only";
         return ShellOutcome::Started;
     },
-    [](void*, const UpdatePanelSnapshot& snapshot, UpdateFlowState&) {
-        fake->shownSnapshot = snapshot;
+    [](void*, UpdatePanelSession& session, UpdateFlowState&) {
+        if (session.stage == PanelStage::Fetching) return kPanelWorkDone;
+        EXPECT_TRUE(session.checkDone.load()) << "the fake's workers run at once";
+        fake->shownSnapshot = session.snapshot;
         return fake->panelResult;
     },
     [](UpdateFlowState&) {},
     [](void*, const std::wstring&, const std::wstring&, uint32_t) { return 2; },
-    []() -> void* { return nullptr; },
-    [](void*) {},
+    [](void (*work)(void*), void* context) { work(context); },
+    [](const std::atomic<bool>&) {},
 };
 
 const UpdateConfig kFakeConfig{
@@ -851,7 +853,7 @@ Owner* flowOwner = nullptr;
 TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored) {
     UpdatePlatform platform = kFakePlatform;
     // The panel's loop is where the host's messages arrive: a second click, then effClose.
-    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) {
         flowOwner->nestedAnswer = runUpdateFlow(flowOwner->client, nullptr) ? 1 : 0;
         flowOwner->client.shutdownUpdateClient();
         releaseAfterUpdateFlow(
@@ -884,7 +886,7 @@ TEST_F(UpdateService, AFaultInsideTheFlowEndsItAndTheNextClickAndADeferredFreeSt
     system.pages[kFakeConfig.manifestUrl] = kLatest;
     UpdatePlatform platform = kFakePlatform;
     // effClose arrives inside the panel's loop, then the panel's code faults.
-    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) -> int32_t {
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) -> int32_t {
         flowOwner->client.shutdownUpdateClient();
         releaseAfterUpdateFlow(
             flowOwner->client, [](void* owner) { ++static_cast<Owner*>(owner)->released; },
@@ -900,7 +902,7 @@ TEST_F(UpdateService, AFaultInsideTheFlowEndsItAndTheNextClickAndADeferredFreeSt
     EXPECT_TRUE(owner.client.flow.faulted.load());
 
     // A fault without a close: the next click runs a whole flow again.
-    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) -> int32_t {
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) -> int32_t {
         throw std::runtime_error("fault in the panel");
     };
     setUpdatePlatform(platform);

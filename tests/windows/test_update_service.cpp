@@ -87,8 +87,12 @@ class UpdateOverHttp : public ::testing::Test {
             imagesMatched += same ? 1 : 0;
             return same;
         };
-        platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
-            return scriptedPanel;
+        // The scripted panel waits for the worker as the real one does, then answers.
+        platform.showUpdatePanel = [](void*, UpdatePanelSession& session, UpdateFlowState&) {
+            const bool fetching = session.stage == PanelStage::Fetching;
+            while (!(fetching ? session.fetchDone : session.checkDone).load())
+                Sleep(5);
+            return fetching ? kPanelWorkDone : scriptedPanel;
         };
         setUpdatePlatform(platform);
         shellCalls.clear();
@@ -326,6 +330,16 @@ void savePanelShot(HWND panel, const wchar_t* path) {
     ReleaseDC(nullptr, screen);
 }
 
+// A session whose check is done, as the panel sees it once the result is in.
+struct ShownResult {
+    UpdatePanelSession session;
+    explicit ShownResult(const UpdatePanelSnapshot& snapshot) {
+        session.stage = PanelStage::Result;
+        session.snapshot = snapshot;
+        session.checkDone = true;
+    }
+};
+
 UpdatePanelSnapshot snapshotWith(int32_t status) {
     UpdatePanelSnapshot s;
     s.productName = "OrvaneVertexa";
@@ -386,7 +400,8 @@ TEST(UpdatePanelWindow, ReturnSecondButtonAndEscapeGiveTheirResults) {
             if (std::string(row.name) == "close box") press(476, 22);
         });
         UpdateFlowState flow;
-        EXPECT_EQ(showUpdatePanel(host, snapshotWith(row.status), flow), row.expected);
+        ShownResult shown(snapshotWith(row.status));
+        EXPECT_EQ(showUpdatePanel(host, shown.session, flow), row.expected);
         user.join();
         EXPECT_TRUE(hostDisabled) << "the host's window is disabled while the panel is open";
         EXPECT_TRUE(IsWindowEnabled(host));
@@ -402,7 +417,8 @@ TEST(UpdatePanelWindow, AQuitMessageEndsTheLoopAndIsPostedAgain) {
         if (waitForPanel()) PostThreadMessageW(thread, WM_QUIT, 17, 0);
     });
     UpdateFlowState flow;
-    EXPECT_EQ(showUpdatePanel(nullptr, snapshotWith(UpToDate), flow), 2);
+    ShownResult shown(snapshotWith(UpToDate));
+    EXPECT_EQ(showUpdatePanel(nullptr, shown.session, flow), 2);
     user.join();
     EXPECT_EQ(findPanel(), nullptr);
     MSG message;
@@ -422,7 +438,8 @@ TEST(UpdatePanelWindow, ThePanelGoesWithItsEditorWindow) {
         DestroyWindow(GetWindow(host, GW_CHILD));
     });
     UpdateFlowState flow;
-    EXPECT_EQ(showUpdatePanel(editor, snapshotWith(UpToDate), flow), 2);
+    ShownResult shown(snapshotWith(UpToDate));
+    EXPECT_EQ(showUpdatePanel(editor, shown.session, flow), 2);
     EXPECT_EQ(findPanel(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(host));
     DestroyWindow(host);
