@@ -213,7 +213,7 @@ void checkManifestGuarded(LifeGuard& guard, OrvaneUpdateClient& client,
     // Plain HTTP from a setting is taken only for this machine: anyone on the path of any
     // other would serve the panel's text.
     auto fetched = [&](const std::string& url) {
-        return transportAllowed(url) &&
+        return transportAllowed(url) && !(progress && progress->cancelled.load()) &&
                platform.fetchText(url + "?t=" + std::to_string(platform.unixSeconds()), deadline,
                                   text, progress) &&
                publishManifestGuarded(text, guard, client, productName, installedBuild);

@@ -368,6 +368,7 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
     std::string current = url;
     for (int hop = 0;; ++hop) {
         UrlParts parts;
+        if (progress && progress->cancelled.load()) return false;
         if (!transportAllowed(current) || !splitUrl(current, parts)) return false;
         const std::wstring host = widened(parts.host), target = widened(parts.target);
         if (host.size() > 255 || target.size() > 1023) return false;

@@ -497,6 +497,111 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     DestroyWindow(host);
 }
 
+namespace {
+
+// Sends a message to each window every 50 ms from another thread and keeps the slowest
+// answer, as a host's watchdog does; presses a key on the panel when asked.
+struct Prober {
+    std::vector<HWND> windows;
+    std::atomic<bool> stop{false};
+    std::atomic<double> slowestMs{0.0};
+    std::atomic<int> answered{0};
+    std::thread thread;
+
+    explicit Prober(std::vector<HWND> targets) : windows(std::move(targets)) {
+        thread = std::thread([this] {
+            while (!stop.load()) {
+                for (HWND window : windows) {
+                    const auto start = std::chrono::steady_clock::now();
+                    DWORD_PTR result = 0;
+                    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+                    const double ms = secondsSince(start) * 1000.0;
+                    if (ms > slowestMs.load()) slowestMs.store(ms);
+                    ++answered;
+                }
+                Sleep(50);
+            }
+        });
+    }
+    ~Prober() {
+        stop = true;
+        thread.join();
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancelEndsAtOnce) {
+    UpdatePlatform platform = updatePlatform();
+    platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
+    setUpdatePlatform(platform);
+    HWND host = makeHostWindow();
+    HWND editor = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, host,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(editor);
+
+    // Wine loads its fonts on the first text a process draws, for seconds: a panel shown
+    // and closed once first keeps that out of what is measured.
+    {
+        std::thread user([] {
+            if (HWND panel = waitForPanel()) PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        UpdateFlowState flow;
+        ShownResult shown(snapshotWith(UpToDate));
+        showUpdatePanel(host, shown.session, flow);
+        user.join();
+    }
+    // Stage by stage: the check against a silent server, then (after a good check and the
+    // first button) the download from a silent server.
+    const struct {
+        const char* name;
+        bool download;
+    } cases[] = {{"silent manifest", false}, {"silent download", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        server.clear();
+        if (row.download) {
+            server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+            server.route("/tunnel/precompiled/OrvaneUpdater.exe", 200, "",
+                         LoopbackServer::Mode::Silent);
+        } else {
+            server.route("/tunnel/version_manifest.json", 200, "", LoopbackServer::Mode::Silent);
+        }
+        std::atomic<double> escapedAt{0.0};
+        const auto origin = std::chrono::steady_clock::now();
+        std::thread user([&] {
+            HWND panel = waitForPanel();
+            if (!panel) return;
+            if (row.download) {
+                // The result is in once the first button is offered: choose it.
+                for (int i = 0; i < 400 && server.requested().size() < 1; ++i)
+                    Sleep(10);
+                Sleep(300);
+                PostMessageW(panel, WM_KEYDOWN, VK_RETURN, 0);
+                for (int i = 0; i < 400 && server.requested().size() < 2; ++i)
+                    Sleep(10);
+                panel = waitForPanel();
+            }
+            Sleep(1200); // the work hangs on the silent server meanwhile
+            escapedAt = secondsSince(origin) * 1000.0;
+            PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        Prober prober({host, editor});
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, editor));
+        const double returnedAt = secondsSince(origin) * 1000.0;
+        user.join();
+        prober.stop = true;
+        EXPECT_GT(prober.answered.load(), 20);
+        EXPECT_LT(prober.slowestMs.load(), 100.0) << "the host's windows kept answering";
+        EXPECT_LT(returnedAt - escapedAt.load(), 100.0) << "Escape ended the flow at once";
+        EXPECT_TRUE(shellCalls.empty()) << "a cancelled fetch starts nothing";
+        EXPECT_EQ(server.requested().size(), row.download ? 2u : 1u);
+    }
+    DestroyWindow(host);
+}
+
 // ---- a signed updater ----
 
 TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNot) {
