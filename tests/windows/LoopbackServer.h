@@ -1,6 +1,7 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for the update service's tests: fixed answers by
-// path, a mode that accepts and never answers, and one that trickles a byte at a time.
+// path, a mode that accepts and never answers, one that trickles a byte at a time, and
+// chunked bodies that trickle or never end.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // (winsock2.h before windows.h)
@@ -13,7 +14,7 @@
 
 class LoopbackServer {
   public:
-    enum class Mode { Answer, Silent, Trickle };
+    enum class Mode { Answer, Silent, Trickle, ChunkedTrickle, ChunkedFlood };
     struct Route {
         std::string path; // without the query
         int status;
@@ -111,6 +112,16 @@ class LoopbackServer {
             while (ok && !stopping) {
                 ok = send(client, "{", 1, 0) == 1;
                 Sleep(400);
+            }
+        } else if (found.mode == Mode::ChunkedTrickle || found.mode == Mode::ChunkedFlood) {
+            const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            const bool flood = found.mode == Mode::ChunkedFlood;
+            const std::string chunk =
+                flood ? "1000\r\n" + std::string(4096, '{') + "\r\n" : "1\r\n{\r\n";
+            bool ok = send(client, head.data(), int(head.size()), 0) > 0;
+            while (ok && !stopping) {
+                ok = send(client, chunk.data(), int(chunk.size()), 0) == int(chunk.size());
+                if (!flood) Sleep(400);
             }
         } else {
             const std::string answer =

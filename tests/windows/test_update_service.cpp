@@ -196,6 +196,8 @@ TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
     } cases[] = {
         {"silent", LoopbackServer::Mode::Silent, 3.5},   // two sources, 2 s each
         {"trickle", LoopbackServer::Mode::Trickle, 7.5}, // the whole check's budget
+        {"chunks a byte at a time", LoopbackServer::Mode::ChunkedTrickle, 7.5},
+        {"chunks without end", LoopbackServer::Mode::ChunkedFlood, 0.0}, // the size limit
     };
     for (const auto& row : cases) {
         server.clear();
