@@ -14,8 +14,10 @@
 #include "update/UpdaterSignature.h"
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <sstream>
 #include <wincrypt.h>
 
 using namespace OrvaneUpdate;
@@ -186,6 +188,61 @@ TEST_F(UpdateOverHttp, RedirectsAreFollowedOnlyToTheSameSchemeAndHost) {
     server.route("/default/version_manifest.json", 200, manifestFor("1.1.1", 20261227));
     EXPECT_EQ(check(), UpToDate);
     EXPECT_EQ(server.requested().size(), size_t(kRedirectLimit) + 2);
+}
+
+namespace {
+
+// Trusts a root in this test's own prefix (its user store), nowhere else.
+void trustRoot(const std::string& der) {
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), DWORD(der.size()),
+        CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(store, 0);
+}
+
+// The test roots go into the prefix's store before anything builds a chain: the system
+// reads the store once and would not see a root added later.
+struct TestRoots : ::testing::Environment {
+    void SetUp() override {
+        for (const char* folder : {ORVANE_TLS_DIR, ORVANE_SIGNED_DIR}) {
+            const std::string root = readFile(windowsPath(folder) + L"\\root.der");
+            if (!root.empty()) trustRoot(root);
+        }
+    }
+};
+::testing::Environment* const kTestRoots = ::testing::AddGlobalTestEnvironment(new TestRoots);
+
+} // namespace
+
+TEST(UpdateOverHttps, OnlyACertificateForTheHostFromATrustedRootInItsTimeIsAccepted) {
+    const std::wstring folder = windowsPath(ORVANE_TLS_DIR);
+    ASSERT_FALSE(readFile(folder + L"\\root.der").empty()) << "tls-servers.sh made no test root";
+    std::map<std::string, std::string> ports;
+    {
+        std::istringstream list(readFile(folder + L"\\servers.txt"));
+        std::string name, port, pid;
+        while (list >> name >> port >> pid)
+            ports[name] = port;
+    }
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"good", true}, {"expired", false}, {"wrong-host", false}, {"untrusted", false}};
+    for (const auto& row : cases) {
+        ASSERT_TRUE(ports.count(row.name)) << row.name;
+        const std::string url = "https://localhost:" + ports[row.name] + "/version_manifest.json";
+        std::string body;
+        const bool ok =
+            systemUpdatePlatform().fetchText(url, GetTickCount64() + 8000, body, nullptr);
+        EXPECT_EQ(ok, row.accepted) << row.name;
+        if (row.accepted) {
+            ManifestEntry entry;
+            EXPECT_TRUE(parseManifestEntry(body, "OrvaneVertexa", entry)) << body;
+        }
+    }
 }
 
 TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
