@@ -207,8 +207,11 @@ void trustRoot(const std::string& der) {
 // reads the store once and would not see a root added later.
 struct TestRoots : ::testing::Environment {
     void SetUp() override {
-        for (const char* folder : {ORVANE_TLS_DIR, ORVANE_SIGNED_DIR}) {
-            const std::string root = readFile(windowsPath(folder) + L"\\root.der");
+        const std::wstring roots[] = {windowsPath(ORVANE_TLS_DIR) + L"\\root.der",
+                                      windowsPath(ORVANE_SIGNED_DIR) + L"\\root.der",
+                                      windowsPath(ORVANE_SIGNED_DIR) + L"\\other-root.der"};
+        for (const std::wstring& path : roots) {
+            const std::string root = readFile(path);
             if (!root.empty()) trustRoot(root);
         }
     }
@@ -695,6 +698,18 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd", {signerKey}));
     EXPECT_FALSE(verify(signedCopy, L"Orvane Audio", {})) << "the default build pins no key";
     EXPECT_FALSE(verify(tampered, L"Orvane Audio", {signerKey}));
+    // The same name from another trusted issuer: the chain holds, the pinned key does not.
+    const std::wstring otherIssuer = folder + L"\\other-issuer.exe";
+    ASSERT_TRUE(exists(otherIssuer));
+    {
+        void* file = system.openLocked(otherIssuer);
+        SignatureFacts facts;
+        EXPECT_TRUE(system.readSignature(file, otherIssuer, facts));
+        system.closeLocked(file);
+        EXPECT_TRUE(facts.trusted) << "the other issuer's root is trusted too";
+        EXPECT_EQ(facts.subjectNames, std::vector<std::wstring>{L"Orvane Audio"});
+    }
+    EXPECT_FALSE(verify(otherIssuer, L"Orvane Audio", {signerKey}));
 
     // While held for the start, nobody can rewrite, replace or delete the file.
     void* held = system.openLocked(signedCopy);
