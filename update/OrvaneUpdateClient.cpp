@@ -34,6 +34,11 @@ void OrvaneUpdateClient::initialise(const std::string& name, const std::string& 
     installedPath = folder + L"\\" + std::wstring(productName.begin(), productName.end()) + L".dll";
 }
 
+OrvaneUpdateClient::~OrvaneUpdateClient() {
+    std::lock_guard<std::mutex> life(lifeGuard->mutex);
+    lifeGuard->alive = false;
+}
+
 bool OrvaneUpdateClient::isAlive() const {
     std::lock_guard<std::mutex> life(lifeGuard->mutex);
     return lifeGuard->alive;

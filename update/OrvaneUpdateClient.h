@@ -53,6 +53,9 @@ struct OrvaneUpdateClient {
 
     // Reads nothing: the settings are read when the client is first put to use.
     OrvaneUpdateClient() = default;
+    // A worker still ending may hold the guard: it must find the client gone, however the
+    // client ends.
+    ~OrvaneUpdateClient();
     OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
@@ -68,8 +71,10 @@ struct OrvaneUpdateClient {
 };
 
 // The user's request for updates (a click on the top bar's version label): check the
-// release manifest, show the update panel and act on the choice. Runs on the editor's
-// window thread and blocks it. A second request while one runs is ignored.
+// release manifest, show the update panel and act on the choice. Called on the editor's
+// window thread, which stays in the panel's loop while workers do the network and
+// signature work, so the host's windows keep answering. A second request while one runs
+// is ignored.
 // Answers false when the plug-in was closed during the flow: the caller must then touch
 // neither the instance nor its window again.
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow);

@@ -113,7 +113,8 @@ struct UpdatePlatform {
     // The path the system gives for the held file itself (not the path it was opened by).
     std::wstring (*finalPath)(void* lockedFile);
     // Starts the program at `path`, elevated or not, with no folder of its own in its DLL
-    // search; the process comes back unstarted-or-running for sameImage, null on failure.
+    // search. The process comes back for sameImage (held before it runs where the system
+    // allows) and endStart; null on failure.
     void* (*startUpdater)(void* owner, const std::wstring& path, bool elevated,
                           const std::wstring& parameters, ShellOutcome& outcome);
     // Whether the started process's image is the held file (same volume and file index).

@@ -64,7 +64,7 @@ bool splitUrl(std::string_view url, UrlParts& parts) {
     const size_t fragment = target.find('#');
     target = target.substr(0, fragment);
     if (target.empty() || target.front() == '?')
-        parts.target = "/" + std::string(target);
+        parts.target.assign(1, '/').append(target);
     else
         parts.target = std::string(target);
     return true;
@@ -96,11 +96,12 @@ std::string redirectTarget(std::string_view from, std::string_view location) {
     if (!splitUrl(from, origin) || location.empty() || !plainCharacters(location)) return {};
     std::string next(location);
     if (location.substr(0, 2) == "//") {
-        next = origin.scheme + ":" + next;
+        next.insert(0, origin.scheme + ':');
     } else if (location.front() == '/') {
         const std::string_view rest = from.substr(from.find("://") + 3);
-        next =
-            origin.scheme + "://" + std::string(rest.substr(0, rest.find_first_of("/?#"))) + next;
+        std::string prefix = origin.scheme;
+        prefix.append("://").append(rest.substr(0, rest.find_first_of("/?#")));
+        next.insert(0, prefix);
     }
     UrlParts target;
     if (!splitUrl(next, target)) return {};

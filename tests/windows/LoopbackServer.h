@@ -52,7 +52,7 @@ class LoopbackServer {
     void route(const std::string& path, int status, const std::string& body,
                Mode mode = Mode::Answer) {
         std::lock_guard<std::mutex> hold(lock);
-        routes.push_back({path, status, body, mode});
+        routes.push_back({path, status, body, mode, ""});
     }
     void redirect(const std::string& path, int status, const std::string& location) {
         std::lock_guard<std::mutex> hold(lock);
@@ -90,7 +90,7 @@ class LoopbackServer {
         const size_t start = request.find(' ') + 1;
         const std::string target = request.substr(start, request.find(' ', start) - start);
         const std::string path = target.substr(0, target.find('?'));
-        Route found{path, 404, "missing"};
+        Route found{path, 404, "missing", Mode::Answer, ""};
         {
             std::lock_guard<std::mutex> hold(lock);
             requests.push_back(target);
