@@ -710,6 +710,19 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
         EXPECT_EQ(facts.subjectNames, std::vector<std::wstring>{L"Orvane Audio"});
     }
     EXPECT_FALSE(verify(otherIssuer, L"Orvane Audio", {signerKey}));
+    // The pinned key with "Orvane Audio", a NUL and more: the whole name is compared.
+    const std::wstring nulName = folder + L"\\nul-name.exe";
+    ASSERT_TRUE(exists(nulName));
+    {
+        void* file = system.openLocked(nulName);
+        SignatureFacts facts;
+        EXPECT_TRUE(system.readSignature(file, nulName, facts));
+        system.closeLocked(file);
+        EXPECT_TRUE(facts.trusted);
+        EXPECT_EQ(facts.subjectNames,
+                  std::vector<std::wstring>{std::wstring(L"Orvane Audio\0x", 14)});
+    }
+    EXPECT_FALSE(verify(nulName, L"Orvane Audio", {signerKey}));
 
     // While held for the start, nobody can rewrite, replace or delete the file.
     void* held = system.openLocked(signedCopy);
