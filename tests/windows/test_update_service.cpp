@@ -665,6 +665,12 @@ TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancel
 }
 
 // ---- a signed updater ----
+// Revocation is not tried here: Wine's WinVerifyTrust builds the signer's chain without any
+// revocation check, whatever fdwRevocationChecks or dwProvFlags ask, and fetches no CRL, so
+// a signer that its root's CRL revokes, one whose CRL cannot be fetched and one without a
+// CRL address all read as trusted with nothing unknown. (Wine's CertGetCertificateChain does
+// fetch the CRL, but says revoked only on a certificate's first check in a process.) What a
+// revoked or unknown status decides is tested natively.
 
 TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNot) {
     const std::wstring folder = windowsPath(ORVANE_SIGNED_DIR);
