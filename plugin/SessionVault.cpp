@@ -48,9 +48,7 @@ std::string readSessionVault(const std::string& productName, size_t limit) {
     std::string bytes;
     const std::wstring path = sessionVaultPath(productName);
     if (path.empty()) return bytes;
-    const long long size = vaultfs::fileSize(path);
-    if (size < 0 || size_t(size) > limit || !vaultfs::readWholeFile(path, bytes)) return {};
-    if (bytes.size() > limit) return {}; // grew while it was read
+    if (!vaultfs::readFileUpTo(path, limit, bytes) || bytes.size() > limit) return {};
     return bytes;
 }
 

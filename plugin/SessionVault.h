@@ -28,7 +28,15 @@ void createFolder(const std::wstring& path);
 // Writes `bytes` to a temporary file beside `path`, flushes it and moves it over `path`
 // in one step; a failure anywhere leaves the old file as it was.
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes);
-bool readWholeFile(const std::wstring& path, std::string& bytes);
+// How much the next read of a bounded read asks for: a buffer's worth, or the rest up to
+// one byte past the limit (a limit of SIZE_MAX reads the whole file).
+inline size_t bytesToAsk(size_t buffer, size_t limit, size_t held) {
+    const size_t room = limit - held; // held <= limit
+    return room >= buffer ? buffer : room + 1;
+}
+// Reads at most `limit` + 1 bytes, so that a longer file shows as too long without being
+// read whole. False when the file cannot be opened.
+bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes);
 // File size from the file's attributes, or -1 when it does not exist.
 long long fileSize(const std::wstring& path);
 // Removes temporary files that a save cut short by a crash left beside `path` (those of

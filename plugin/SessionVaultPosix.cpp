@@ -78,13 +78,13 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
-bool readWholeFile(const std::wstring& path, std::string& bytes) {
+bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
     int fd = ::open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
     char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, bytesToAsk(sizeof buffer, limit, bytes.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         bytes.append(buffer, size_t(n));

@@ -52,7 +52,7 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
-bool readWholeFile(const std::wstring& path, std::string& bytes) {
+bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -60,8 +60,11 @@ bool readWholeFile(const std::wstring& path, std::string& bytes) {
     bytes.clear();
     char buffer[4096];
     DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    while (bytes.size() <= limit) {
+        const DWORD wanted = DWORD(bytesToAsk(sizeof buffer, limit, bytes.size()));
+        if (!ReadFile(file, buffer, wanted, &n, nullptr) || n == 0) break;
         bytes.append(buffer, n);
+    }
     CloseHandle(file);
     return true;
 }

@@ -188,7 +188,7 @@ UserPresetList listUserPresets(const std::wstring& folder) {
         UserPresetEntry entry;
         std::string bytes;
         const bool opened =
-            presetfs::readFileUpTo(userPresetPath(folder, name), kUserPresetReadLimit, bytes);
+            vaultfs::readFileUpTo(userPresetPath(folder, name), kUserPresetReadLimit, bytes);
         entry.state = classify(opened, bytes, entry.values, entry.program);
         entry.name = std::move(name);
         list.entries.push_back(std::move(entry));
@@ -244,7 +244,7 @@ PresetLoadResult loadUserPresetFile(const std::wstring& path) {
     ParameterSet values;
     int32_t program = 0;
     result.state =
-        classify(presetfs::readFileUpTo(path, kUserPresetReadLimit, bytes), bytes, values, program);
+        classify(vaultfs::readFileUpTo(path, kUserPresetReadLimit, bytes), bytes, values, program);
     result.loaded = result.state == PresetFileState::Readable;
     if (result.loaded)
         result.stateText = std::move(bytes);

@@ -120,9 +120,6 @@ bool removeUserPreset(const std::wstring& folder, std::string_view name);
 namespace presetfs {
 // The names of the regular files in `folder` that end with `suffix`, in no order.
 std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix);
-// Reads at most `limit` + 1 bytes, so that a longer file shows as too long without being
-// read whole. False when the file cannot be opened.
-bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes);
 // True when the file is gone afterwards (also when it never was there).
 bool removeFile(const std::wstring& path);
 // A path as the command line gives it (UTF-8 on Windows, bytes elsewhere).

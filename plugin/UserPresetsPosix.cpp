@@ -39,22 +39,6 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
     return names;
 }
 
-bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    int fd = ::open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bytes.clear();
-    char buffer[4096];
-    while (bytes.size() <= limit) {
-        const size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
-        const ssize_t n = ::read(fd, buffer, wanted);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 bool removeFile(const std::wstring& path) {
     return ::unlink(narrow(path).c_str()) == 0 || errno == ENOENT;
 }

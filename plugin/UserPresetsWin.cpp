@@ -27,23 +27,6 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
     return names;
 }
 
-bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bytes.clear();
-    char buffer[4096];
-    DWORD n = 0;
-    while (bytes.size() <= limit) {
-        const DWORD wanted = DWORD(std::min(sizeof buffer, limit + 1 - bytes.size()));
-        if (!ReadFile(file, buffer, wanted, &n, nullptr) || n == 0) break;
-        bytes.append(buffer, n);
-    }
-    CloseHandle(file);
-    return true;
-}
-
 bool removeFile(const std::wstring& path) {
     return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

@@ -189,8 +189,9 @@ TEST(EditorAutosave, EveryChangeOfTheStateArmsTheCountdownOnce) {
         for (int32_t tick = 0; tick < kAutosaveTicks + 1; ++tick)
             s.plugin->vault.tickAutosave();
         EXPECT_EQ(s.plugin->vault.autosaveCountdown, 0) << "saved, and nothing more to save";
-        if (c.arms)
+        if (c.arms) {
             EXPECT_EQ(s.plugin->vault.vaultLastWritten, s.plugin->stateText.writeStateChunk());
+        }
     }
 }
 

@@ -231,7 +231,6 @@ constexpr int32_t kVkEscape = 0x1B, kVkUp = 0x26, kVkDown = 0x28, kVkSpace = 0x2
 
 TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "no knob target yet";
@@ -255,7 +254,6 @@ TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
 TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
     for (bool viaHost : {false, true}) {
         Plugin plugin;
-        PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
@@ -303,7 +301,6 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
 
 TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     targetValueEntry(es.valueEntry, kDrive, now);
@@ -314,7 +311,6 @@ TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
 TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
     for (bool hostFirst : {false, true}) {
         Plugin plugin;
-        PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
@@ -480,7 +476,6 @@ TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
 
 TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
     EXPECT_FALSE(browserWheelScroll(es, true)) << "up at the top";
@@ -565,7 +560,6 @@ float centreY(const LayoutRect& r) {
 
 TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -594,7 +588,6 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
 
 TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -620,7 +613,6 @@ TEST(FeedbackForm, TheHeaderEscapesWhatJsonCannotHoldAndShowsTheRate) {
 
 TEST(FeedbackForm, HostKeysTypeIntoTheFormInsteadOfReachingTheHost) {
     Plugin plugin;
-    PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     openFeedbackForm(es);
     EXPECT_EQ(plugin.hostKey(' ', 7), 1) << "space types a space, it does not start playback";

@@ -165,7 +165,6 @@ TEST(EditorPointer, DoubleClickResetsAKnobAndElsewhereActsAsAPress) {
 TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
     Editor ed;
     PluginInstance& p = ed.p();
-    EditorState& es = ed.editor();
     ed.click(ed.topBarButton(0));
     EXPECT_EQ(p.programs.currentProgram, 95) << "< from program 1 goes to 96";
     ed.click(ed.topBarButton(2));
@@ -196,7 +195,6 @@ TEST(EditorPointer, TopBarButtonsStepProgramsSwapSlotsAndToggleBypass) {
 
 TEST(EditorPointer, WindowDotsHideZoomAndOpenTheBrowser) {
     Editor ed;
-    PluginInstance& p = ed.p();
     EditorState& es = ed.editor();
     EXPECT_EQ(ed.press(ed.windowDot(kDotHide)), kPointerNothing);
     EXPECT_TRUE(ed.editor().hidden) << "the window shows its one line";
@@ -232,7 +230,6 @@ TEST(EditorPointer, ChassisButtonsSetPitchModeAndSwitches) {
     for (const Case& c : cases) {
         Editor ed;
         PluginInstance& p = ed.p();
-        EditorState& es = ed.editor();
         p.setParameterNormalized(kTuneMidi, (c.tune - 24.0f) / 60.0f);
         ed.click(ed.centre(c.button->rect));
         EXPECT_NEAR(p.currentParameters().TuneMidi, c.expectedTune, 1e-3f) << c.tune;
@@ -240,7 +237,6 @@ TEST(EditorPointer, ChassisButtonsSetPitchModeAndSwitches) {
     }
     Editor ed;
     PluginInstance& p = ed.p();
-    EditorState& es = ed.editor();
     ed.click(ed.centre(kShapeModeButtons[3].rect));
     EXPECT_EQ(p.currentParameters().ShapeMode, 3);
     clearHostCalls();
@@ -252,7 +248,6 @@ TEST(EditorPointer, ChassisButtonsSetPitchModeAndSwitches) {
 
 TEST(EditorPointer, APressOnAnEmptyAreaDropsTheTypedTextButKeepsTheTarget) {
     Editor ed;
-    PluginInstance& p = ed.p();
     EditorState& es = ed.editor();
     ed.click(ed.knob(kDriveKnob));
     entryPushChar(es, '4');
@@ -293,7 +288,6 @@ TEST(EditorPointer, TheWheelStepsKnobsTheWellAndTheBrowser) {
 
 TEST(EditorPointer, HoverRepaintsOnlyWhenWhatIsUnderTheMouseChanges) {
     Editor ed;
-    PluginInstance& p = ed.p();
     EditorState& es = ed.editor();
     es.redrawPending = false;
     ed.move(ed.knob(kDriveKnob));
