@@ -248,6 +248,7 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     int32_t entries = 0;
     int32_t firstEntry[kStageChunk];
     SideMorph morph[kStageChunk];
+    SideMorph m{}; // the latest sample's
     float star[kStageChunk];
     alignas(32) float period[8 * kStageChunk];
     alignas(32) float lineInL[kStageChunk], lineInR[kStageChunk];
@@ -266,9 +267,8 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
                           sameBits(c.star[j], star[count - 1]);
         if (same) {
             firstEntry[count] = firstEntry[count - 1];
-            morph[count] = morph[count - 1];
         } else {
-            const SideMorph m = sideMorph(sides);
+            m = sideMorph(sides);
             const F4 edge03 = (offsets[0] + splat(c.angle[j])) + stereoTurn;
             const F4 edge47 = (offsets[1] + splat(c.angle[j])) + stereoTurn;
             firstEntry[count] = entries;
@@ -278,8 +278,14 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
                 radii.put(entries++, edge03, m.upper, c.star[j]);
                 radii.put(entries++, edge47, m.upper, c.star[j]);
             }
-            morph[count] = m;
         }
+        // Field by field from registers: a copy of the record through memory would load it
+        // whole from the single stores that made it, and wait for them.
+        morph[count].lower = m.lower;
+        morph[count].upper = m.upper;
+        morph[count].blends = m.blends;
+        morph[count].t2 = m.t2;
+        morph[count].curve = m.curve;
         star[count] = c.star[j];
         lineInL[count] = c.wetL[j];
         lineInR[count] = c.wetR[j];

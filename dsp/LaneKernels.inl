@@ -642,6 +642,10 @@ void ceilingIntoLines(const ChamberRun& run) {
     const float* feed = run.scratch;
     float* ceiling = run.scratch + 8 * run.count;
     tanhLanesArray(feed, ceiling, 8 * run.count);
+#ifdef LANES_CEILING_WRITE
+    // A build with sixteen lanes writes each line's run at once.
+    if (writeCeilingRuns(chamber, ceiling, run.count)) return;
+#endif
     for (int line = 0; line < WaveguideChamber::kLines; ++line) {
         const int32_t first = chamber.writePos[line] - run.count;
         for (int32_t e = 0; e < run.count; ++e)

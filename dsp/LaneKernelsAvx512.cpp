@@ -281,6 +281,27 @@ inline FP toFloat(DP low, DP high) {
     return {_mm512_insertf32x8(_mm512_castps256_ps512(lowFloats), highFloats, 1)};
 }
 
+// The soft ceiling's values of a chamber run (sample by sample, eight lines each) into the
+// lines: each line's values gathered from every eighth, scaled and stored in one go. False
+// (nothing written) where a line's run wraps past its end.
+inline bool writeCeilingRuns(WaveguideChamber& chamber, const float* ceiling, int32_t count) {
+    using Chamber = WaveguideChamber;
+    for (int line = 0; line < Chamber::kLines; ++line)
+        if (chamber.writePos[line] < count) return false;
+    const __mmask16 valid = firstLanes(count);
+    const __m512i everyEighth =
+        _mm512_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
+    for (int line = 0; line < Chamber::kLines; ++line) {
+        const __m512 values = _mm512_mask_i32gather_ps(
+            _mm512_setzero_ps(), valid, _mm512_add_epi32(everyEighth, _mm512_set1_epi32(line)),
+            ceiling, 4);
+        _mm512_mask_storeu_ps(&chamber.lines[line][chamber.writePos[line] - count], valid,
+                              _mm512_mul_ps(values, _mm512_set1_ps(Chamber::kClipCeiling)));
+    }
+    return true;
+}
+#define LANES_CEILING_WRITE
+
 // The chamber's line loop, from the AVX2 build (which is present wherever this one is).
 inline void chamberLines(const ChamberRun& run) {
     wideLaneKernels()->chamberLines(run);
@@ -295,6 +316,7 @@ inline void chamberLines(const ChamberRun& run) {
 #include "FastStages.inl"
 #undef LANES_SPLITTER_EIGHT
 #undef LANES_SIDE_COLUMNS
+#undef LANES_CEILING_WRITE
 
 } // namespace lanes_avx512
 
