@@ -75,9 +75,9 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale
 }
 
 // The parts of the picture that no state changes (background, title block, the three
-// panels, the well's disc) are drawn once per size and scale into their own layer and
-// copied in on every paint. None of them overlaps what the paint draws before them (the
-// top-bar buttons), so the picture is the same as drawing everything in order.
+// panels, the well's disc, box and hint, the chassis's labels) are drawn once per size and scale
+// into their own layer and copied in on every paint. None of them overlaps what the paint draws
+// before them (the top-bar buttons), so the picture is the same as drawing everything in order.
 bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t height,
                        float scale) {
     EditorState& e = editor;
@@ -190,7 +190,8 @@ void drawStaticLayer(GpGraphics* g) {
     drawWindowDots(g);
     drawHeader(g, 80, 11);
     drawSectionPanels(g);
-    drawPolygonWellDisc(g);
+    drawPolygonWellFixedParts(g);
+    drawChassisFixedParts(g);
 }
 
 void drawLiveLayer(GpGraphics* g, EditorState& editor) {
@@ -200,7 +201,7 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     drawTopBarButtons(g, headerStateOf(editor));
     const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
     drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisPanel(g, editor);
+    drawChassisLiveParts(g, editor);
     drawChassisEntryPopup(g, editor);
     drawKnobRow(g, editor); // each knob followed by its value-entry popup
     if (e.browserOpen) drawPresetBrowser(g, editor);

@@ -71,23 +71,32 @@ void drawTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& sn
     centred(L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText);
     centred(note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText);
 
+    // The readout changes only with the star depth in whole percent and the spin rate.
+    const LayoutRect& box = kWellReadoutBox;
+    TileKey key;
+    key.add(line);
+    key.addText(readout);
+    drawThroughTile(g, kWellReadoutTileSlot, key, {box.x - 2, box.y - 2, box.w + 4, box.h + 4},
+                    [&] {
+                        centred(readout, {kMonoFamily, 9.0f, true, line}, box);
+                    });
+}
+} // namespace
+
+void drawPolygonWellFixedParts(GpGraphics* g) {
+    if (!g) return;
+    drawDisc(g);
     const LayoutRect& box = kWellReadoutBox;
     OwnedBrush boxFill = makeSolidBrush(0xFF0B0C0E);
     OwnedPen boxLine = makePen(0xAF34363C, 1.0f);
     drawRoundedRect(g, box.x, box.y, box.w, box.h, 4.5f, boxFill, boxLine);
-    centred(readout, {kMonoFamily, 9.0f, true, line}, box);
-
-    centred(kWellHint, {kUiFamily, 8.8f, false, kWellHintGrey}, kWellHintText);
-}
-} // namespace
-
-void drawPolygonWellDisc(GpGraphics* g) {
-    if (g) drawDisc(g);
+    drawTextCentred(g, kWellHint, {kUiFamily, 8.8f, false, kWellHintGrey}, kWellHintText.x,
+                    kWellHintText.y, kWellHintText.w, kWellHintText.h);
 }
 
 void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
                      bool dragging) {
-    drawPolygonWellDisc(g);
+    drawPolygonWellFixedParts(g);
     drawPolygonWellContents(g, params, snapshot, dragging);
 }
 
