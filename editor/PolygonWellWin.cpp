@@ -39,38 +39,6 @@ void drawDisc(GpGraphics* g) {
     }
 }
 
-// True when no two discs of `radius` around the points come within two pixels of each other.
-bool discsApart(const WellPoint* centres, int32_t n, float radius) {
-    const float least = 2 * radius + 2;
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = i + 1; j < n; ++j) {
-            const float dx = centres[i].x - centres[j].x, dy = centres[i].y - centres[j].y;
-            if (dx * dx + dy * dy < least * least) return false;
-        }
-    return true;
-}
-
-// Discs of one colour around each point. Apart (the markers are a side's length from each
-// other at any count the engine reports) they are filled as one path, which covers each
-// pixel as its own disc would for the cost of one fill; discs that could overlap are
-// filled one by one, so an overlap still blends twice.
-void fillDiscs(GpGraphics* g, const WellPoint* centres, int32_t n, float radius, Argb colour) {
-    const float d = 2 * radius;
-    if (!discsApart(centres, n, radius)) {
-        for (int32_t i = 0; i < n; ++i)
-            fillEllipse(g, centres[i].x - radius, centres[i].y - radius, d, d, colour);
-        return;
-    }
-    GpPath* rawPath = nullptr;
-    GdipCreatePath(Gdiplus::FillModeAlternate, &rawPath);
-    OwnedPath path(rawPath);
-    OwnedBrush brush = makeSolidBrush(colour);
-    if (!path || !brush) return;
-    for (int32_t i = 0; i < n; ++i)
-        GdipAddPathEllipse(path, centres[i].x - radius, centres[i].y - radius, d, d);
-    GdipFillPath(g, brush, path);
-}
-
 // The body: a soft glow of the line colour, brighter in the middle.
 void fillBody(GpGraphics* g, const Gdiplus::PointF* points, Argb line) {
     GpPath* rawPath = nullptr;
@@ -162,8 +130,11 @@ void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
     outlinePolygon(g, main, kWellContourPoints, withAlpha(line, dragging ? 0x6E : 0x42), 6.5f);
     outlinePolygon(g, main, kWellContourPoints, line, 2.2f);
 
-    fillDiscs(g, geometry.markers, geometry.markerCount, 5.5f, withAlpha(line, 0x5F));
-    fillDiscs(g, geometry.markers, geometry.markerCount, 2.4f, 0xFFF4FAFF);
+    for (int32_t i = 0; i < geometry.markerCount; ++i) {
+        const WellPoint& m = geometry.markers[i];
+        fillEllipse(g, m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, withAlpha(line, 0x5F));
+        fillEllipse(g, m.x - 2.4f, m.y - 2.4f, 4.8f, 4.8f, 0xFFF4FAFF);
+    }
 
     const LayoutRect& hub = kWellHub;
     fillEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xEB0C0D0F);
