@@ -3,6 +3,7 @@
 // engine alone with each implementation of its stages (the plain scalar reference, the
 // fast stages in their baseline SSE2 build, in their AVX2 build, and in the build the
 // processor picks), so that before and after are measured side by side.
+#include "bench/BenchSignal.h"
 #include "dsp/EngineStages.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 512;
 constexpr int32_t kNoiseFrames = 1 << 17; // about 2.7 s, long enough not to loop audibly
-constexpr double kNoiseLevelDb = -12.0;   // RMS of the test noise, dBFS
 
 enum class Input { Noise, Silence };
 
@@ -47,27 +47,8 @@ constexpr BenchCase kCases[] = {
     {"baseline_passthrough", 84, false, true, Input::Noise},
 };
 
-// Pink-ish noise: white noise through three one-pole low-passes summed with it, scaled
-// to the test level.
 std::vector<float> testNoise() {
-    std::vector<float> samples(kNoiseFrames);
-    std::mt19937 random(1234);
-    std::normal_distribution<float> white(0.0f, 1.0f);
-    float slow = 0.0f, middle = 0.0f, fast = 0.0f;
-    double power = 0.0;
-    for (float& sample : samples) {
-        const float w = white(random);
-        slow += (w - slow) * 0.005f;
-        middle += (w - middle) * 0.05f;
-        fast += (w - fast) * 0.4f;
-        sample = 8.0f * slow + 2.5f * middle + fast + 0.3f * w;
-        power += double(sample) * sample;
-    }
-    const double rms = std::sqrt(power / kNoiseFrames);
-    const float scale = float(std::pow(10.0, kNoiseLevelDb / 20.0) / rms);
-    for (float& sample : samples)
-        sample *= scale;
-    return samples;
+    return benchNoise(kNoiseFrames);
 }
 
 struct BenchInstance {

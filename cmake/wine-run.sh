@@ -58,6 +58,10 @@ make_template() {
     done
     wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
+    # The display has no window manager: a window handed to one (every window that is
+    # activated) would wait two seconds for it each time it is hidden or destroyed.
+    wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f \
+        >/dev/null 2>&1
     # No debugger for unhandled faults either: with none to start, the program ends with the
     # fault's code at once (Wine's own debugger sometimes crashed itself, and the run then
     # ended with status 0).

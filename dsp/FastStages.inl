@@ -63,7 +63,23 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     alignas(32) float im[4 * kStageChunk];
     int32_t count = 0;
     // The states stay in registers for the chunk: through memory, every sample's recursion
-    // would wait for the previous sample's stores.
+    // would wait for the previous sample's stores. The two steps are independent recursions
+    // (each section's first step sees only first steps, its second only second ones), so
+    // a build with eight lanes runs both in one register: lanes 0-3 the first step with x2
+    // and y2, lanes 4-7 the second with x1 and y1. Half the registers, so none spills.
+    float prevInL = shaper.prevIn[0], prevInR = shaper.prevIn[1];
+    // Chain B's outputs of the previous step, left in lane 1, right in lane 3.
+    F4 previousSecond =
+        lanes(0.0f, shaper.phaseSplit[0].previousB, 0.0f, shaper.phaseSplit[1].previousB);
+#ifdef LANES_SPLITTER_EIGHT
+    __m256 x[kSections], y[kSections], coefs[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        x[k] = _mm256_set_m128(_mm_load_ps(mem.splitX1[k]), _mm_load_ps(mem.splitX2[k]));
+        y[k] = _mm256_set_m128(_mm_load_ps(mem.splitY1[k]), _mm_load_ps(mem.splitY2[k]));
+        const __m128 c4 = stage_detail::splitterCoefs(k).v;
+        coefs[k] = _mm256_set_m128(c4, c4);
+    }
+#else
     F4 x1[kSections], x2[kSections], y1[kSections], y2[kSections];
     for (int k = 0; k < kSections; ++k) {
         x1[k] = load(mem.splitX1[k]);
@@ -71,10 +87,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
         y1[k] = load(mem.splitY1[k]);
         y2[k] = load(mem.splitY2[k]);
     }
-    float prevInL = shaper.prevIn[0], prevInR = shaper.prevIn[1];
-    // Chain B's outputs of the previous step, left in lane 1, right in lane 3.
-    F4 previousSecond =
-        lanes(0.0f, shaper.phaseSplit[0].previousB, 0.0f, shaper.phaseSplit[1].previousB);
+#endif
     for (int32_t j = 0; j < c.count; ++j) {
         if (!c.shaperOn[j]) continue;
         const float driveGain = shaperDriveGain(c.drive[j], s.shapeMode);
@@ -86,6 +99,19 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
 
         const float firstL = midL * driveGain, firstR = midR * driveGain;
         const float secondL = highL * driveGain, secondR = highR * driveGain;
+#ifdef LANES_SPLITTER_EIGHT
+        __m256 in =
+            _mm256_setr_ps(firstL, firstL, firstR, firstR, secondL, secondL, secondR, secondR);
+        for (int k = 0; k < kSections; ++k) {
+            const __m256 out =
+                _mm256_add_ps(_mm256_mul_ps(coefs[k], _mm256_sub_ps(in, y[k])), x[k]);
+            x[k] = in;
+            y[k] = out;
+            in = out;
+        }
+        const F4 first = {_mm256_castps256_ps128(in)};
+        const F4 second = {_mm256_extractf128_ps(in, 1)};
+#else
         F4 first = lanes(firstL, firstL, firstR, firstR);
         F4 second = lanes(secondL, secondL, secondR, secondR);
         for (int k = 0; k < kSections; ++k) {
@@ -99,18 +125,28 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
             first = out1;
             second = out2;
         }
+#endif
         // Each pack's lanes are left A, left B, right A, right B.
         store(re + 4 * count, {_mm_shuffle_ps(first.v, second.v, _MM_SHUFFLE(2, 0, 2, 0))});
         store(im + 4 * count, {_mm_shuffle_ps(previousSecond.v, first.v, _MM_SHUFFLE(3, 1, 3, 1))});
         previousSecond = second;
         sample[count++] = j;
     }
+#ifdef LANES_SPLITTER_EIGHT
+    for (int k = 0; k < kSections; ++k) {
+        _mm_store_ps(mem.splitX2[k], _mm256_castps256_ps128(x[k]));
+        _mm_store_ps(mem.splitX1[k], _mm256_extractf128_ps(x[k], 1));
+        _mm_store_ps(mem.splitY2[k], _mm256_castps256_ps128(y[k]));
+        _mm_store_ps(mem.splitY1[k], _mm256_extractf128_ps(y[k], 1));
+    }
+#else
     for (int k = 0; k < kSections; ++k) {
         store(mem.splitX1[k], x1[k]);
         store(mem.splitX2[k], x2[k]);
         store(mem.splitY1[k], y1[k]);
         store(mem.splitY2[k], y2[k]);
     }
+#endif
     shaper.prevIn[0] = prevInL;
     shaper.prevIn[1] = prevInR;
     alignas(16) float secondOut[4];

@@ -4,15 +4,15 @@
 // and FMA and one for processors with AVX-512, chosen once at start-up by what the
 // processor reports.
 //
-// sin, tanh and atan2 take float lanes, evaluate in double and round once, so a lane is the
-// correctly rounded value except within about 1e-4 ulp of a rounding boundary; tanh and
-// atan2 are built the way the C library builds them (from e^2x - 1 and from the float
-// quotient y / x), so they round like it far more often than a correctly rounded value
-// would. The fast cosine is a float polynomial with a measured bound. cosAsLibrary goes
-// further: an accurate double kernel decides every lane whose exact value lies clearly off
-// a rounding boundary, where any implementation within the library's error rounds the same
-// way, and the library itself computes the rest. Fused multiply-adds appear only inside
-// the polynomials, whose error bounds cover them.
+// sin and atan2 take float lanes, evaluate in double and round once, so a lane is the
+// correctly rounded value except within about 1e-4 ulp of a rounding boundary; atan2 is
+// built the way the C library builds it (from the float quotient y / x), so it rounds like
+// it far more often than a correctly rounded value would. tanh follows the library's float
+// formula (from e^2x - 1) in float lanes, within 3 ulps of it. The fast cosine is a float
+// polynomial with a measured bound. cosAsLibrary goes further: an accurate double kernel decides
+// every lane whose exact value lies clearly off a rounding boundary, where any implementation
+// within the library's error rounds the same way, and the library itself computes the rest. Fused
+// multiply-adds appear only inside the polynomials, whose error bounds cover them.
 //
 // Arrays hold n floats (a multiple of 4, at most 4 * RadiusBatch::kCapacity); out must
 // not be an input.
@@ -91,5 +91,3 @@ extern const FlagPatterns kFlagPatterns;
 const LaneKernels* wideLaneKernels();
 // The AVX-512 build (F, DQ, BW and VL), or null likewise.
 const LaneKernels* avx512LaneKernels();
-// What the engine uses: the widest build the processor has.
-const LaneKernels& laneKernels();

@@ -6,7 +6,7 @@
 //   splatF, splatD, splatI, loadF (lanes, zero beyond), storeF (lanes), loadI, storeI,
 //   entryF (one value per group of four lanes: from kEntriesPerPack values, or
 //   kEntriesPerPack rows of four), mulAdd and mulAddF (a * b + c, fused or
-//   not), roundToWhole, powerOfTwo (2^k for whole k), signOf (a double's sign bit),
+//   not), nearestInt, powerOfTwoF (2^k for whole k), signOf (a double's sign bit),
 //   laneBits (mask bits as lanes), asMask (int lanes as a float mask), negativeMask (sign
 //   bit set), readLines, hadamard8 and injection (the chamber's lane layout)
 // and the arithmetic, comparison and select overloads for them. A comparison gives a lane
@@ -63,26 +63,6 @@ LANES_INLINE DP atanKernel(DP t) {
     p = mulAdd(p, t2, splatD(0.1999999432593009));
     p = mulAdd(p, t2, splatD(-0.33333333295722983));
     return mulAdd(t * t2, p, t);
-}
-
-// e^y - 1 for -2 <= y <= 19, relative error about 1e-15: y = k ln 2 + r with |r| <= ln2 / 2,
-// e^y - 1 = 2^k (e^r - 1) + (2^k - 1), e^r - 1 by its Taylor series to r^11.
-LANES_INLINE DP expm1Kernel(DP y) {
-    const DP k = roundToWhole(y * splatD(1.4426950408889634));
-    const DP r = (y - k * splatD(0.6931471803691238)) - k * splatD(1.9082149292705877e-10);
-    DP p = splatD(1.0 / 39916800.0);
-    p = mulAdd(p, r, splatD(1.0 / 3628800.0));
-    p = mulAdd(p, r, splatD(1.0 / 362880.0));
-    p = mulAdd(p, r, splatD(1.0 / 40320.0));
-    p = mulAdd(p, r, splatD(1.0 / 5040.0));
-    p = mulAdd(p, r, splatD(1.0 / 720.0));
-    p = mulAdd(p, r, splatD(1.0 / 120.0));
-    p = mulAdd(p, r, splatD(1.0 / 24.0));
-    p = mulAdd(p, r, splatD(1.0 / 6.0));
-    p = mulAdd(p, r, splatD(0.5));
-    const DP em = mulAdd(r * r, p, r);
-    const DP scale = powerOfTwo(k);
-    return mulAdd(scale, em, scale - splatD(1.0));
 }
 
 // ---- one pack at a time; `flags` gets the lanes the C library must compute ----
@@ -157,17 +137,34 @@ LANES_INLINE FP sinPack(FP x, int& flags) {
     return result;
 }
 
-// tanh after the C library's float formula, with e^y - 1 correctly rounded to float:
-// below |x| = 1, -t / (t + 2) with t = e^(-2|x|) - 1, above, 1 - 2 / (t + 2) with
-// t = e^(2|x|) - 1; the sign put back. So built it rounds like the library far more often
-// than a correctly rounded tanh does. From |x| = 9.5 on the result is 1, so larger
-// arguments are held there (NaN stays NaN).
+// e^y - 1 in float for -2 <= y <= 19, within about two ulps: y = k ln 2 + r with
+// |r| <= ln2 / 2 (ln 2 in two parts, k ln2High exact), e^r - 1 by its Taylor series to r^8.
+LANES_INLINE FP expm1FloatKernel(FP y) {
+    const IP whole = nearestInt(y * splatF(1.44269504f));
+    const FP k = toFloat(whole);
+    const FP r = (y - k * splatF(0.693145752f)) - k * splatF(1.42860677e-06f);
+    FP p = splatF(1.0f / 40320.0f);
+    p = mulAddF(p, r, splatF(1.0f / 5040.0f));
+    p = mulAddF(p, r, splatF(1.0f / 720.0f));
+    p = mulAddF(p, r, splatF(1.0f / 120.0f));
+    p = mulAddF(p, r, splatF(1.0f / 24.0f));
+    p = mulAddF(p, r, splatF(1.0f / 6.0f));
+    p = mulAddF(p, r, splatF(0.5f));
+    const FP em = mulAddF(r * r, p, r);
+    const FP scale = powerOfTwoF(whole);
+    return mulAddF(scale, em, scale - splatF(1.0f));
+}
+
+// tanh after the C library's float formula, in float lanes: below |x| = 1, -t / (t + 2)
+// with t = e^(-2|x|) - 1, above, 1 - 2 / (t + 2) with t = e^(2|x|) - 1; the sign put back.
+// Within 3 ulps of the library and equal to it in 99 % of cases (the shaper's limit and the
+// chamber's soft ceiling need no more; the chamber's line lengths do not depend on it). From
+// |x| = 9.5 on the result is 1, so larger arguments are held there (NaN stays NaN).
 LANES_INLINE FP tanhPack(FP x) {
     const FP magnitude = stdMin(abs(x), splatF(9.5f));
     const FP twice = magnitude + magnitude;
     const auto inner = magnitude < splatF(1.0f);
-    const FP argument = select(inner, splatF(0.0f) - twice, twice);
-    const FP t = toFloat(expm1Kernel(lowAsDouble(argument)), expm1Kernel(highAsDouble(argument)));
+    const FP t = expm1FloatKernel(select(inner, splatF(0.0f) - twice, twice));
     // One division serves both forms: -t / (t + 2) below, 2 / (t + 2) to subtract above.
     const FP two = splatF(2.0f);
     const FP quotient = select(inner, splatF(0.0f) - t, two) / (t + two);
@@ -287,25 +284,46 @@ LANES_INLINE FP sectorRemainder(FP angle, FP sector, FP inverse, FP high, FP low
 // standing in for those past the end, and their values spread over their lanes.
 constexpr int32_t kEntriesPerPack = kFloatLanes / 4;
 struct PackEntries {
+#ifdef LANES_SIDE_COLUMNS
+    IP sides; // each lane's side count
+#else
     const SideLanes* side[kEntriesPerPack];
+#endif
     float star[kEntriesPerPack];
 };
 
 LANES_INLINE PackEntries packEntries(const RadiusBatch& b, int32_t i) {
     PackEntries p;
+#ifdef LANES_SIDE_COLUMNS
+    int32_t sides[kEntriesPerPack];
+#endif
     for (int32_t k = 0; k < kEntriesPerPack; ++k) {
         const int32_t entry = std::min(i / 4 + k, b.count - 1);
+#ifdef LANES_SIDE_COLUMNS
+        sides[k] = b.sides[entry];
+#else
         p.side[k] = &kSideTable.lanesBySides[b.sides[entry]];
+#endif
         p.star[k] = b.star[entry];
     }
+#ifdef LANES_SIDE_COLUMNS
+    p.sides = entryI(sides);
+#endif
     return p;
 }
 
-LANES_INLINE FP sideLanes(const PackEntries& p, const float (SideLanes::*field)[4]) {
+// A side-count constant in every lane of the pack: a build with LANES_SIDE_COLUMNS picks
+// each lane's value from the field's row by the lane's side count (sideColumn), the others
+// load each entry's row of four.
+LANES_INLINE FP sideLanes(const PackEntries& p, SideField field) {
+#ifdef LANES_SIDE_COLUMNS
+    return sideColumn(p.sides, kSideTable.columns.values[field]);
+#else
     const float* rows[kEntriesPerPack];
     for (int32_t k = 0; k < kEntriesPerPack; ++k)
-        rows[k] = p.side[k]->*field;
+        rows[k] = p.side[k]->values[field];
     return entryF(rows);
+#endif
 }
 
 // polygonRadius for a whole batch in one pass. With the library's bits, the cosines are the
@@ -323,20 +341,19 @@ template <bool kLibraryBits> void evaluateRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP sector = sideLanes(pack, &SideLanes::sector);
+        const FP sector = sideLanes(pack, kSector);
         int outside = 0;
-        const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     sideLanes(pack, &SideLanes::inverseSector),
-                                     sideLanes(pack, &SideLanes::sectorHigh),
-                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
-                     sideLanes(pack, &SideLanes::halfSector);
+        const FP f =
+            sectorRemainder(loadF(b.angle + i, lanes), sector, sideLanes(pack, kInverseSector),
+                            sideLanes(pack, kSectorHigh), sideLanes(pack, kSectorLow), outside) -
+            sideLanes(pack, kHalfSector);
         const FP star = entryF(pack.star);
         const auto pinched = splatF(kStarThreshold) < star;
         const bool anyPinched = laneMask(pinched) != 0;
 
         int doubtfulC = 0, doubtfulM = 0;
         const FP c = kLibraryBits ? cosPackDecided(f, doubtfulC) : cosPolynomial(f);
-        FP r = stdMin(sideLanes(pack, &SideLanes::cosHalfSector) / stdMax(c, splatF(kContourFloor)),
+        FP r = stdMin(sideLanes(pack, kCosHalfSector) / stdMax(c, splatF(kContourFloor)),
                       splatF(1.0f));
         // The star pinch: its cosine m is 1 at an edge midpoint and 0 at the vertices.
         FP m = splatF(0.0f);
@@ -397,13 +414,12 @@ void boundRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP sector = sideLanes(pack, &SideLanes::sector);
+        const FP sector = sideLanes(pack, kSector);
         int outside = 0;
-        const FP f = sectorRemainder(loadF(b.angle + i, lanes), sector,
-                                     sideLanes(pack, &SideLanes::inverseSector),
-                                     sideLanes(pack, &SideLanes::sectorHigh),
-                                     sideLanes(pack, &SideLanes::sectorLow), outside) -
-                     sideLanes(pack, &SideLanes::halfSector);
+        const FP f =
+            sectorRemainder(loadF(b.angle + i, lanes), sector, sideLanes(pack, kInverseSector),
+                            sideLanes(pack, kSectorHigh), sideLanes(pack, kSectorLow), outside) -
+            sideLanes(pack, kHalfSector);
         storeF(b.offset + i, f, lanes);
         storeF(cosines + i, cosPackDecided(f, doubtfulC[i / kFloatLanes]), lanes);
         // The star pinch's cosine argument: 0 at an edge midpoint, +-pi/2 at the vertices.
@@ -421,7 +437,7 @@ void boundRadii(RadiusBatch& b) {
     for (int32_t i = 0; i < n; i += kFloatLanes) {
         const int32_t lanes = std::min<int32_t>(kFloatLanes, n - i);
         const PackEntries pack = packEntries(b, i);
-        const FP cosHalf = sideLanes(pack, &SideLanes::cosHalfSector);
+        const FP cosHalf = sideLanes(pack, kCosHalfSector);
         auto plain = [&cosHalf](FP c) {
             return stdMin(cosHalf / stdMax(c, splatF(kContourFloor)), splatF(1.0f));
         };

@@ -120,7 +120,8 @@ inline void storeF(float* p, FP x, int32_t lanes) {
 // Four batch entries per pack.
 inline FP entryF(const float (&values)[4]) {
     const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(values)))};
+    const __m128 four = _mm_setr_ps(values[0], values[1], values[2], values[3]);
+    return {_mm512_permutexvar_ps(spread, _mm512_castps128_ps512(four))};
 }
 // Rows are often shared by neighbouring entries (a chamber sample's lines 0-3 and 4-7 at one
 // side count, or two samples at one count), and a shared row is one broadcast load.
@@ -136,6 +137,20 @@ inline FP entryF(const float* const* rows) {
     x = _mm512_insertf32x4(x, row(rows[1]), 1);
     x = _mm512_insertf32x4(x, row(rows[2]), 2);
     return {_mm512_insertf32x4(x, row(rows[3]), 3)};
+}
+
+// Side-count constants come from a register: each lane picks its count's value from the
+// field's row of sixteen, in place of loading and combining a row of four per entry.
+#define LANES_SIDE_COLUMNS
+// The four values go into a register one by one: stored singly and loaded as a pack they
+// would wait for the stores to retire (a load wider than the stores that made it).
+inline IP entryI(const int32_t (&values)[4]) {
+    const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m128i four = _mm_setr_epi32(values[0], values[1], values[2], values[3]);
+    return {_mm512_permutexvar_epi32(spread, _mm512_castsi128_si512(four))};
+}
+inline FP sideColumn(IP sides, const float (&row)[16]) {
+    return {_mm512_permutexvar_ps(sides.v, _mm512_load_ps(row))};
 }
 
 inline FP operator+(FP a, FP b) {
@@ -193,6 +208,15 @@ inline FP toFloat(IP i) {
     return {_mm512_cvtepi32_ps(i.v)};
 }
 
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm512_cvtps_epi32(x.v)};
+}
+inline FP powerOfTwoF(IP k) {
+    return {
+        _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_add_epi32(k.v, _mm512_set1_epi32(127)), 23))};
+}
 inline IP operator&(IP a, IP b) {
     return {_mm512_and_si512(a.v, b.v)};
 }
@@ -239,14 +263,6 @@ inline DP mulAdd(DP a, DP b, DP c) {
 inline FP mulAddF(FP a, FP b, FP c) {
     return {_mm512_fmadd_ps(a.v, b.v, c.v)};
 }
-inline DP roundToWhole(DP x) {
-    return {_mm512_roundscale_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
-}
-// 2^k from the exponent field, for whole k within -1022..1023.
-inline DP powerOfTwo(DP k) {
-    const __m256i whole = _mm256_add_epi32(_mm512_cvtpd_epi32(k.v), _mm256_set1_epi32(1023));
-    return {_mm512_castsi512_pd(_mm512_slli_epi64(_mm512_cvtepu32_epi64(whole), 52))};
-}
 
 inline IP lowWords(DP low, DP high) {
     const __m256i lowWords = _mm512_cvtepi64_epi32(_mm512_castpd_si512(low.v));
@@ -274,7 +290,11 @@ inline void chamberLines(const ChamberRun& run) {
 #include "LaneKernels.inl"
 #undef LANES_CHAMBER_ELSEWHERE
 // The stages after the kernels they call.
+// The shaper's phase splitters run both of their steps in one eight-lane register.
+#define LANES_SPLITTER_EIGHT
 #include "FastStages.inl"
+#undef LANES_SPLITTER_EIGHT
+#undef LANES_SIDE_COLUMNS
 
 } // namespace lanes_avx512
 

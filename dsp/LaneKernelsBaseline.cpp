@@ -73,15 +73,13 @@ inline DP operator|(DP a, DP b) {
 inline DP signOf(DP x) {
     return {_mm_and_pd(x.v, _mm_set1_pd(-0.0))};
 }
-// Adding and removing 1.5 * 2^52 rounds to the nearest whole number (|x| < 2^51).
-inline DP roundToWhole(DP x) {
-    return (x + splatDouble(6755399441055744.0)) - splatDouble(6755399441055744.0);
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm_cvtps_epi32(x.v)};
 }
-// 2^k from the exponent field, for whole k within -1022..1023.
-inline DP powerOfTwo(DP k) {
-    const __m128i whole = _mm_add_epi32(_mm_cvtpd_epi32(k.v), _mm_set1_epi32(1023));
-    const __m128i wide = _mm_unpacklo_epi32(whole, _mm_setzero_si128());
-    return {_mm_castsi128_pd(_mm_slli_epi64(wide, 52))};
+inline FP powerOfTwoF(IP k) {
+    return {_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k.v, _mm_set1_epi32(127)), 23))};
 }
 inline IP lowWords(DP low, DP high) {
     return {_mm_castps_si128(
@@ -183,10 +181,3 @@ const FastStageWork kBaselineStageWork = {
     lanes_baseline::resonateChunk,
     lanes_baseline::matchChunk,
 };
-
-const LaneKernels& laneKernels() {
-    static const LaneKernels* const chosen = avx512LaneKernels() ? avx512LaneKernels()
-                                             : wideLaneKernels() ? wideLaneKernels()
-                                                                 : &kBaselineLaneKernels;
-    return *chosen;
-}

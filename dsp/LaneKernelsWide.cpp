@@ -150,6 +150,15 @@ inline FP toFloat(IP i) {
     return {_mm256_cvtepi32_ps(i.v)};
 }
 
+// The nearest whole number (the rounding mode's), and 2^k from the exponent field for
+// whole k within -126..127.
+inline IP nearestInt(FP x) {
+    return {_mm256_cvtps_epi32(x.v)};
+}
+inline FP powerOfTwoF(IP k) {
+    return {
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(k.v, _mm256_set1_epi32(127)), 23))};
+}
 inline IP operator&(IP a, IP b) {
     return {_mm256_and_si256(a.v, b.v)};
 }
@@ -209,14 +218,6 @@ inline FP operator!=(FP a, FP b) {
 inline IP laneBits(int mask) {
     const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     return {_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(mask), bit), bit)};
-}
-inline DP roundToWhole(DP x) {
-    return {_mm256_round_pd(x.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)};
-}
-// 2^k from the exponent field, for whole k within -1022..1023.
-inline DP powerOfTwo(DP k) {
-    const __m128i whole = _mm_add_epi32(_mm256_cvtpd_epi32(k.v), _mm_set1_epi32(1023));
-    return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(whole), 52))};
 }
 
 inline IP lowWords(DP low, DP high) {
@@ -306,7 +307,10 @@ inline void injection(float inL, float inR, FP (&injected)[1]) {
 
 #include "LaneKernels.inl"
 // The stages after the kernels they call.
+// The shaper's phase splitters run both of their steps in one eight-lane register.
+#define LANES_SPLITTER_EIGHT
 #include "FastStages.inl"
+#undef LANES_SPLITTER_EIGHT
 
 } // namespace lanes_wide
 

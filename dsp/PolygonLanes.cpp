@@ -25,14 +25,12 @@ SideTable makeSideTable() {
         c.inverseSector = 1.0f / c.sector;
         c.sectorHigh = highPart(c.sector);
         c.sectorLow = c.sector - c.sectorHigh;
-        SideLanes& l = table.lanesBySides[n];
-        for (int k = 0; k < 4; ++k) {
-            l.sector[k] = c.sector;
-            l.halfSector[k] = c.halfSector;
-            l.cosHalfSector[k] = c.cosHalfSector;
-            l.inverseSector[k] = c.inverseSector;
-            l.sectorHigh[k] = c.sectorHigh;
-            l.sectorLow[k] = c.sectorLow;
+        const float values[kSideFields] = {c.sector,        c.halfSector, c.cosHalfSector,
+                                           c.inverseSector, c.sectorHigh, c.sectorLow};
+        for (int field = 0; field < kSideFields; ++field) {
+            for (int k = 0; k < 4; ++k)
+                table.lanesBySides[n].values[field][k] = values[field];
+            table.columns.values[field][n] = values[field];
         }
     }
     return table;

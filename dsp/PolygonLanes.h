@@ -21,19 +21,25 @@ struct SideConstants {
     float sectorLow;
 };
 
+// The fields of SideConstants after the first, by index.
+enum SideField { kSector, kHalfSector, kCosHalfSector, kInverseSector, kSectorHigh, kSectorLow };
+constexpr int kSideFields = 6;
+
 // The same values four times over, ready to load into four lanes.
 struct SideLanes {
-    alignas(16) float sector[4];
-    alignas(16) float halfSector[4];
-    alignas(16) float cosHalfSector[4];
-    alignas(16) float inverseSector[4];
-    alignas(16) float sectorHigh[4];
-    alignas(16) float sectorLow[4];
+    alignas(16) float values[kSideFields][4];
+};
+
+// Each field for every side count in one row of sixteen (indexed by the count; the unused
+// entries hold zero), so that a wide build picks a pack's values from one register.
+struct SideColumns {
+    alignas(64) float values[kSideFields][16];
 };
 
 struct SideTable {
     SideConstants bySides[13]; // indexed by the side count; entries below 3 are unused
     SideLanes lanesBySides[13];
+    SideColumns columns;
 };
 extern const SideTable kSideTable;
 

@@ -253,12 +253,15 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
                              0.0f, 1.0f);
             angle = spinPhase + rotation + P.EnvMorph * envAmount * kEnvelopeAnglePush;
 
+            // The sub band's low-passes run whether SubLock is on or not: switching it on
+            // splits the signal as it is now, never with a state left from long ago (a loud
+            // burst heard while it was off would come back as a thump).
+            subLow1[0] += (xL - subLow1[0]) * subCoef;
+            subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
+            subLow1[1] += (xR - subLow1[1]) * subCoef;
+            subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
             float highL = xL, highR = xR, subBand = 0.0f;
             if (P.SubLock) {
-                subLow1[0] += (xL - subLow1[0]) * subCoef;
-                subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
-                subLow1[1] += (xR - subLow1[1]) * subCoef;
-                subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
                 highL = xL - subLow2[0];
                 highR = xR - subLow2[1];
                 subBand = (subLow2[0] + subLow2[1]) * 0.5f;
@@ -294,11 +297,13 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             }
 
             float l = wetL + sub[j], r = wetR + sub[j];
+            // The tilt's low-pass follows the signal even while the tilt is flat, for the
+            // same reason as the sub band's.
+            toneLow[0] += (l - toneLow[0]) * toneCoef;
+            toneLow[1] += (r - toneLow[1]) * toneCoef;
             if (std::fabs(P.Tone) > kToneOffLevel) {
-                toneLow[0] += (l - toneLow[0]) * toneCoef;
                 l = (l - toneLow[0]) * (1.0f + kToneHighLift * P.Tone) +
                     (1.0f - kToneLowCut * P.Tone) * toneLow[0];
-                toneLow[1] += (r - toneLow[1]) * toneCoef;
                 r = (r - toneLow[1]) * (1.0f + kToneHighLift * P.Tone) +
                     (1.0f - kToneLowCut * P.Tone) * toneLow[1];
             }

@@ -18,6 +18,11 @@ bool hitBrowserClose(float x, float y) {
     return rectContains(kBrowserClose, x, y);
 }
 
+int32_t hitBrowserButton(float x, float y, bool deleteShown) {
+    if (rectContains(kBrowserSave, x, y)) return 0;
+    return deleteShown && rectContains(kBrowserDelete, x, y) ? 1 : -1;
+}
+
 // Rows are hit by their pitch, gaps included, so a press never falls between two rows.
 int32_t hitBrowserCategory(float x, float y) {
     if (!inCategoryColumn(x, y)) return -2;
@@ -73,6 +78,12 @@ void formatBrowserCount(int32_t count, wchar_t* text) {
     if (!text) return;
     std::swprintf(text, kBrowserCountTextSize,
                   L"%d FACTORY PRESETS \u00B7 SHOWING %d \u00B7 ESC TO CLOSE", kNumPrograms, count);
+}
+
+void formatUserBrowserCount(int32_t count, wchar_t* text) {
+    if (!text) return;
+    std::swprintf(text, kBrowserCountTextSize,
+                  L"%d USER PRESETS \u00B7 SAVE ADDS ONE \u00B7 ESC TO CLOSE", count);
 }
 
 void formatBrowserCategory(int32_t category, wchar_t* text) {

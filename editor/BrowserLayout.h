@@ -4,18 +4,25 @@
 #include "plugin/FactoryPresets.h"
 #include <cstdint>
 
-// The preset browser overlay ("POLYGON VAULT"): a category column of nine rows (all
-// presets, then the eight categories) and a list of ten visible rows over the filtered
-// presets. Drawing, hit testing and scrolling read these constants. Logical pixels; the
-// panel is the layout table's, and the overlay takes all input below the top bar.
+// The preset browser overlay ("POLYGON VAULT"): a category column of ten rows (all
+// presets, the eight categories, then the user's own presets) and a list of ten visible
+// rows over the filtered presets; its header holds SAVE and DELETE for user presets and,
+// while one is being named, the name field. Drawing, hit testing and scrolling read these
+// constants. Logical pixels; the panel is the layout table's, and the overlay takes all input below
+// the top bar.
 
 constexpr LayoutRect kBrowserPanel = panelRect(kPanelBrowser);
 constexpr LayoutRect kBrowserHeader = {111, 63, 1018, 38};
 constexpr LayoutRect kBrowserClose = {1054, 69, 64, 24};
+constexpr LayoutRect kBrowserSave = {982, 69, 64, 24};
+constexpr LayoutRect kBrowserDelete = {910, 69, 64, 24};
+constexpr LayoutRect kBrowserNameField = {256, 68, 640, 26};
 constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
 
-// Row 0 is "ALL PRESETS", row r is category r - 1; each category holds the same share.
-constexpr int32_t kBrowserCategoryRows = kNumPresetCategories + 1;
+// Row 0 is "ALL PRESETS", row r is category r - 1; each category holds the same share. The
+// last row, category kBrowserUserCategory, lists the user presets.
+constexpr int32_t kBrowserUserCategory = kNumPresetCategories;
+constexpr int32_t kBrowserCategoryRows = kNumPresetCategories + 2;
 constexpr int32_t kPresetsPerCategory = kNumPrograms / kNumPresetCategories;
 constexpr float kBrowserCategoryX = 120.0f, kBrowserCategoryW = 214.0f;
 constexpr float kBrowserCategoryTop = 106.0f, kBrowserCategoryPitch = 35.0f;
@@ -28,7 +35,7 @@ constexpr float kBrowserListH = 31.0f;
 
 constexpr int32_t kBrowserScrollStep = 2; // rows per wheel notch
 
-constexpr LayoutRect browserCategoryRect(int32_t row) { // row 0..8
+constexpr LayoutRect browserCategoryRect(int32_t row) { // row 0..9
     return {kBrowserCategoryX, kBrowserCategoryTop + kBrowserCategoryPitch * float(row),
             kBrowserCategoryW, kBrowserCategoryH};
 }
@@ -38,9 +45,12 @@ constexpr LayoutRect browserListRect(int32_t row) { // visible row 0..9
 }
 
 // Hit tests at a logical point. A category row answers -1 for "ALL PRESETS", 0..7 for a
-// category and -2 for none; a list row answers its visible row 0..9 or -1 (an empty row
-// beyond the list still answers its number; the caller checks it against the count).
+// category, kBrowserUserCategory for the user presets and -2 for none; a list row answers its
+// visible row 0..9 or -1 (an empty row beyond the list still answers its number; the caller checks
+// it against the count).
 bool hitBrowserClose(float x, float y);
+// The header's SAVE (0) or DELETE (1, only while it is shown), or -1.
+int32_t hitBrowserButton(float x, float y, bool deleteShown);
 int32_t hitBrowserCategory(float x, float y);
 int32_t hitBrowserRow(float x, float y);
 // A press below the top bar outside the panel closes the browser.
@@ -63,6 +73,7 @@ constexpr int32_t kBrowserNumberTextSize = 12;
 constexpr int32_t kBrowserDetailTextSize = 64;
 constexpr int32_t kBrowserAmountTextSize = 32;
 void formatBrowserCount(int32_t count, wchar_t* text);
+void formatUserBrowserCount(int32_t count, wchar_t* text);   // "3 USER PRESETS · ..."
 void formatBrowserCategory(int32_t category, wchar_t* text); // -1: "ALL PRESETS (96)"
 void formatBrowserNumber(int32_t preset, wchar_t* text);     // "07" for index 6
 void formatBrowserDetails(const FactoryPreset& preset, wchar_t* text);

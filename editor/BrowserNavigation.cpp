@@ -1,5 +1,6 @@
 #include "editor/BrowserNavigation.h"
 #include "editor/HostNotices.h"
+#include "editor/UserPresetBrowser.h"
 #include <algorithm>
 
 namespace {
@@ -21,6 +22,12 @@ int32_t collectBrowserPresets(const EditorState& editor, int32_t* out) {
 }
 
 void scrollBrowserToCurrentProgram(EditorState& editor) {
+    if (showingUserPresets(editor)) {
+        const int32_t k = std::max(highlightedUserPreset(editor), 0);
+        editor.browserScroll = std::min(
+            browserMaxScroll(int32_t(editor.userPresets.entries.size())), std::max(0, k - 2));
+        return;
+    }
     int32_t list[kNumPrograms];
     const int32_t count = collectBrowserPresets(editor, list);
     const int32_t pos = std::max(positionInList(list, count, editor.port.currentProgram()), 0);
@@ -43,14 +50,19 @@ void stepProgramFromEditor(EditorState& editor, int32_t direction) {
 
 void toggleBrowser(EditorState& editor) {
     editor.browserOpen = !editor.browserOpen;
-    if (editor.browserOpen) scrollBrowserToCurrentProgram(editor);
+    closeNameField(editor);
+    if (!editor.browserOpen) return;
+    refreshUserPresets(editor);
+    scrollBrowserToCurrentProgram(editor);
 }
 
 void closeBrowser(EditorState& editor) {
     editor.browserOpen = false;
+    closeNameField(editor);
 }
 
 bool browserStepProgram(EditorState& editor, int32_t direction) {
+    if (showingUserPresets(editor)) return browserStepUserPreset(editor, direction);
     int32_t list[kNumPrograms];
     const int32_t count = collectBrowserPresets(editor, list);
     if (count <= 0) return false;
@@ -67,7 +79,8 @@ bool browserStepProgram(EditorState& editor, int32_t direction) {
 
 bool browserWheelScroll(EditorState& editor, bool up) {
     int32_t list[kNumPrograms];
-    const int32_t count = collectBrowserPresets(editor, list);
+    const int32_t count = showingUserPresets(editor) ? int32_t(editor.userPresets.entries.size())
+                                                     : collectBrowserPresets(editor, list);
     int32_t& scroll = editor.browserScroll;
     const int32_t before = scroll;
     scroll = browserScrollAfterWheel(scroll, count, up);
@@ -82,6 +95,7 @@ bool browserChooseCategory(EditorState& editor, int32_t row) {
 }
 
 bool browserChooseRow(EditorState& editor, int32_t visibleRow) {
+    if (showingUserPresets(editor)) return browserChooseUserRow(editor, visibleRow);
     if (visibleRow < 0 || visibleRow >= kBrowserVisibleRows) return false;
     int32_t list[kNumPrograms];
     const int32_t count = collectBrowserPresets(editor, list);

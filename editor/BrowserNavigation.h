@@ -23,8 +23,8 @@ void closeBrowser(EditorState& editor);
 bool browserStepProgram(EditorState& editor, int32_t direction);
 // One wheel step: two rows up or down within the list; false at either end.
 bool browserWheelScroll(EditorState& editor, bool up);
-// A category row (0 = all presets, 1..8 = a category) filters the list from its top;
-// false for rows below the ninth.
+// A category row (0 = all presets, 1..8 = a category, 9 = the user presets) filters the
+// list from its top; false for rows below the tenth.
 bool browserChooseCategory(EditorState& editor, int32_t row);
 // A visible list row (0..9) loads its preset after an undo snapshot; false for an empty
 // row.

@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/HoverState.h"
 #include "plugin/GuestPort.h"
+#include "plugin/UserPresets.h"
 #include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,16 @@ class KnobFaceCache {
     uint32_t generation_ = 0;
 };
 
+// The browser's one-line name field: naming a preset to save, or asking before a preset
+// is replaced or deleted.
+enum class NameFieldMode : int32_t { Closed, Naming, ConfirmReplace, ConfirmDelete };
+struct PresetNameField {
+    NameFieldMode mode = NameFieldMode::Closed;
+    std::string text;    // the name typed (or the preset asked about)
+    std::string message; // why a name was refused, or the question; "" for none
+    bool open() const { return mode != NameFieldMode::Closed; }
+};
+
 struct ValueEntry {
     int32_t paramIndex = -1; // -1: no target
     std::string text;
@@ -107,8 +118,12 @@ struct EditorState {
 
     // Preset browser.
     bool browserOpen = false;
-    int32_t browserCategory = -1; // -1: all categories
+    int32_t browserCategory = -1; // -1: all categories; kBrowserUserCategory: user presets
     int32_t browserScroll = 0;
+    // The user presets as the browser lists them: read when it opens and after a save or a
+    // delete, never while it paints.
+    UserPresetList userPresets;
+    PresetNameField nameField;
 
     ValueEntry valueEntry;
     EditorInputState input;

@@ -33,6 +33,11 @@ HeaderState headerStateOf(const EditorState& editor) {
     s.updateAvailable = editor.port.updateAvailable();
     s.shielded = editor.port.faultLatched();
     s.hover = editor.hover;
+    const std::string& user = editor.port.userPresetName();
+    size_t n = 0;
+    for (; n < user.size() && n + 1 < sizeof s.userPresetName / sizeof s.userPresetName[0]; ++n)
+        s.userPresetName[n] = wchar_t(static_cast<unsigned char>(user[n]));
+    s.userPresetName[n] = L'\0';
     return s;
 }
 
@@ -49,6 +54,11 @@ void formatProgramLabel(int32_t program, bool browserOpen, wchar_t* out, size_t 
     std::swprintf(out, capacity, L"%02d  %ls  %ls", program + 1, name, browserOpen ? L"^" : L"v");
 }
 
+void formatUserPresetLabel(const wchar_t* name, bool browserOpen, wchar_t* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    std::swprintf(out, capacity, L"USER  %ls  %ls", name, browserOpen ? L"^" : L"v");
+}
+
 void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCount]) {
     for (int32_t i = 0; i < kTopBarButtonCount; ++i) {
         TopBarButtonView& v = out[i];
@@ -61,7 +71,10 @@ void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCo
         v.hovered = state.hover.topBar == i;
     }
     copyWide(out[0].label, 64, L"<");
-    formatProgramLabel(state.currentProgram, state.browserOpen, out[1].label, 64);
+    if (state.userPresetName[0])
+        formatUserPresetLabel(state.userPresetName, state.browserOpen, out[1].label, 64);
+    else
+        formatProgramLabel(state.currentProgram, state.browserOpen, out[1].label, 64);
     out[1].active = state.browserOpen;
     copyWide(out[2].label, 64, L">");
     copyWide(out[3].label, 64, state.slotBActive ? L"SLOT B" : L"SLOT A");

@@ -77,6 +77,8 @@ struct HeaderState {
     bool updateAvailable = false;
     bool shielded = false; // the editor is latched into pass-through
     HoverState hover;
+    // The user preset loaded last, which the program label names instead; "" for none.
+    wchar_t userPresetName[24] = {};
 };
 
 HeaderState headerStateOf(const EditorState& editor);
@@ -97,6 +99,8 @@ void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCo
 // "01  Pentagon Glass Hall  v": the program number, its name, and "^" while the browser
 // is open or "v" otherwise.
 void formatProgramLabel(int32_t program, bool browserOpen, wchar_t* out, size_t capacity);
+// A user preset's label: "USER  Warm Pad  v".
+void formatUserPresetLabel(const wchar_t* name, bool browserOpen, wchar_t* out, size_t capacity);
 
 // The window dot (kDotHide, kDotZoom, kDotBrowser) or the button (0..8) at a logical
 // point, or -1. The RECOVER button answers only while a vault exists.

@@ -3,6 +3,7 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorInput.h"
 #include "editor/FeedbackForm.h"
+#include "editor/UserPresetBrowser.h"
 #include "editor/ValueEntry.h"
 
 namespace {
@@ -58,6 +59,12 @@ bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
     EditorState& e = editor;
     if (e.feedbackOpen) {
         closeFeedbackForm(e); // only Escape gets here
+        repaintEditor(editor);
+        return true;
+    }
+    if (e.browserOpen && e.nameField.open()) {
+        // The name field takes every key: Escape here, the rest as characters.
+        if (vk == kVkEscape) closeNameField(editor);
         repaintEditor(editor);
         return true;
     }
@@ -141,6 +148,14 @@ bool editorWindowKeyUp(EditorState& editor, int32_t vk) {
 
 bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
     EditorState& e = editor;
+    if (e.browserOpen && e.nameField.open() && !e.feedbackOpen) {
+        const int32_t symbol = windowCharSymbol(character);
+        if (character != 27 && !isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
+            nameFieldChar(editor, character))
+            remember(e.input.lastKey, KeySource::Window, symbol, now);
+        repaintEditor(editor);
+        return true;
+    }
     if (!e.feedbackOpen) return e.input.lastKeyDownTaken;
     const int32_t symbol = windowCharSymbol(character);
     if (!isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
@@ -168,6 +183,14 @@ int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, 
             if (used) feedbackFormChar(e, c);
         }
         if (used) repaintEditor(editor);
+    } else if (e.browserOpen && e.nameField.open()) {
+        // Nothing typed into the name field reaches the host.
+        if (escape)
+            closeNameField(editor);
+        else
+            nameFieldChar(editor, entryCharOfHostKey(character, vkey));
+        repaintEditor(editor);
+        used = true;
     } else if (e.browserOpen) {
         used = escape || vkey == VKEY_UP || vkey == VKEY_DOWN;
         if (escape)

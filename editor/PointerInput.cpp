@@ -9,6 +9,7 @@
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
 #include "editor/KnobTable.h"
+#include "editor/UserPresetBrowser.h"
 #include "editor/ValueEntry.h"
 #include "editor/WellGeometry.h"
 #include "plugin/ParameterModel.h"
@@ -95,8 +96,20 @@ uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
 
 void pressBrowser(EditorState& editor, const LogicalPoint& p) {
     bool changed = false;
-    if (hitBrowserClose(p.x, p.y) || browserPressClosesPanel(p.x, p.y)) {
+    const int32_t button = hitBrowserButton(p.x, p.y, highlightedUserPreset(editor) >= 0);
+    if (button == 0) {
+        toggleSaveField(editor);
+        changed = true;
+    } else if (button == 1) {
+        askToDeleteHighlighted(editor);
+        changed = true;
+    } else if (editor.nameField.open() && rectContains(kBrowserNameField, p.x, p.y)) {
+        // a press in the field keeps it as it is
+    } else if (hitBrowserClose(p.x, p.y) || browserPressClosesPanel(p.x, p.y)) {
         closeBrowser(editor);
+        changed = true;
+    } else if (editor.nameField.open()) {
+        closeNameField(editor); // a press elsewhere in the browser leaves the field
         changed = true;
     } else if (const int32_t category = hitBrowserCategory(p.x, p.y); category >= -1) {
         changed = browserChooseCategory(editor, category + 1);
@@ -172,6 +185,10 @@ HoverState hoverAt(const EditorState& editor, const LogicalPoint& p) {
     } else if (editor.browserOpen) {
         if (hitBrowserClose(p.x, p.y))
             h.browserClose = true;
+        else if (const int32_t button =
+                     hitBrowserButton(p.x, p.y, highlightedUserPreset(editor) >= 0);
+                 button >= 0)
+            h.browserButton = button;
         else if (const int32_t category = hitBrowserCategory(p.x, p.y); category >= -1)
             h.browserCategory = category;
         else

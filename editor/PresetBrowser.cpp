@@ -1,5 +1,6 @@
 #include "editor/PresetBrowser.h"
 #include "editor/BrowserNavigation.h"
+#include "editor/UserPresetBrowser.h"
 
 PresetBrowserState presetBrowserStateOf(const EditorState& editor) {
     PresetBrowserState state;
@@ -9,5 +10,26 @@ PresetBrowserState presetBrowserStateOf(const EditorState& editor) {
     state.count = collectBrowserPresets(editor, state.list);
     state.scroll = e.browserScroll;
     state.hover = e.hover;
+
+    const auto& users = e.userPresets.entries;
+    state.userCount = int32_t(users.size());
+    state.userCategory = showingUserPresets(e);
+    const int32_t highlighted = highlightedUserPreset(e);
+    state.deleteShown = highlighted >= 0;
+    if (state.userCategory) {
+        for (int32_t l = 0; l < kBrowserVisibleRows; ++l) {
+            const int32_t k = e.browserScroll + l;
+            if (k >= state.userCount) break;
+            state.userRows[l] = userPresetRowTexts(users[size_t(k)]);
+            state.userVisible = l + 1;
+            if (k == highlighted) state.userHighlighted = l;
+        }
+        const int32_t hovered = e.hover.browserRow >= 0 ? e.browserScroll + e.hover.browserRow : -1;
+        const int32_t noted = hovered >= 0 && hovered < state.userCount ? hovered : highlighted;
+        if (noted >= 0) formatUserPresetNote(users[size_t(noted)], state.userNote, 256);
+    }
+    state.nameMode = e.nameField.mode;
+    widenText(e.nameField.text.c_str(), state.nameText, kUserPresetNameTextSize);
+    widenText(e.nameField.message.c_str(), state.nameMessage, 64);
     return state;
 }

@@ -16,7 +16,7 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace OrvaneUpdateShield;
+    using namespace OrvaneUpdate;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     ManifestEntry entry;

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(decodeStateText(text, decoded, program) == accepted,
                   "the preset reading accepts otherwise than the reader");
         fuzzCheck(!accepted || (decoded == plugin.currentParameters() &&
-                                program == plugin.control.currentProgram),
+                                program == plugin.programs.currentProgram),
                   "the preset reading gives other values than loading");
     }
 

@@ -213,6 +213,9 @@ MANIFEST_SEEDS = {
     "unbalanced": b'{"plugins": {"OrvaneVertexa": ]}}',
     "not-an-object": b'["plugins", {"OrvaneVertexa": {}}]',
     "empty": b"",
+    # As long as a manifest the check accepts may be: other products fill the 64 KB.
+    "near-limit": manifest(GOOD, b"".join(b'"Other%04d": {"version": "1", "build": 1, "url": "u"}, '
+                                          % i for i in range(1150))),
 }
 
 

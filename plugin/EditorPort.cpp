@@ -14,7 +14,7 @@ int32_t EditorPort::currentProgram() const {
 }
 
 const std::string& EditorPort::userPresetName() const {
-    return instance_.programs.userPresetName;
+    return instance_.programs.shownUserPreset();
 }
 
 std::string EditorPort::stateText() const {
@@ -24,15 +24,19 @@ std::string EditorPort::stateText() const {
 bool EditorPort::loadUserPreset(const std::string& text, const std::string& name) {
     const UndoEntry before = {instance_.currentParameters(),
                               instance_.programs.currentProgram.load(),
-                              instance_.programs.userPresetName};
+                              instance_.programs.shownUserPreset()};
     instance_.history.pushUndoSnapshot();
     if (!instance_.stateText.readStateChunk(text.data(), text.size())) {
         if (!instance_.history.undoStack.empty() && instance_.history.undoStack.back() == before)
             instance_.history.undoStack.pop_back(); // nothing was loaded: no step
         return false;
     }
-    instance_.programs.userPresetName = name;
+    instance_.programs.showUserPreset(name);
     return true;
+}
+
+void EditorPort::nameUserPreset(const std::string& name) {
+    instance_.programs.showUserPreset(name);
 }
 
 bool EditorPort::slotBActive() const {

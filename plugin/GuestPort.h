@@ -53,6 +53,8 @@ class EditorPort {
     // A user preset's state text, loaded as one undo step and shown under its name; false
     // (nothing changes) for a text the state reader refuses.
     bool loadUserPreset(const std::string& stateText, const std::string& name);
+    // The sound that plays was just saved as a user preset of this name.
+    void nameUserPreset(const std::string& name);
     void pushUndoSnapshot();
     void undo();
     void redo();

@@ -15,7 +15,7 @@ void ProgramBank::selectProgram(int32_t index) {
     index = clampedProgram(index);
     currentProgram = index;
     programName[0] = '\0';
-    userPresetName.clear();
+    userPresetShown_.store(false, std::memory_order_relaxed);
     // The engine resets at the start of the block that takes the new set, so a program
     // change made while a block renders never tears that block.
     params.writeSet(parameterSetFromPreset(kFactoryPresets[index]), true);
@@ -26,7 +26,7 @@ void ProgramBank::selectProgramWithSet(int32_t index, const ParameterSet& set,
                                        const float* normalized) {
     currentProgram = clampedProgram(index);
     programName[0] = '\0';
-    userPresetName.clear();
+    userPresetShown_.store(false, std::memory_order_relaxed);
     params.writeSet(set, normalized, true);
     shownChanges.fetch_add(1, std::memory_order_relaxed);
 }

@@ -14,9 +14,17 @@ struct ProgramBank {
     std::atomic<int32_t> currentProgram{0};
     char programName[24] = {};
     // The user preset the editor loaded last, shown in its top bar instead of the factory
-    // program's name; any program selection or host state forgets it. Editor thread; the
-    // host's dialogue never sees it.
-    std::string userPresetName;
+    // program's name; the host's dialogue never sees it. Only the editor thread writes
+    // and reads the name; a program selection or host state on any thread forgets it by
+    // clearing the flag alone, so no thread ever writes the text under a reader.
+    void showUserPreset(const std::string& name) {
+        userPresetName_ = name;
+        userPresetShown_.store(!name.empty(), std::memory_order_relaxed);
+    }
+    const std::string& shownUserPreset() const {
+        static const std::string none;
+        return userPresetShown_.load(std::memory_order_relaxed) ? userPresetName_ : none;
+    }
 
     // Loads a factory program (clamped to 0..95); the engine resets in the block that first
     // plays it.
@@ -30,6 +38,8 @@ struct ProgramBank {
     void getProgramName(char* text) const;
 
   private:
+    std::string userPresetName_;
+    std::atomic<bool> userPresetShown_{false};
     ParameterStore& params;
     std::atomic<uint32_t>& shownChanges; // counts what the editor must show anew
 };

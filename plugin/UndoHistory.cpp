@@ -13,12 +13,12 @@ bool dropSteps(std::vector<UndoEntry>& stack, const UndoEntry& current) {
 } // namespace
 
 UndoEntry UndoHistory::now() const {
-    return {params.current(), programs.currentProgram.load(), programs.userPresetName};
+    return {params.current(), programs.currentProgram.load(), programs.shownUserPreset()};
 }
 
 void UndoHistory::restore(const UndoEntry& entry) {
     programs.currentProgram = entry.program;
-    programs.userPresetName = entry.userPresetName;
+    programs.showUserPreset(entry.userPresetName);
     params.writeSet(entry.values, false);
     programs.noteShownChange();
 }

@@ -34,9 +34,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$work/corpus" "$findings"
     cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
     log="$work/fuzz.log"
-    # State texts may run past the reader's 16384-byte limit; the other streams never
-    # need more. A single input that takes 20 s counts as a hang.
-    if "$tree/fuzz/$target" -max_total_time="$seconds" -max_len=17000 -timeout=20 \
+    # State texts may run past the reader's 16384-byte limit; a manifest may be as long as
+    # the 64 KB the check accepts (and a little more); the other streams never need more.
+    # A single input that takes 20 s counts as a hang.
+    max_len=17000
+    [ "$target" != fuzz_manifest ] || max_len=66000
+    if "$tree/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$work/corpus" >"$log" 2>&1; then
         runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
         echo "$target: no findings in ${runs:-?} runs (${seconds} s)"

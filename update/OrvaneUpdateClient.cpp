@@ -1,20 +1,22 @@
 #include "update/OrvaneUpdateClient.h"
+#include "ProductIdentity.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 void OrvaneUpdateClient::loadAutoCheck() {
     autoCheck = readAutoCheckSetting();
 }
 
 void OrvaneUpdateClient::initUpdateClient() {
-    initialise(kProductName, kInstalledVersion, kInstalledBuild);
+    initialise(::kProductName, ::kProductVersionText, ::kProductBuild);
 }
 
 void OrvaneUpdateClient::initialise(const std::string& name, const std::string& version,
                                     int32_t build) {
     const UpdatePlatform& platform = updatePlatform();
+    loadAutoCheck();
     std::lock_guard<std::mutex> fields(fieldLock);
     productName = name;
     installedVersion = version;
@@ -32,6 +34,11 @@ void OrvaneUpdateClient::initialise(const std::string& name, const std::string& 
     installedPath = folder + L"\\" + std::wstring(productName.begin(), productName.end()) + L".dll";
 }
 
+OrvaneUpdateClient::~OrvaneUpdateClient() {
+    std::lock_guard<std::mutex> life(lifeGuard->mutex);
+    lifeGuard->alive = false;
+}
+
 bool OrvaneUpdateClient::isAlive() const {
     std::lock_guard<std::mutex> life(lifeGuard->mutex);
     return lifeGuard->alive;
@@ -45,4 +52,4 @@ void OrvaneUpdateClient::shutdownUpdateClient() {
     closeUpdatePanel(*this);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 // Result of the last release check, as the top bar and the update panel read it.
 enum UpdateStatus : int32_t {
@@ -31,6 +31,7 @@ struct UpdateFlowState {
     void* panelWindow = nullptr;      // the open update panel, if any
     void (*release)(void*) = nullptr; // set when the instance was closed during the flow
     void* releaseContext = nullptr;
+    std::atomic<bool> faulted{false}; // a fault inside a flow ended it (logged)
 };
 
 // The per-instance update client. It holds the product identity and the result of the
@@ -50,12 +51,17 @@ struct OrvaneUpdateClient {
     std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
     UpdateFlowState flow;
 
-    OrvaneUpdateClient() { loadAutoCheck(); }
+    // Reads nothing: the settings are read when the client is first put to use.
+    OrvaneUpdateClient() = default;
+    // A worker still ending may hold the guard: it must find the client gone, however the
+    // client ends.
+    ~OrvaneUpdateClient();
     OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
     void loadAutoCheck();
-    // Product identity and the module's own path (the instance's constructor).
+    // Product identity (ProductIdentity.h), the module's own path and the "AutoCheck"
+    // setting: the client's first use.
     void initUpdateClient();
     void initialise(const std::string& name, const std::string& version, int32_t build);
     // The client ends for good: checks write nothing more, an open update panel closes.
@@ -64,13 +70,11 @@ struct OrvaneUpdateClient {
     bool isAlive() const;
 };
 
-constexpr const char* kProductName = "OrvaneVertexa";
-constexpr const char* kInstalledVersion = "1.1.1";
-constexpr int32_t kInstalledBuild = 20261227;
-
 // The user's request for updates (a click on the top bar's version label): check the
-// release manifest, show the update panel and act on the choice. Runs on the editor's
-// window thread and blocks it. A second request while one runs is ignored.
+// release manifest, show the update panel and act on the choice. Called on the editor's
+// window thread, which stays in the panel's loop while workers do the network and
+// signature work, so the host's windows keep answering. A second request while one runs
+// is ignored.
 // Answers false when the plug-in was closed during the flow: the caller must then touch
 // neither the instance nor its window again.
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow);
@@ -82,6 +86,6 @@ void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), 
 // Closes the update panel if one is open (effEditClose, effClose).
 void closeUpdatePanel(OrvaneUpdateClient& client);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate
 
-using OrvaneUpdateShield::OrvaneUpdateClient;
+using OrvaneUpdate::OrvaneUpdateClient;

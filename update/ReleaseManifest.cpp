@@ -1,10 +1,11 @@
 #include "update/ReleaseManifest.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include <algorithm>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -151,9 +152,13 @@ int32_t decideStatus(uint32_t latestBuild, std::string_view latestVersion, int32
 
 bool publishManifest(std::string_view text, OrvaneUpdateClient& client,
                      const std::string& productName, int32_t installedBuild) {
+    return publishManifestGuarded(text, *client.lifeGuard, client, productName, installedBuild);
+}
+
+bool publishManifestGuarded(std::string_view text, LifeGuard& guard, OrvaneUpdateClient& client,
+                            const std::string& productName, int32_t installedBuild) {
     ManifestEntry entry;
     const bool parsed = parseManifestEntry(text, productName, entry);
-    LifeGuard& guard = *client.lifeGuard;
     std::lock_guard<std::mutex> life(guard.mutex);
     if (!guard.alive) return true;
     std::lock_guard<std::mutex> fields(client.fieldLock);
@@ -181,7 +186,17 @@ std::string resolveReleaseBase() {
 
 void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
                    int32_t installedBuild) {
-    if (!client.isAlive()) return;
+    const std::shared_ptr<LifeGuard> guard = client.lifeGuard;
+    checkManifestGuarded(*guard, client, productName, installedBuild, nullptr);
+}
+
+void checkManifestGuarded(LifeGuard& guard, OrvaneUpdateClient& client,
+                          const std::string& productName, int32_t installedBuild,
+                          TransferProgress* progress) {
+    {
+        std::lock_guard<std::mutex> life(guard.mutex);
+        if (!guard.alive) return;
+    }
     const UpdatePlatform& platform = updatePlatform();
     const UpdateConfig& config = updateConfig();
     // One budget for every source together, so a server that trickles its answer cannot
@@ -191,25 +206,24 @@ void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
     std::string text;
     if (!config.devManifestFile.empty() &&
         platform.readFile(config.devManifestFile, kDevManifestLimit, text) && !text.empty() &&
-        publishManifest(text, client, productName, installedBuild))
+        publishManifestGuarded(text, guard, client, productName, installedBuild))
         return;
 
     // A fresh time stamp on each request keeps caches and proxies from serving an old copy.
-    auto stamped = [&](const std::string& url) {
-        return url + "?t=" + std::to_string(platform.unixSeconds());
+    // Plain HTTP from a setting is taken only for this machine: anyone on the path of any
+    // other would serve the panel's text.
+    auto fetched = [&](const std::string& url) {
+        return transportAllowed(url) && !(progress && progress->cancelled.load()) &&
+               platform.fetchText(url + "?t=" + std::to_string(platform.unixSeconds()), deadline,
+                                  text, progress) &&
+               publishManifestGuarded(text, guard, client, productName, installedBuild);
     };
     const std::string base = resolveReleaseBase();
-    if (!base.empty() &&
-        platform.fetchText(stamped(base + "/version_manifest.json"), deadline, text) &&
-        publishManifest(text, client, productName, installedBuild))
-        return;
-    if (platform.fetchText(stamped(config.manifestUrl), deadline, text) &&
-        publishManifest(text, client, productName, installedBuild))
-        return;
+    if (!base.empty() && fetched(base + "/version_manifest.json")) return;
+    if (fetched(config.manifestUrl)) return;
 
-    LifeGuard& guard = *client.lifeGuard;
     std::lock_guard<std::mutex> life(guard.mutex);
     if (guard.alive) client.status.exchange(CheckFailed);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -2,11 +2,12 @@
 // The release manifest: one JSON object whose "plugins" member lists the current release
 // of each of the maker's products, fetched fresh on every check.
 #include "update/OrvaneUpdateClient.h"
+#include "update/UpdatePlatform.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 enum class JsonKind { String, Object, Raw };
 
@@ -54,4 +55,12 @@ std::string resolveReleaseBase();
 void checkManifest(OrvaneUpdateClient& client, const std::string& productName,
                    int32_t installedBuild);
 
-} // namespace OrvaneUpdateShield
+// The same from a worker thread: the client is touched only while `guard` says it is alive
+// (and under its mutex), so the client may be freed meanwhile; `progress` cancels.
+void checkManifestGuarded(LifeGuard& guard, OrvaneUpdateClient& client,
+                          const std::string& productName, int32_t installedBuild,
+                          TransferProgress* progress);
+bool publishManifestGuarded(std::string_view text, LifeGuard& guard, OrvaneUpdateClient& client,
+                            const std::string& productName, int32_t installedBuild);
+
+} // namespace OrvaneUpdate

@@ -1,5 +1,6 @@
 // The maker's addresses, set at build time (CMake cache variables ORVANE_*).
 #include "update/UpdatePlatform.h"
+#include "update/UpdaterSignature.h"
 
 #ifndef ORVANE_MANIFEST_HOST
 #define ORVANE_MANIFEST_HOST "releases.orvaneaudio.com"
@@ -20,6 +21,10 @@
 #ifndef ORVANE_UPDATER_PUBLISHER
 #define ORVANE_UPDATER_PUBLISHER "Orvane Audio"
 #endif
+// No key by default: until the release key exists no updater is ever started.
+#ifndef ORVANE_UPDATER_SIGNER_KEYS
+#define ORVANE_UPDATER_SIGNER_KEYS ""
+#endif
 #ifndef ORVANE_DEV_MANIFEST_FILE
 #define ORVANE_DEV_MANIFEST_FILE ""
 #endif
@@ -27,7 +32,7 @@
 #define ORVANE_DEV_RELEASE_BASE_FILE ""
 #endif
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -41,6 +46,7 @@ UpdateConfig& currentConfig() {
         ORVANE_RELEASE_REPOSITORY_URL,
         ORVANE_UPDATER_URL,
         ORVANE_WIDE(ORVANE_UPDATER_PUBLISHER),
+        parseKeyList(ORVANE_UPDATER_SIGNER_KEYS),
         ORVANE_WIDE(ORVANE_DEV_MANIFEST_FILE),
         ORVANE_WIDE(ORVANE_DEV_RELEASE_BASE_FILE),
     };
@@ -72,4 +78,4 @@ void setUpdatePlatform(const UpdatePlatform& platform) {
     currentPlatform() = &replacement;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

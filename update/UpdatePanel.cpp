@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -63,6 +63,51 @@ int32_t panelPixels(float scale, float logical) {
     return int32_t(scale * logical + 0.5f);
 }
 
+namespace {
+
+constexpr uint32_t kColourWorking = 0xFF44C6F8;
+
+PanelTexts workingTexts(const UpdatePanelSnapshot& s, const wchar_t* line, std::wstring notes) {
+    PanelTexts texts;
+    texts.statusColour = kColourWorking;
+    texts.statusLine = widened(s.productName) + L"  \u2022  " + line;
+    texts.installedValue =
+        L"v" + widened(s.installedVersion) + L"  (" + std::to_wstring(s.installedBuild) + L")";
+    texts.liveValue = L"\u2026";
+    texts.notes = std::move(notes);
+    texts.choices = false;
+    texts.thirdButton = L"CANCEL";
+    return texts;
+}
+
+} // namespace
+
+PanelTexts checkingTexts(const UpdatePanelSnapshot& s) {
+    return workingTexts(s, L"Checking for updates...",
+                        L"Reading the release manifest. Cancel or Escape stops the check.");
+}
+
+PanelTexts fetchingTexts(const UpdatePanelSnapshot& s, uint64_t received, uint64_t expected) {
+    PanelTexts texts = workingTexts(
+        s, L"Fetching the updater...",
+        L"Looking for OrvaneUpdater.exe, downloading it and checking its signature.\n" +
+            progressText(received, expected));
+    texts.liveValue = s.latestVersion.empty() ? L"\u2026"
+                                              : L"v" + widened(s.latestVersion) + L"  (" +
+                                                    std::to_wstring(s.latestBuild) + L")";
+    return texts;
+}
+
+std::wstring progressText(uint64_t received, uint64_t expected) {
+    const auto kb = [](uint64_t bytes) { return std::to_wstring((bytes + 1023) / 1024) + L" KB"; };
+    return expected ? kb(received) + L" of " + kb(expected) : kb(received);
+}
+
+float progressShare(uint64_t received, uint64_t expected) {
+    if (!expected) return 0.0f;
+    return std::min(1.0f, float(double(received) / double(expected)));
+}
+
 PanelTexts panelTexts(const UpdatePanelSnapshot& s) {
     PanelTexts texts;
     const std::wstring product = widened(s.productName);
@@ -105,4 +150,4 @@ PanelTexts panelTexts(const UpdatePanelSnapshot& s) {
     return texts;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

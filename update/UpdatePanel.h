@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 constexpr float kPanelWidth = 500.0f;
 constexpr float kPanelHeight = 326.0f;
@@ -61,11 +61,21 @@ struct PanelTexts {
     std::wstring liveValue;
     std::wstring notes;
     std::wstring firstButton;
+    bool choices = true;                 // the first two buttons are shown and work
+    std::wstring thirdButton = L"CLOSE"; // "CANCEL" while work runs
 };
 PanelTexts panelTexts(const UpdatePanelSnapshot& snapshot);
+// The panel while the check runs, and while the updater is fetched and verified.
+PanelTexts checkingTexts(const UpdatePanelSnapshot& installed);
+PanelTexts fetchingTexts(const UpdatePanelSnapshot& installed, uint64_t received,
+                         uint64_t expected);
+// "12 KB", or "12 KB of 300 KB" when the size is known.
+std::wstring progressText(uint64_t received, uint64_t expected);
+// The bar's filled share, 0..1 (0 when the size is unknown).
+float progressShare(uint64_t received, uint64_t expected);
 
 // Windows: the panel window itself (UpdatePanelWin.cpp).
-int32_t showUpdatePanel(void* owner, const UpdatePanelSnapshot& snapshot, UpdateFlowState& flow);
+int32_t showUpdatePanel(void* owner, UpdatePanelSession& session, UpdateFlowState& flow);
 void closeUpdatePanelWindow(UpdateFlowState& flow);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -4,8 +4,9 @@
 #include "shield/HostShield.h"
 #include "update/UpdatePanel.h"
 #include <atomic>
+#include <mutex>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -13,10 +14,15 @@ constexpr const wchar_t* kPanelClass = L"OrvaneUpdatePanelModalCls";
 constexpr const wchar_t* kPanelTitle = L"Orvane Audio Suite Update Control";
 constexpr UINT_PTR kOwnerWatchTimer = 1;
 constexpr UINT kOwnerWatchMs = 100;
+constexpr UINT_PTR kWorkWatchTimer = 2; // follows the worker: result, progress, end
+constexpr UINT kWorkWatchMs = 25;
 
 struct UpdatePanelState {
     UpdatePanelSnapshot snapshot;
     PanelTexts texts;
+    UpdatePanelSession* session = nullptr;
+    PanelStage stage = PanelStage::Result;
+    uint64_t shownBytes = 0;
     float scale = 1.0f;
     int32_t hover = kNoControl;
     int32_t result = kPanelClose;
@@ -157,8 +163,14 @@ void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
     drawTextIn(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
                leftTop);
 
-    const wchar_t* labels[3] = {t.firstButton.c_str(), L"RELEASE PORTAL", L"CLOSE"};
-    for (int i = 0; i < 3; ++i)
+    if (state.stage == PanelStage::Fetching && state.session) {
+        const float share = progressShare(state.session->fetch.received.load(),
+                                          state.session->fetch.expected.load());
+        fillRect(g, 30, 226, 440, 12, 0xFF161B24);
+        if (share > 0.0f) fillRect(g, 30, 226, 440.0f * share, 12, 0xFF2DB987);
+    }
+    const wchar_t* labels[3] = {t.firstButton.c_str(), L"RELEASE PORTAL", t.thirdButton.c_str()};
+    for (int i = t.choices ? 0 : 2; i < 3; ++i)
         drawPanelButton(g, kPanelButtons[i], labels[i], state.hover == kPanelButtons[i].control);
 }
 
@@ -194,6 +206,33 @@ void paintPanel(HWND window, const UpdatePanelState& state) {
     EndPaint(window, &paint);
 }
 
+// The check's result replaces "Checking..."; a fetch redraws its bar and ends the panel
+// when its work is done.
+void followWork(HWND window, UpdatePanelState& state) {
+    UpdatePanelSession* session = state.session;
+    if (!session) return;
+    if (state.stage == PanelStage::Checking && session->checkDone.load()) {
+        {
+            std::lock_guard<std::mutex> hold(session->lock);
+            state.snapshot = session->snapshot;
+        }
+        state.stage = PanelStage::Result;
+        state.texts = panelTexts(state.snapshot);
+        InvalidateRect(window, nullptr, FALSE);
+    } else if (state.stage == PanelStage::Fetching) {
+        if (session->fetchDone.load()) {
+            closePanel(window, state, kPanelWorkDone);
+            return;
+        }
+        const uint64_t received = session->fetch.received.load();
+        if (received != state.shownBytes) {
+            state.shownBytes = received;
+            state.texts = fetchingTexts(state.snapshot, received, session->fetch.expected.load());
+            InvalidateRect(window, nullptr, FALSE);
+        }
+    }
+}
+
 LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -220,7 +259,7 @@ LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             closePanel(window, *state, kPanelClose);
             return 0;
         }
-        if (wParam == VK_RETURN) {
+        if (wParam == VK_RETURN && state->texts.choices) {
             closePanel(window, *state, kPanelUpdate);
             return 0;
         }
@@ -236,7 +275,11 @@ LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN: {
         const uint32_t x = LOWORD(lParam), y = HIWORD(lParam);
-        const int32_t result = panelResultFor(panelHitTest(state->scale, x, y));
+        const int32_t control = panelHitTest(state->scale, x, y);
+        // While work runs only Cancel and the close box answer.
+        const bool offered =
+            state->texts.choices || control == kThirdButton || control == kCloseBox;
+        const int32_t result = offered ? panelResultFor(control) : 0;
         if (result) {
             closePanel(window, *state, result);
         } else if (float(y) / state->scale <= kPanelHeaderBottom) {
@@ -249,9 +292,11 @@ LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         // The editor went away under the panel (effEditClose): the panel goes with it.
         if (wParam == kOwnerWatchTimer && state->owner && !IsWindow(state->owner))
             closePanel(window, *state, kPanelClose);
+        if (wParam == kWorkWatchTimer) followWork(window, *state);
         return 0;
     case WM_DESTROY:
         KillTimer(window, kOwnerWatchTimer);
+        KillTimer(window, kWorkWatchTimer);
         state->closing = true;
         enableRoot(*state);
         return 0;
@@ -288,14 +333,28 @@ LRESULT CALLBACK updatePanelProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-int32_t showUpdatePanel(void* ownerWindow, const UpdatePanelSnapshot& snapshot,
-                        UpdateFlowState& flow) {
+int32_t showUpdatePanel(void* ownerWindow, UpdatePanelSession& session, UpdateFlowState& flow) {
     HWND owner = static_cast<HWND>(ownerWindow);
     if (owner && !IsWindow(owner)) owner = nullptr;
     startGdiplusOnce(); // without GDI+ the panel still opens, undrawn
     auto* state = new UpdatePanelState;
-    state->snapshot = snapshot;
-    state->texts = panelTexts(snapshot);
+    state->session = &session;
+    state->stage = session.stage;
+    {
+        std::lock_guard<std::mutex> hold(session.lock);
+        state->snapshot = session.snapshot;
+    }
+    switch (state->stage) {
+    case PanelStage::Checking:
+        state->texts = checkingTexts(state->snapshot);
+        break;
+    case PanelStage::Fetching:
+        state->texts = fetchingTexts(state->snapshot, 0, 0);
+        break;
+    case PanelStage::Result:
+        state->texts = panelTexts(state->snapshot);
+        break;
+    }
     state->scale = panelScale(owner);
     state->owner = owner;
 
@@ -338,6 +397,7 @@ int32_t showUpdatePanel(void* ownerWindow, const UpdatePanelSnapshot& snapshot,
     SetForegroundWindow(window);
     SetFocus(window);
     SetTimer(window, kOwnerWatchTimer, kOwnerWatchMs, nullptr);
+    SetTimer(window, kWorkWatchTimer, kWorkWatchMs, nullptr);
     flow.panelWindow = window;
 
     bool quit = false;
@@ -373,4 +433,4 @@ void closeUpdatePanelWindow(UpdateFlowState& flow) {
         PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -1,14 +1,16 @@
 // The update service off Windows: files and folders work, so the settings and the
 // decision logic run as they do on Windows; there is no network, shell or panel.
 #include "update/UpdatePlatform.h"
+#include "update/UpdaterSignature.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -88,6 +90,23 @@ bool folderUserWritable(const std::wstring& folder) {
     return access(narrowed(folder).c_str(), W_OK) == 0;
 }
 
+// Group or others may write the folder or a parent.
+bool writableByOthers(const std::wstring& folder) {
+    std::string path = narrowed(folder);
+    while (!path.empty()) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) return true;
+        const size_t cut = path.find_last_of('/');
+        if (cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+    }
+    return false;
+}
+
+std::wstring programFilesFolder(bool) {
+    return {};
+}
+
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
     return std::rename(narrowed(from).c_str(), narrowed(to).c_str()) == 0;
 }
@@ -96,12 +115,12 @@ void removeFile(const std::wstring& path) {
     std::remove(narrowed(path).c_str());
 }
 
-bool fetchText(const std::string&, uint64_t, std::string& body) {
+bool fetchText(const std::string&, uint64_t, std::string& body, TransferProgress*) {
     body.clear();
     return false;
 }
 
-bool fetchFile(const std::string&, const std::wstring&, uint64_t) {
+bool fetchFile(const std::string&, const std::wstring&, uint64_t, TransferProgress*) {
     return false;
 }
 
@@ -118,10 +137,21 @@ uint64_t unixSeconds() {
 void* openLocked(const std::wstring&) {
     return nullptr;
 }
-bool verifySigned(void*, const std::wstring&, const std::wstring&) {
+bool readSignature(void*, const std::wstring&, SignatureFacts&) {
     return false; // nothing here can check a signature, so nothing is ever started
 }
 void closeLocked(void*) {}
+std::wstring finalPath(void*) {
+    return {};
+}
+void* startUpdater(void*, const std::wstring&, bool, const std::wstring&, ShellOutcome& outcome) {
+    outcome = ShellOutcome::Failed;
+    return nullptr;
+}
+bool sameImage(void*, void*) {
+    return false;
+}
+void endStart(void*, bool) {}
 
 void* resolveOwner(void* owner) {
     return owner;
@@ -129,17 +159,20 @@ void* resolveOwner(void* owner) {
 ShellOutcome shellExecute(void*, const wchar_t*, const std::wstring&, const std::wstring&) {
     return ShellOutcome::Failed;
 }
-int32_t showUpdatePanel(void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+int32_t showUpdatePanel(void*, UpdatePanelSession&, UpdateFlowState&) {
     return -1;
 }
 void closeUpdatePanel(UpdateFlowState&) {}
 int32_t messageBox(void*, const std::wstring&, const std::wstring&, uint32_t) {
     return 2;
 }
-void* beginWait() {
-    return nullptr;
+void startWorker(void (*work)(void*), void* context) {
+    std::thread(work, context).detach();
 }
-void endWait(void*) {}
+void waitPumping(const std::atomic<bool>& done) {
+    while (!done.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 } // namespace
 
@@ -152,6 +185,8 @@ const UpdatePlatform& systemUpdatePlatform() {
         readFile,
         createFolder,
         folderUserWritable,
+        writableByOthers,
+        programFilesFolder,
         replaceFile,
         removeFile,
         fetchText,
@@ -159,17 +194,21 @@ const UpdatePlatform& systemUpdatePlatform() {
         monotonicMs,
         unixSeconds,
         openLocked,
-        verifySigned,
+        readSignature,
         closeLocked,
+        finalPath,
+        startUpdater,
+        sameImage,
+        endStart,
         resolveOwner,
         shellExecute,
         showUpdatePanel,
         closeUpdatePanel,
         messageBox,
-        beginWait,
-        endWait,
+        startWorker,
+        waitPumping,
     };
     return platform;
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -8,25 +8,21 @@ namespace {
 
 class UpdateService final : public UpdateGuest {
   public:
-    UpdateService() {
-        client_.loadAutoCheck();
-        client_.initUpdateClient();
-    }
+    UpdateService() { client_.initUpdateClient(); }
 
     bool updateAvailable() const override {
-        return client_.status.load(std::memory_order_relaxed) ==
-               OrvaneUpdateShield::UpdateAvailable;
+        return client_.status.load(std::memory_order_relaxed) == OrvaneUpdate::UpdateAvailable;
     }
 
     bool runUpdateFlow(void* ownerWindow) override {
-        return OrvaneUpdateShield::runUpdateFlow(client_, ownerWindow);
+        return OrvaneUpdate::runUpdateFlow(client_, ownerWindow);
     }
 
-    void closeUpdatePanel() override { OrvaneUpdateShield::closeUpdatePanel(client_); }
+    void closeUpdatePanel() override { OrvaneUpdate::closeUpdatePanel(client_); }
 
     void closeAndRelease(void (*release)(void*), void* context) override {
         client_.shutdownUpdateClient();
-        OrvaneUpdateShield::releaseAfterUpdateFlow(client_, release, context);
+        OrvaneUpdate::releaseAfterUpdateFlow(client_, release, context);
     }
 
   private:

@@ -2,7 +2,7 @@
 #include "update/UpdatePlatform.h"
 #include <cctype>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::string readFirstLine(const std::wstring& path) {
     return firstLineTrimmed(bytes);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 #if defined(_WIN32)
 constexpr wchar_t kPathSeparator = L'\\';
@@ -44,4 +44,4 @@ bool readAutoCheckSetting();                            // "AutoCheck" is not 0;
 std::string readSetting(const char* key, size_t limit); // a key of "Updates", or empty
 std::string readFirstLine(const std::wstring& path);    // empty when missing or blank
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -1,10 +1,14 @@
 #include "update/UpdaterHandOver.h"
+#include "shield/HostShield.h"
 #include "update/ReleaseManifest.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
+#include "update/UpdaterSignature.h"
 #include <cwctype>
+#include <memory>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 namespace {
 
@@ -17,12 +21,19 @@ std::wstring widened(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
+bool signatureGood(void* file, const std::wstring& path, UpdaterOrigin origin) {
+    const UpdateConfig& config = updateConfig();
+    SignatureFacts facts;
+    return updatePlatform().readSignature(file, path, facts) &&
+           acceptedSignature(facts, config.updaterPublisher, config.updaterSignerKeys, origin);
+}
+
 bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
     const UpdatePlatform& platform = updatePlatform();
     if (!platform.pathExists(path)) return false;
     void* file = platform.openLocked(path);
     if (!file) return false;
-    if (!platform.verifySigned(file, path, updateConfig().updaterPublisher)) {
+    if (!signatureGood(file, path, UpdaterOrigin::Installed)) {
         platform.closeLocked(file);
         return false;
     }
@@ -33,14 +44,16 @@ bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
 
 // A download lands beside the target first and replaces it only once it has passed the
 // signature check, so a failed or forged download never costs the copy already there.
-bool downloadVerified(const std::string& url, const std::wstring& target) {
+bool downloadVerified(const std::string& url, const std::wstring& target,
+                      TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
     const std::wstring temp = target + L".download";
     bool replaced = false;
-    if (platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs)) {
+    if (progress) progress->received.store(0);
+    if (transportAllowed(url) && !(progress && progress->cancelled.load()) &&
+        platform.fetchFile(url, temp, platform.monotonicMs() + kDownloadBudgetMs, progress)) {
         if (void* file = platform.openLocked(temp)) {
-            const bool verified =
-                platform.verifySigned(file, temp, updateConfig().updaterPublisher);
+            const bool verified = signatureGood(file, temp, UpdaterOrigin::Downloaded);
             platform.closeLocked(file);
             replaced = verified && platform.replaceFile(temp, target);
         }
@@ -75,19 +88,12 @@ std::wstring pluginFolderOf(const std::wstring& installedPath) {
     return cut == std::wstring::npos ? installedPath : installedPath.substr(0, cut);
 }
 
-bool isDevFolder(const std::wstring& folder) {
-    if (folder.size() < 4) return false;
-    const std::wstring tail = folder.substr(folder.size() - 4);
-    return (tail[0] == L'\\' || tail[0] == L'/') && std::towlower(tail[1]) == L'd' &&
-           std::towlower(tail[2]) == L'e' && std::towlower(tail[3]) == L'v';
-}
-
-std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& pluginFolder) {
+std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& programFiles,
+                                                     const std::wstring& commonFiles) {
     std::vector<std::wstring> candidates;
-    if (!pluginFolder.empty() && !isDevFolder(pluginFolder))
-        candidates.push_back(pluginFolder + L"\\" + kUpdaterName);
-    candidates.push_back(L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
-    candidates.push_back(L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
+    if (!programFiles.empty())
+        candidates.push_back(programFiles + L"\\VstPlugins\\" + kUpdaterName);
+    if (!commonFiles.empty()) candidates.push_back(commonFiles + L"\\VST3\\" + kUpdaterName);
     return candidates;
 }
 
@@ -121,16 +127,18 @@ std::wstring updaterParameters(const std::wstring& pluginFolder, const std::wstr
     return parameters;
 }
 
-FoundUpdater findUpdater(OrvaneUpdateClient& client) {
+FoundUpdater findUpdater(OrvaneUpdateClient&) {
+    return findUpdaterFor(nullptr);
+}
+
+FoundUpdater findUpdaterFor(TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
-    std::wstring installedPath;
-    {
-        std::lock_guard<std::mutex> fields(client.fieldLock);
-        installedPath = client.installedPath;
-    }
     FoundUpdater found;
-    for (const std::wstring& candidate : installedUpdaterCandidates(pluginFolderOf(installedPath)))
-        if (verifiedAt(candidate, found)) return found;
+    const auto candidates = installedUpdaterCandidates(platform.programFilesFolder(false),
+                                                       platform.programFilesFolder(true));
+    for (const std::wstring& candidate : candidates)
+        if (!platform.writableByOthers(pluginFolderOf(candidate)) && verifiedAt(candidate, found))
+            return found;
 
     const std::wstring appData = platform.applicationDataFolder();
     if (appData.empty()) return found;
@@ -139,13 +147,13 @@ FoundUpdater findUpdater(OrvaneUpdateClient& client) {
     const std::string base = resolveReleaseBase();
     const std::string& fallback = updateConfig().updaterUrl;
     if (!base.empty()) {
-        if (!downloadVerified(base + "/precompiled/OrvaneUpdater.exe", target))
-            downloadVerified(fallback, target);
+        if (!downloadVerified(base + "/precompiled/OrvaneUpdater.exe", target, progress))
+            downloadVerified(fallback, target, progress);
     } else {
-        downloadVerified(fallback, target);
+        downloadVerified(fallback, target, progress);
     }
     // A copy from an earlier run serves when the network is down, after the same check.
-    verifiedAt(target, found);
+    if (!platform.writableByOthers(suiteFolder(appData))) verifiedAt(target, found);
     return found;
 }
 
@@ -155,25 +163,42 @@ void releaseUpdater(FoundUpdater& updater) {
 }
 
 void handOverToUpdater(OrvaneUpdateClient& client, void* owner) {
-    const UpdatePlatform& platform = updatePlatform();
     std::wstring folder;
     {
         std::lock_guard<std::mutex> fields(client.fieldLock);
         folder = pluginFolderOf(client.installedPath);
     }
-    FoundUpdater updater = findUpdater(client);
+    FoundUpdater updater = findUpdaterFor(nullptr);
+    startFoundUpdater(updater, folder, owner);
+}
+
+void startFoundUpdater(FoundUpdater& updater, const std::wstring& folder, void* owner) {
+    const UpdatePlatform& platform = updatePlatform();
     if (!updater) {
         openPage(owner, updateConfig().releaseRepositoryUrl);
         return;
     }
-    const std::wstring parameters = updaterParameters(folder, platform.hostExecutablePath());
     // Elevation only for a copy that an administrator protects; a copy the user can write
-    // gains nothing from it (the updater elevates itself when it must).
-    if (platform.folderUserWritable(pluginFolderOf(updater.path))) {
-        platform.shellExecute(owner, L"open", updater.path, parameters);
-    } else if (platform.shellExecute(owner, L"runas", updater.path, parameters) ==
-               ShellOutcome::Failed) {
-        platform.shellExecute(owner, L"open", updater.path, parameters);
+    // gains nothing from it (the updater elevates itself when it must). The host's path
+    // goes only to an updater that runs as the user.
+    const bool elevate = !platform.folderUserWritable(pluginFolderOf(updater.path));
+    const std::wstring hostPath = platform.hostExecutablePath();
+    // Started by the path of the verified file itself, so that a junction re-pointed in a
+    // parent folder cannot change what starts.
+    const std::wstring path = platform.finalPath(updater.lockedFile);
+    ShellOutcome outcome = ShellOutcome::Failed;
+    void* process = nullptr;
+    if (!path.empty()) {
+        process = platform.startUpdater(
+            owner, path, elevate, updaterParameters(folder, elevate ? L"" : hostPath), outcome);
+        if (!process && elevate && outcome == ShellOutcome::Failed)
+            process = platform.startUpdater(owner, path, false, updaterParameters(folder, hostPath),
+                                            outcome);
+    }
+    if (process) {
+        const bool same = platform.sameImage(process, updater.lockedFile);
+        platform.endStart(process, !same);
+        if (!same) openPage(owner, updateConfig().releaseRepositoryUrl);
     }
     releaseUpdater(updater);
 }
@@ -186,6 +211,168 @@ std::wstring fallbackMessageText(const std::string& productName,
            L"[CANCEL] Close";
 }
 
+namespace {
+
+// Clears `running` on every way out of a flow, a caught fault included, and then runs the
+// release that an effClose during the flow left for it.
+struct RunningScope {
+    UpdateFlowState& flow;
+    bool& released;
+    RunningScope(UpdateFlowState& state, bool& freed) : flow(state), released(freed) {}
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+    ~RunningScope() {
+        void (*release)(void*) = nullptr;
+        void* context = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(flow.lock);
+            flow.running = false;
+            release = flow.release;
+            context = flow.releaseContext;
+            flow.release = nullptr;
+        }
+        if (!release) return;
+        released = true;
+        release(context); // frees the instance, this client with it
+    }
+};
+
+struct FlowCall {
+    OrvaneUpdateClient& client;
+    void* ownerWindow;
+};
+
+// What the editor's thread and the flow's workers share. A worker holds its own reference,
+// so whichever side finishes last frees it; the client is reached only through the guard.
+struct FlowJob {
+    std::shared_ptr<LifeGuard> guard;
+    OrvaneUpdateClient* client = nullptr;
+    std::string productName;
+    int32_t installedBuild = 0;
+    UpdatePanelSession session;
+    std::mutex handOver; // found, abandoned
+    FoundUpdater found;
+    bool abandoned = false;
+};
+
+using SharedJob = std::shared_ptr<FlowJob>;
+
+void startJob(void (*work)(FlowJob&), const SharedJob& job) {
+    struct Start {
+        void (*work)(FlowJob&);
+        SharedJob job;
+    };
+    updatePlatform().startWorker(
+        [](void* context) {
+            std::unique_ptr<Start> start(static_cast<Start*>(context));
+            start->work(*start->job);
+        },
+        new Start{work, job});
+}
+
+// Worker: the release check, then the snapshot the panel shows for its result.
+void checkWork(FlowJob& job) {
+    checkManifestGuarded(*job.guard, *job.client, job.productName, job.installedBuild,
+                         &job.session.check);
+    UpdatePanelSnapshot snapshot;
+    {
+        std::lock_guard<std::mutex> life(job.guard->mutex);
+        if (job.guard->alive) snapshot = snapshotOf(*job.client);
+    }
+    {
+        std::lock_guard<std::mutex> hold(job.session.lock);
+        job.session.snapshot = snapshot;
+    }
+    job.session.checkDone.store(true);
+}
+
+// Worker: the search, the downloads and the signature checks. A flow that gave up on the
+// result meanwhile leaves the held file to the worker to let go.
+void fetchWork(FlowJob& job) {
+    FoundUpdater found = findUpdaterFor(&job.session.fetch);
+    {
+        std::lock_guard<std::mutex> hold(job.handOver);
+        if (job.abandoned)
+            releaseUpdater(found);
+        else
+            job.found = found;
+    }
+    job.session.fetchDone.store(true);
+}
+
+// Editor thread: the flow stops waiting for the fetch; nothing it leaves is freed under
+// the worker.
+void abandonFetch(FlowJob& job) {
+    job.session.fetch.cancelled.store(true);
+    std::lock_guard<std::mutex> hold(job.handOver);
+    job.abandoned = true;
+    releaseUpdater(job.found);
+}
+
+void flowBody(void* context) {
+    auto* call = static_cast<FlowCall*>(context);
+    OrvaneUpdateClient& client = call->client;
+    UpdateFlowState& flow = client.flow;
+    const UpdatePlatform& platform = updatePlatform();
+    void* owner = platform.resolveOwner(call->ownerWindow);
+
+    const SharedJob job = std::make_shared<FlowJob>();
+    job->guard = client.lifeGuard;
+    job->client = &client;
+    std::wstring folder;
+    std::string installedVersion;
+    {
+        std::lock_guard<std::mutex> fields(client.fieldLock);
+        installedVersion = client.installedVersion;
+        job->productName = client.productName;
+        job->installedBuild = client.installedBuild;
+        folder = pluginFolderOf(client.installedPath);
+        job->session.snapshot.productName = client.productName;
+        job->session.snapshot.installedVersion = client.installedVersion;
+        job->session.snapshot.installedBuild = client.installedBuild;
+    }
+    UpdatePanelSession& session = job->session;
+    session.stage = PanelStage::Checking;
+    startJob(checkWork, job);
+
+    // The panel opens at once and follows the check; Cancel ends the wait, not the work,
+    // which ends on its own at the cancel or its deadline and writes only a live client.
+    int32_t result = platform.showUpdatePanel(owner, session, flow);
+    if (!session.checkDone.load()) session.check.cancelled.store(true);
+    if (result < 0 && client.isAlive())
+        result = platform.messageBox(owner, fallbackMessageText(job->productName, installedVersion),
+                                     L"Orvane Audio Suite - Auto-Updater", kFallbackBoxFlags);
+    // The host may have closed the plug-in while the panel was open: then nothing more.
+    if (!client.isAlive()) return;
+    if (result == kChoosePortal) {
+        openPage(owner, updateConfig().releasePortalUrl);
+        return;
+    }
+    if (result != kChooseUpdater) return;
+
+    session.stage = PanelStage::Fetching;
+    startJob(fetchWork, job);
+    int32_t fetched = platform.showUpdatePanel(owner, session, flow);
+    if (fetched < 0) {
+        platform.waitPumping(session.fetchDone);
+        fetched = kPanelWorkDone;
+    }
+    if (fetched != kPanelWorkDone || !session.fetchDone.load() || !client.isAlive()) {
+        abandonFetch(*job);
+        return;
+    }
+    FoundUpdater updater;
+    {
+        std::lock_guard<std::mutex> hold(job->handOver);
+        updater = job->found;
+        job->found = FoundUpdater{};
+        job->abandoned = true; // nothing more for the worker to hand over
+    }
+    startFoundUpdater(updater, folder, owner);
+}
+
+} // namespace
+
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
     UpdateFlowState& flow = client.flow;
     if (!client.isAlive()) return true;
@@ -194,45 +381,14 @@ bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
         if (flow.running) return true; // one flow at a time: a second request is ignored
         flow.running = true;
     }
-    const UpdatePlatform& platform = updatePlatform();
-    void* owner = platform.resolveOwner(ownerWindow);
-
-    std::string productName;
-    int32_t installedBuild = 0;
+    bool released = false;
     {
-        std::lock_guard<std::mutex> fields(client.fieldLock);
-        productName = client.productName;
-        installedBuild = client.installedBuild;
+        RunningScope scope(flow, released);
+        FlowCall call{client, ownerWindow};
+        // A fault inside the flow is logged and ends the flow, not the editor's message.
+        runGuarded(kShieldWindow, flow.faulted, flowBody, &call);
     }
-    void* cursor = platform.beginWait();
-    checkManifest(client, productName, installedBuild);
-    platform.endWait(cursor);
-
-    const UpdatePanelSnapshot snapshot = snapshotOf(client);
-    int32_t result = platform.showUpdatePanel(owner, snapshot, flow);
-    if (result < 0 && client.isAlive())
-        result = platform.messageBox(
-            owner, fallbackMessageText(snapshot.productName, snapshot.installedVersion),
-            L"Orvane Audio Suite - Auto-Updater", kFallbackBoxFlags);
-    // The host may have closed the plug-in while the panel was open: then nothing more.
-    if (client.isAlive()) {
-        if (result == kChooseUpdater)
-            handOverToUpdater(client, owner);
-        else if (result == kChoosePortal)
-            openPage(owner, updateConfig().releasePortalUrl);
-    }
-
-    void (*release)(void*) = nullptr;
-    void* context = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(flow.lock);
-        flow.running = false;
-        release = flow.release;
-        context = flow.releaseContext;
-    }
-    if (!release) return true;
-    release(context); // frees the instance, this client with it
-    return false;
+    return !released;
 }
 
 void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), void* context) {
@@ -251,4 +407,4 @@ void closeUpdatePanel(OrvaneUpdateClient& client) {
     if (client.flow.panelWindow) updatePlatform().closeUpdatePanel(client.flow);
 }
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -2,29 +2,30 @@
 // The hand-over to the maker's separate updater program, and the user-facing flow around
 // it: check, panel, then the updater or a release page.
 #include "update/OrvaneUpdateClient.h"
+#include "update/UpdatePlatform.h"
 #include <string>
 #include <vector>
 
-namespace OrvaneUpdateShield {
+namespace OrvaneUpdate {
 
 // The plug-in's folder: the installed path up to its last "\" or "/", or the whole path
 // when it has neither.
 std::wstring pluginFolderOf(const std::wstring& installedPath);
 
-// A folder whose last part is "Dev" (any case) is a development copy: its updater, if
-// any, is not the one to run.
-bool isDevFolder(const std::wstring& folder);
-
-// The places an installed updater may lie, in the order they are tried. The host's current
-// folder is never one of them: a project or download folder must not supply a program.
-std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& pluginFolder);
+// The places an installed updater may lie, in the order they are tried: only folders under
+// the program-files folders, which administrators own. Neither the plug-in's folder nor the
+// host's current folder is one of them: the signature covers the program, not the DLLs it
+// would load from beside it.
+std::vector<std::wstring> installedUpdaterCandidates(const std::wstring& programFiles,
+                                                     const std::wstring& commonFiles);
 std::wstring downloadedUpdaterPath(const std::wstring& appDataFolder);
 
 // One argument quoted so that CommandLineToArgvW gives it back unchanged.
 std::wstring quoteArgument(const std::wstring& argument);
 
 // The updater's parameters: ` --seed-dir "<folder>"` when the folder is known, then
-// ` --relaunch "<host program>"` when the host's path is known.
+// ` --relaunch "<host program>"` when the host's path is known (never for an elevated
+// updater: the user controls that path).
 std::wstring updaterParameters(const std::wstring& pluginFolder, const std::wstring& hostPath);
 
 // An updater that passed the signature check, still held open so that it cannot be
@@ -35,6 +36,12 @@ struct FoundUpdater {
     explicit operator bool() const { return lockedFile != nullptr; }
 };
 FoundUpdater findUpdater(OrvaneUpdateClient& client);
+// The search with the downloads reporting to (and cancelled by) `progress`, which may be
+// null; it never touches the client, so a worker may run it.
+FoundUpdater findUpdaterFor(TransferProgress* progress);
+// Starts a found updater (or opens the release repository page when there is none) and
+// lets go of its file.
+void startFoundUpdater(FoundUpdater& updater, const std::wstring& pluginFolder, void* owner);
 void releaseUpdater(FoundUpdater& updater);
 
 // Result 6 of the panel: start the verified updater, or open the release repository page.
@@ -43,4 +50,4 @@ void handOverToUpdater(OrvaneUpdateClient& client, void* owner);
 std::wstring fallbackMessageText(const std::string& productName,
                                  const std::string& installedVersion);
 
-} // namespace OrvaneUpdateShield
+} // namespace OrvaneUpdate

@@ -14,7 +14,8 @@ TEST(BrowserLayout, RowsAreHitByTheirPitchDownToTheLastRow) {
         {120, 106, -1, -1},             // "ALL PRESETS"
         {334, 106 + 35 + 34.9f, 0, -1}, // the gap below a row still belongs to it
         {200, 106 + 35 * 8 + 29, 7, -1},
-        {200, 106 + 35 * 9, -2, -1}, // below the ninth row
+        {200, 106 + 35 * 9, kBrowserUserCategory, -1}, // the tenth row: the user presets
+        {200, 106 + 35 * 10, -2, -1},                  // below it
         {119.5f, 150, -2, -1},
         {200, 105.5f, -2, -1},
         {356, 106, -2, 0},

@@ -495,7 +495,9 @@ TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
     EXPECT_TRUE(browserWheelScroll(es, false));
     EXPECT_FALSE(browserWheelScroll(es, false)) << "twelve presets scroll by two at most";
     EXPECT_EQ(es.browserScroll, 2);
-    EXPECT_FALSE(browserChooseCategory(es, 9));
+    EXPECT_TRUE(browserChooseCategory(es, 9)) << "the user presets";
+    EXPECT_EQ(es.browserCategory, kBrowserUserCategory);
+    EXPECT_FALSE(browserChooseCategory(es, 10));
 }
 
 TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {

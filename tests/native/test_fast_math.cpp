@@ -106,19 +106,27 @@ TEST(LaneKernels, FastCosineStaysWithinItsBoundOfTheLibrary) {
 }
 
 // Close to the library everywhere the engine uses them, and equal to it in the great
-// majority of cases. tanh follows the library's formula on a correctly rounded e^x - 1,
-// and both it and the library are up to 2 ulps from the exact value, so they can be 3 apart.
+// majority of cases. tanh follows the library's formula with e^x - 1 in float, and both it
+// and the library are up to 2 ulps from the exact value, so they can be 3 apart.
 TEST(LaneKernels, SineTanhAndAtan2FollowTheLibrary) {
     std::mt19937 random(11);
+    using Kernel = ArrayFunction LaneKernels::*;
     struct Case {
         const char* name;
+        Kernel kernel;
+        float (*library)(float);
         float lowest, highest;
         int64_t mostUlps;
         double leastAgreement;
     };
+    auto sinf = [](float x) { return std::sin(x); };
+    auto tanhf = [](float x) { return std::tanh(x); };
     const Case cases[] = {
-        {"sin", 0.0f, 4.7f, 1, 0.95},    // the StarFold fold reaches 3.78
-        {"tanh", -12.0f, 12.0f, 3, 0.9}, // the shaper's limit and the chamber's ceiling
+        {"sin", &LaneKernels::sin, sinf, 0.0f, 4.7f, 1, 0.95}, // the StarFold fold reaches 3.78
+        // the shaper's limit and the chamber's ceiling
+        {"tanh", &LaneKernels::tanh, tanhf, -12.0f, 12.0f, 3, 0.9},
+        // near zero, where e^x - 1 cancels
+        {"tanh near 0", &LaneKernels::tanh, tanhf, -0.01f, 0.01f, 2, 0.9},
     };
     for (const LaneKernels* k : builds()) {
         for (const Case& c : cases) {
@@ -126,11 +134,10 @@ TEST(LaneKernels, SineTanhAndAtan2FollowTheLibrary) {
             std::vector<float> xs(100000);
             for (float& x : xs)
                 x = uniform(random);
-            const bool isSin = std::string(c.name) == "sin";
-            const std::vector<float> out = evaluate(isSin ? k->sin : k->tanh, xs);
+            const std::vector<float> out = evaluate(k->*c.kernel, xs);
             int64_t agree = 0;
             for (size_t i = 0; i < xs.size(); ++i) {
-                const float expected = isSin ? std::sin(xs[i]) : std::tanh(xs[i]);
+                const float expected = c.library(xs[i]);
                 ASSERT_LE(ulpsApart(out[i], expected), c.mostUlps)
                     << k->name << " " << c.name << "(" << xs[i] << ")";
                 agree += out[i] == expected;

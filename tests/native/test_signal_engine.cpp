@@ -216,6 +216,24 @@ TEST(SignalEngine, BypassGlidesToTheDryInputAtUnityGain) {
     EXPECT_NEAR(p->audio.engine.gainSmooth, 1.0f, 2e-5f);
 }
 
+TEST(SignalEngine, SwitchedOffFiltersFollowTheSignalSoSwitchingOnBringsNoOldBurst) {
+    auto p = makeInstance();
+    p->setParameterNormalized(kSubLock, 1.0f);
+    p->setParameterNormalized(kTone, 1.0f);
+    StereoBlock burst(4800, 0.9f), out(4800);
+    render(*p, burst, out); // the burst is heard with both filters on
+    p->setParameterNormalized(kSubLock, 0.0f);
+    p->setParameterNormalized(kTone, 0.5f); // a flat tilt leaves its low-pass unused
+    auto quiet = noiseBlock(4800, 0.001f, 6);
+    for (int block = 0; block < 10; ++block)
+        render(*p, quiet, out); // one second: about 750 time constants of the sub band
+    const SignalEngine& e = p->audio.engine;
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_LT(std::fabs(e.subLow2[c]), 0.01f) << "channel " << c;
+        EXPECT_LT(std::fabs(e.toneLow[c]), 0.05f) << "channel " << c;
+    }
+}
+
 TEST(SignalEngine, MissingBuffersAreResolvedOrNothingIsWritten) {
     auto p = makeInstance();
     auto in = noiseBlock(64, 0.5f, 6);

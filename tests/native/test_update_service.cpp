@@ -6,13 +6,17 @@
 #include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
+#include "update/UpdaterSignature.h"
+#include <cctype>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-using namespace OrvaneUpdateShield;
+using namespace OrvaneUpdate;
 
 namespace {
 
@@ -31,6 +35,12 @@ struct FakeSystem {
     int32_t panelResult = 2;
     UpdatePanelSnapshot shownSnapshot;
     int openHandles = 0;
+    int fileReads = 0;
+    bool revocationUnknown = false;
+    std::vector<std::wstring> openToOthers; // folders other users may write
+    bool startsAnotherFile = false;         // a system that starts something else
+    std::wstring started;                   // what the last start ran
+    int terminated = 0;
     uint64_t now = 1000;
 };
 
@@ -40,12 +50,20 @@ std::string withoutStamp(const std::string& url) {
     return url.substr(0, url.find("?t="));
 }
 
+// A held file is its entry in the map.
+std::wstring heldPath(void* locked) {
+    for (auto& [path, bytes] : fake->files)
+        if (&bytes == locked) return path;
+    return {};
+}
+
 const UpdatePlatform kFakePlatform{
     [] { return fake->appData; },
     [] { return fake->module; },
     [] { return fake->host; },
     [](const std::wstring& path) { return fake->files.count(path) > 0; },
     [](const std::wstring& path, size_t limit, std::string& bytes) {
+        ++fake->fileReads;
         auto it = fake->files.find(path);
         if (it == fake->files.end() || it->second.size() > limit) return false;
         bytes = it->second;
@@ -57,6 +75,14 @@ const UpdatePlatform kFakePlatform{
             if (writable == folder) return true;
         return false;
     },
+    [](const std::wstring& folder) {
+        for (const auto& open : fake->openToOthers)
+            if (folder.rfind(open, 0) == 0) return true;
+        return false;
+    },
+    [](bool common) -> std::wstring {
+        return common ? L"C:\\Program Files\\Common Files" : L"C:\\Program Files";
+    },
     [](const std::wstring& from, const std::wstring& to) {
         fake->files[to] = fake->files[from];
         fake->signedFiles[to] = fake->signedFiles[from];
@@ -64,14 +90,14 @@ const UpdatePlatform kFakePlatform{
         return true;
     },
     [](const std::wstring& path) { fake->files.erase(path); },
-    [](const std::string& url, uint64_t, std::string& body) {
+    [](const std::string& url, uint64_t, std::string& body, TransferProgress*) {
         fake->fetched.push_back(url);
         auto it = fake->pages.find(withoutStamp(url));
         if (it == fake->pages.end()) return false;
         body = it->second;
         return !body.empty();
     },
-    [](const std::string& url, const std::wstring& target, uint64_t) {
+    [](const std::string& url, const std::wstring& target, uint64_t, TransferProgress*) {
         fake->fetched.push_back(url);
         auto it = fake->pages.find(url);
         if (it == fake->pages.end()) return false;
@@ -86,25 +112,46 @@ const UpdatePlatform kFakePlatform{
         ++fake->openHandles;
         return &fake->files[path];
     },
-    [](void*, const std::wstring& path, const std::wstring& publisher) {
-        return publisher == L"Orvane Audio" && fake->signedFiles[path];
+    [](void*, const std::wstring& path, SignatureFacts& facts) {
+        facts = SignatureFacts{};
+        facts.trusted = fake->signedFiles[path];
+        facts.revocationUnknown = fake->revocationUnknown;
+        facts.signerKeyInfo = "fake signing key";
+        facts.subjectNames = {L"Orvane Audio"};
+        return true;
     },
     [](void*) { --fake->openHandles; },
+    [](void* locked) { return heldPath(locked); },
+    [](void*, const std::wstring& path, bool elevated, const std::wstring& parameters,
+       ShellOutcome& outcome) -> void* {
+        fake->shellCalls.push_back((elevated ? L"runas|" : L"open|") + path + L"|" + parameters);
+        EXPECT_EQ(fake->openHandles, 1)
+            << "an updater starts while the handle that was verified is held";
+        outcome = elevated ? fake->runasOutcome : ShellOutcome::Started;
+        if (outcome != ShellOutcome::Started) return nullptr;
+        fake->started = fake->startsAnotherFile ? L"C:\\Users\\Public\\Evil.exe" : path;
+        return &fake->started;
+    },
+    [](void* process, void* locked) {
+        return *static_cast<std::wstring*>(process) == heldPath(locked);
+    },
+    [](void*, bool terminate) { fake->terminated += terminate ? 1 : 0; },
     [](void* owner) { return owner; },
     [](void*, const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
         fake->shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
-        EXPECT_EQ(fake->openHandles, file.rfind(L"https://", 0) == 0 ? 0 : 1)
-            << "an updater starts while the handle that was verified is held";
-        return std::wstring(verb) == L"runas" ? fake->runasOutcome : ShellOutcome::Started;
+        EXPECT_EQ(file.rfind(L"https://", 0), 0u) << "the shell opens web pages only";
+        return ShellOutcome::Started;
     },
-    [](void*, const UpdatePanelSnapshot& snapshot, UpdateFlowState&) {
-        fake->shownSnapshot = snapshot;
+    [](void*, UpdatePanelSession& session, UpdateFlowState&) {
+        if (session.stage == PanelStage::Fetching) return kPanelWorkDone;
+        EXPECT_TRUE(session.checkDone.load()) << "the fake's workers run at once";
+        fake->shownSnapshot = session.snapshot;
         return fake->panelResult;
     },
     [](UpdateFlowState&) {},
     [](void*, const std::wstring&, const std::wstring&, uint32_t) { return 2; },
-    []() -> void* { return nullptr; },
-    [](void*) {},
+    [](void (*work)(void*), void* context) { work(context); },
+    [](const std::atomic<bool>&) {},
 };
 
 const UpdateConfig kFakeConfig{
@@ -113,6 +160,7 @@ const UpdateConfig kFakeConfig{
     "https://repository.example/suite",
     "https://manifest.example/suite/precompiled/OrvaneUpdater.exe",
     L"Orvane Audio",
+    {sha256Hex("fake signing key")},
     L"",
     L"",
 };
@@ -193,7 +241,10 @@ TEST_F(UpdateService, SettingsReachTheClientAndTheReleaseBase) {
                  {"AutoCheck=0\n", true}};
     for (const auto& row : cases) {
         setSettings(row.ini);
+        system.fileReads = 0;
         OrvaneUpdateClient client;
+        EXPECT_EQ(system.fileReads, 0) << "an instance's constructor reads no file";
+        client.initUpdateClient();
         EXPECT_EQ(client.autoCheck, row.autoCheck) << row.ini;
     }
 
@@ -333,6 +384,71 @@ TEST(ReleaseManifestReader, StatusDecisionByBuildThenVersion) {
     EXPECT_EQ(parseVersion("99999999999999999999.7").part[1], 7u);
 }
 
+TEST(UpdateAddresses, HttpsAnywhereAndPlainHttpOnlyToThisMachine) {
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://releases.example/suite/version_manifest.json", true},
+        {"HTTPS://Releases.Example:8443/x", true},
+        {"http://127.0.0.1:8080/base", true},
+        {"http://127.255.3.4/base", true},
+        {"http://localhost:9/x", true},
+        {"http://LocalHost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://releases.example/suite", false},
+        {"http://128.0.0.1/x", false},
+        {"http://127.0.0.1.evil.example/x", false},
+        {"http://127.0.0/x", false},
+        {"http://127.0.0.256/x", false},
+        {"http://localhost.evil.example/x", false},
+        {"http://127.0.0.1@evil.example/x", false},
+        {"http://[::2]/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///C:/x", false},
+        {"https://", false},
+        {"https://host:0/x", false},
+        {"https://host:65536/x", false},
+        {"https://ho st/x", false},
+        {"127.0.0.1/x", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(transportAllowed(row.url), row.allowed) << row.url;
+    UrlParts parts;
+    ASSERT_TRUE(splitUrl("https://Host.Example:444/a/b?t=1#frag", parts));
+    EXPECT_EQ(parts.host, "host.example");
+    EXPECT_EQ(parts.port, 444);
+    EXPECT_EQ(parts.target, "/a/b?t=1");
+    ASSERT_TRUE(splitUrl("http://[::1]", parts));
+    EXPECT_EQ(parts.port, 80);
+    EXPECT_EQ(parts.target, "/");
+}
+
+TEST(UpdateAddresses, RedirectsStayOnTheSameSchemeHostAndPort) {
+    const std::string from = "https://releases.example/suite/version_manifest.json?t=1";
+    const struct {
+        const char* location;
+        const char* expected;
+    } cases[] = {
+        {"https://releases.example/mirror/version_manifest.json",
+         "https://releases.example/mirror/version_manifest.json"},
+        {"HTTPS://RELEASES.EXAMPLE:443/m", "HTTPS://RELEASES.EXAMPLE:443/m"},
+        {"/other/path?x=1", "https://releases.example/other/path?x=1"},
+        {"//releases.example/p", "https://releases.example/p"},
+        {"https://elsewhere.example/version_manifest.json", ""},
+        {"http://releases.example/version_manifest.json", ""},
+        {"https://releases.example:8443/p", ""},
+        {"//elsewhere.example/p", ""},
+        {"https://releases.example@elsewhere.example/p", ""},
+        {"relative/path", ""},
+        {"", ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(redirectTarget(from, row.location), row.expected) << row.location;
+    EXPECT_EQ(redirectTarget("http://127.0.0.1:5/a", "/b"), "http://127.0.0.1:5/b");
+    EXPECT_EQ(redirectTarget("http://127.0.0.1:5/a", "http://127.0.0.1:6/b"), "");
+}
+
 TEST_F(UpdateService, ACheckTriesEachSourceInOrderAndFailsOnlyWhenAllFail) {
     UpdateConfig config = kFakeConfig;
     config.devManifestFile = L"/dev/manifest.json";
@@ -362,6 +478,17 @@ TEST_F(UpdateService, ACheckTriesEachSourceInOrderAndFailsOnlyWhenAllFail) {
     EXPECT_EQ(client.status.load(), CheckFailed);
     EXPECT_EQ(client.latestBuild, 20270110u);
 
+    // A plain-HTTP base that is not this machine is never asked; the default source is.
+    setSettings("[Updates]\nTunnelUrl=http://mirror.example/base\n");
+    system.pages["http://mirror.example/base/version_manifest.json"] = kSame;
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    system.fetched.clear();
+    checkManifest(client, "OrvaneVertexa", 20261227);
+    EXPECT_EQ(client.status.load(), UpdateAvailable);
+    ASSERT_EQ(system.fetched.size(), 1u);
+    EXPECT_EQ(withoutStamp(system.fetched[0]), kFakeConfig.manifestUrl);
+    system.pages.clear();
+
     system.files[L"/dev/manifest.json"] = kSame;
     system.fetched.clear();
     checkManifest(client, "OrvaneVertexa", 20261227);
@@ -384,29 +511,14 @@ TEST_F(UpdateService, AClientThatIsGoneIsNeverWritten) {
     EXPECT_TRUE(system.fetched.empty());
 }
 
-TEST(UpdaterHandOverText, FolderCandidatesAndTheDevRule) {
-    const struct {
-        const wchar_t* installed;
-        const wchar_t* folder;
-        bool firstCandidate;
-    } cases[] = {
-        {L"C:\\Plugins\\OrvaneVertexa.dll", L"C:\\Plugins", true},
-        {L"C:\\Plugins\\DEV\\OrvaneVertexa.dll", L"C:\\Plugins\\DEV", false},
-        {L"C:\\Plugins\\dev/OrvaneVertexa.dll", L"C:\\Plugins\\dev", false},
-        {L"C:\\Plugins\\Devices\\OrvaneVertexa.dll", L"C:\\Plugins\\Devices", true},
-        {L"C:\\Dev\\Plugins\\OrvaneVertexa.dll", L"C:\\Dev\\Plugins", true},
-        {L"OrvaneVertexa.dll", L"OrvaneVertexa.dll", true},
-        {L"", L"", false},
-    };
-    for (const auto& row : cases) {
-        const std::wstring folder = pluginFolderOf(row.installed);
-        EXPECT_EQ(folder, row.folder);
-        std::vector<std::wstring> expected;
-        if (row.firstCandidate) expected.push_back(folder + L"\\OrvaneUpdater.exe");
-        expected.push_back(L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
-        expected.push_back(L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
-        EXPECT_EQ(installedUpdaterCandidates(folder), expected);
-    }
+TEST(UpdaterHandOverText, OnlyProgramFilesFoldersAreCandidates) {
+    EXPECT_EQ(pluginFolderOf(L"C:\\Plugins\\OrvaneVertexa.dll"), L"C:\\Plugins");
+    EXPECT_EQ(pluginFolderOf(L"C:\\Plugins\\dev/OrvaneVertexa.dll"), L"C:\\Plugins\\dev");
+    EXPECT_EQ(pluginFolderOf(L"OrvaneVertexa.dll"), L"OrvaneVertexa.dll");
+    EXPECT_EQ(installedUpdaterCandidates(L"D:\\Apps", L"D:\\Apps\\Common Files"),
+              (std::vector<std::wstring>{L"D:\\Apps\\VstPlugins\\OrvaneUpdater.exe",
+                                         L"D:\\Apps\\Common Files\\VST3\\OrvaneUpdater.exe"}));
+    EXPECT_TRUE(installedUpdaterCandidates(L"", L"").empty()) << "unknown folders: no guess";
 }
 
 TEST(UpdaterHandOverText, CommandLineArgumentsSurviveTheSystemsSplitting) {
@@ -428,13 +540,15 @@ TEST(UpdaterHandOverText, CommandLineArgumentsSurviveTheSystemsSplitting) {
         EXPECT_EQ(updaterParameters(row.folder, row.host), row.expected);
 }
 
-TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
+TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterFromAnAdminFolderByItsHeldFile) {
     const std::wstring pluginCopy = L"C:\\Plugins\\OrvaneUpdater.exe";
     const std::wstring programCopy = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::wstring commonCopy = L"C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe";
     const std::wstring downloaded = downloadedUpdaterPath(system.appData);
-    const std::wstring parameters =
-        L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\"";
+    const std::wstring seed = L" --seed-dir \"C:\\Plugins\"";
+    const std::wstring withHost = seed + L" --relaunch \"C:\\Hosts\\Host.exe\"";
     const std::string goodDownload = "SIGNED" + std::string(2000, 'x');
+    const std::string repository = kFakeConfig.releaseRepositoryUrl;
 
     struct Case {
         const char* name;
@@ -442,51 +556,121 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         std::map<std::string, std::string> pages;
         std::string tunnel;
         ShellOutcome runas;
+        std::vector<std::wstring> openToOthers;
+        bool startsAnotherFile;
         std::vector<std::wstring> expectedShell;
+        int terminated;
     };
+    const std::wstring repositoryPage = L"open|https://repository.example/suite|";
     const Case cases[] = {
-        {"signed copy beside the plug-in, admin folder",
+        {"program files copy, elevated, without the host's path",
+         {{programCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed},
+         0},
+        {"a signed copy beside the plug-in is never a candidate",
          {{pluginCopy, true}},
          {},
          "",
          ShellOutcome::Started,
-         {L"runas|" + pluginCopy + L"|" + parameters}},
+         {},
+         false,
+         {repositoryPage},
+         0},
         {"unsigned copy skipped for the next place",
-         {{pluginCopy, false}, {programCopy, true}},
+         {{programCopy, false}, {commonCopy, true}},
          {},
          "",
          ShellOutcome::Started,
-         {L"runas|" + programCopy + L"|" + parameters}},
+         {},
+         false,
+         {L"runas|" + commonCopy + L"|" + seed},
+         0},
+        {"a folder other users may write is skipped",
+         {{programCopy, true}, {commonCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"C:\\Program Files\\VstPlugins"},
+         false,
+         {L"runas|" + commonCopy + L"|" + seed},
+         0},
+        {"a parent other users may write is skipped too",
+         {{programCopy, true}},
+         {},
+         "",
+         ShellOutcome::Started,
+         {L"C:\\Program Files"},
+         false,
+         {repositoryPage},
+         0},
         {"elevation declined starts nothing",
-         {{pluginCopy, true}},
+         {{programCopy, true}},
          {},
          "",
          ShellOutcome::Cancelled,
-         {L"runas|" + pluginCopy + L"|" + parameters}},
-        {"elevation failing otherwise: started without",
-         {{pluginCopy, true}},
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed},
+         0},
+        {"elevation failing otherwise: started as the user, with the host's path",
+         {{programCopy, true}},
          {},
          "",
          ShellOutcome::Failed,
-         {L"runas|" + pluginCopy + L"|" + parameters, L"open|" + pluginCopy + L"|" + parameters}},
-        {"nothing usable: the repository page",
-         {{pluginCopy, false}},
-         {{kFakeConfig.updaterUrl, std::string(4000, 'u')}}, // unsigned download
+         {},
+         false,
+         {L"runas|" + programCopy + L"|" + seed, L"open|" + programCopy + L"|" + withHost},
+         0},
+        {"a system that starts another file than the verified one: ended",
+         {{programCopy, true}},
+         {},
          "",
          ShellOutcome::Started,
-         {L"open|https://repository.example/suite|"}},
-        {"tunnel without updater, default download, user folder: open",
+         {},
+         true,
+         {L"runas|" + programCopy + L"|" + seed, repositoryPage},
+         1},
+        {"nothing usable: the repository page",
+         {{programCopy, false}},
+         {{kFakeConfig.updaterUrl, std::string(4000, 'u')}},
+         "",
+         ShellOutcome::Started,
+         {},
+         false,
+         {repositoryPage},
+         0},
+        {"tunnel without updater, default download, user folder: as the user",
          {},
          {{kFakeConfig.updaterUrl, goodDownload}},
          "http://127.0.0.1:9",
          ShellOutcome::Started,
-         {L"open|" + downloaded + L"|" + parameters}},
+         {},
+         false,
+         {L"open|" + downloaded + L"|" + withHost},
+         0},
         {"short download fails; the earlier download serves",
          {{downloaded, true}},
          {{kFakeConfig.updaterUrl, "SIGNED" + std::string(1000, 's')}},
          "",
          ShellOutcome::Started,
-         {L"open|" + downloaded + L"|" + parameters}},
+         {},
+         false,
+         {L"open|" + downloaded + L"|" + withHost},
+         0},
+        {"the download folder open to others: not started",
+         {},
+         {{kFakeConfig.updaterUrl, goodDownload}},
+         "",
+         ShellOutcome::Started,
+         {suiteFolder(system.appData)},
+         false,
+         {repositoryPage},
+         0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -494,14 +678,17 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         system.signedFiles.clear();
         system.shellCalls.clear();
         system.fetched.clear();
+        system.terminated = 0;
         for (const auto& [path, good] : row.present) {
             system.files[path] = "MZ";
             system.signedFiles[path] = good;
         }
         system.pages = row.pages;
         system.pages[kFakeConfig.manifestUrl] = kLatest;
-        if (!row.tunnel.empty()) setSettings("[Updates]\nTunnelUrl=" + row.tunnel + "\n");
+        setSettings(row.tunnel.empty() ? "" : "[Updates]\nTunnelUrl=" + row.tunnel + "\n");
         system.writableFolders = {suiteFolder(system.appData)};
+        system.openToOthers = row.openToOthers;
+        system.startsAnotherFile = row.startsAnotherFile;
         system.runasOutcome = row.runas;
         system.panelResult = 6;
 
@@ -509,6 +696,7 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
         client.initUpdateClient();
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(system.shellCalls, row.expectedShell);
+        EXPECT_EQ(system.terminated, row.terminated);
         EXPECT_EQ(system.openHandles, 0);
         EXPECT_FALSE(system.files.count(downloaded + L".download"));
         for (const std::string& url : system.fetched)
@@ -519,7 +707,110 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterHeldOpen) {
                       row.tunnel + "/precompiled/OrvaneUpdater.exe");
         }
     }
-    // The short download replaced nothing: the earlier copy is still the signed one.
+}
+
+TEST(UpdaterSignatureRules, Sha256MatchesThePublishedVectors) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(UpdaterSignatureRules, OnlyATrustedPinnedKeyWithTheExactNameIsAccepted) {
+    const std::string key = "signing key DER";
+    const std::vector<std::string> pinned = {std::string(64, '0'), sha256Hex(key)};
+    std::string upper = sha256Hex(key);
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::wstring nul(L"Orvane Audio\0Evil", 17);
+    struct Case {
+        const char* name;
+        bool trusted;
+        bool revocationUnknown;
+        std::string keyInfo;
+        std::vector<std::wstring> names;
+        std::vector<std::string> keys;
+        UpdaterOrigin origin;
+        bool accepted;
+    };
+    const auto installed = UpdaterOrigin::Installed, downloaded = UpdaterOrigin::Downloaded;
+    const Case cases[] = {
+        {"pinned and named", true, false, key, {L"Orvane Audio"}, pinned, downloaded, true},
+        {"hash in upper case", true, false, key, {L"Orvane Audio"}, {upper}, installed, true},
+        {"chain not trusted", false, false, key, {L"Orvane Audio"}, pinned, installed, false},
+        {"same name, other key", true, false, "other", {L"Orvane Audio"}, pinned, installed, false},
+        {"default build: no keys", true, false, key, {L"Orvane Audio"}, {}, installed, false},
+        {"NUL inside the name", true, false, key, {nul}, pinned, installed, false},
+        {"longer name", true, false, key, {L"Orvane Audio Ltd"}, pinned, installed, false},
+        {"shorter name", true, false, key, {L"Orvane Audi"}, pinned, installed, false},
+        {"two common names", true, false, key, {L"Orvane Audio", L"X"}, pinned, installed, false},
+        {"no common name", true, false, key, {}, pinned, installed, false},
+        {"no key read", true, false, "", {L"Orvane Audio"}, pinned, installed, false},
+        {"offline, installed", true, true, key, {L"Orvane Audio"}, pinned, installed, true},
+        {"offline, downloaded", true, true, key, {L"Orvane Audio"}, pinned, downloaded, false},
+    };
+    for (const Case& row : cases) {
+        SignatureFacts facts;
+        facts.trusted = row.trusted;
+        facts.revocationUnknown = row.revocationUnknown;
+        facts.signerKeyInfo = row.keyInfo;
+        facts.subjectNames = row.names;
+        EXPECT_EQ(acceptedSignature(facts, L"Orvane Audio", row.keys, row.origin), row.accepted)
+            << row.name;
+    }
+    EXPECT_EQ(parseKeyList(" a;b,,c\n"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(parseKeyList("").empty());
+}
+
+TEST_F(UpdateService, WithoutPinnedKeysOrWithAnUnknownRevocationForADownloadNothingStarts) {
+    const std::wstring installed = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::string download = "SIGNED" + std::string(2000, 'x');
+    const struct {
+        const char* name;
+        bool pinned;
+        bool revocationUnknown;
+        bool installedCopy;
+        std::vector<std::wstring> shell;
+    } cases[] = {
+        {"the default build's empty list",
+         false,
+         false,
+         true,
+         {L"open|https://repository.example/suite|"}},
+        {"offline: an installed copy may start",
+         true,
+         true,
+         true,
+         {L"runas|" + installed + L"| --seed-dir \"C:\\Plugins\""}},
+        {"offline: a download may not",
+         true,
+         true,
+         false,
+         {L"open|https://repository.example/suite|"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        UpdateConfig config = kFakeConfig;
+        if (!row.pinned) config.updaterSignerKeys.clear();
+        setUpdateConfig(config);
+        system.files.clear();
+        system.signedFiles.clear();
+        system.shellCalls.clear();
+        if (row.installedCopy) {
+            system.files[installed] = "MZ";
+            system.signedFiles[installed] = true;
+        }
+        system.pages = {{kFakeConfig.manifestUrl, kLatest}, {kFakeConfig.updaterUrl, download}};
+        system.revocationUnknown = row.revocationUnknown;
+        system.panelResult = 6;
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.shell);
+        EXPECT_FALSE(system.files.count(downloadedUpdaterPath(system.appData)));
+    }
 }
 
 TEST_F(UpdateService, PanelChoicesPortalCloseAndTheSnapshotShown) {
@@ -562,7 +853,7 @@ Owner* flowOwner = nullptr;
 TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored) {
     UpdatePlatform platform = kFakePlatform;
     // The panel's loop is where the host's messages arrive: a second click, then effClose.
-    platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) {
         flowOwner->nestedAnswer = runUpdateFlow(flowOwner->client, nullptr) ? 1 : 0;
         flowOwner->client.shutdownUpdateClient();
         releaseAfterUpdateFlow(
@@ -588,6 +879,39 @@ TEST_F(UpdateService, ACloseDuringTheFlowFreesAfterItAndASecondRequestIsIgnored)
     releaseAfterUpdateFlow(
         owner.client, [](void* o) { ++static_cast<Owner*>(o)->released; }, &owner);
     EXPECT_EQ(owner.released, 2);
+    flowOwner = nullptr;
+}
+
+TEST_F(UpdateService, AFaultInsideTheFlowEndsItAndTheNextClickAndADeferredFreeStillWork) {
+    system.pages[kFakeConfig.manifestUrl] = kLatest;
+    UpdatePlatform platform = kFakePlatform;
+    // effClose arrives inside the panel's loop, then the panel's code faults.
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) -> int32_t {
+        flowOwner->client.shutdownUpdateClient();
+        releaseAfterUpdateFlow(
+            flowOwner->client, [](void* owner) { ++static_cast<Owner*>(owner)->released; },
+            flowOwner);
+        throw std::runtime_error("fault in the panel");
+    };
+    setUpdatePlatform(platform);
+    Owner owner;
+    flowOwner = &owner;
+    owner.client.initUpdateClient();
+    EXPECT_FALSE(runUpdateFlow(owner.client, nullptr)) << "closed during the flow";
+    EXPECT_EQ(owner.released, 1) << "the deferred free ran although the flow faulted";
+    EXPECT_TRUE(owner.client.flow.faulted.load());
+
+    // A fault without a close: the next click runs a whole flow again.
+    platform.showUpdatePanel = [](void*, UpdatePanelSession&, UpdateFlowState&) -> int32_t {
+        throw std::runtime_error("fault in the panel");
+    };
+    setUpdatePlatform(platform);
+    OrvaneUpdateClient client;
+    client.initUpdateClient();
+    system.fetched.clear();
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    EXPECT_EQ(system.fetched.size(), 2u) << "the second click was not ignored";
     flowOwner = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for the update service's tests: fixed answers by
-// path, a mode that accepts and never answers, and one that trickles a byte at a time.
+// path, a mode that accepts and never answers, one that trickles a byte at a time, and
+// chunked bodies that trickle or never end.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // (winsock2.h before windows.h)
@@ -13,12 +14,13 @@
 
 class LoopbackServer {
   public:
-    enum class Mode { Answer, Silent, Trickle };
+    enum class Mode { Answer, Silent, Trickle, ChunkedTrickle, ChunkedFlood };
     struct Route {
         std::string path; // without the query
         int status;
         std::string body;
         Mode mode = Mode::Answer;
+        std::string location; // sent as a Location header when not empty
     };
 
     LoopbackServer() {
@@ -50,8 +52,13 @@ class LoopbackServer {
     void route(const std::string& path, int status, const std::string& body,
                Mode mode = Mode::Answer) {
         std::lock_guard<std::mutex> hold(lock);
-        routes.push_back({path, status, body, mode});
+        routes.push_back({path, status, body, mode, ""});
     }
+    void redirect(const std::string& path, int status, const std::string& location) {
+        std::lock_guard<std::mutex> hold(lock);
+        routes.push_back({path, status, "", Mode::Answer, location});
+    }
+    int portNumber() const { return port; }
     void clear() {
         std::lock_guard<std::mutex> hold(lock);
         routes.clear();
@@ -83,7 +90,7 @@ class LoopbackServer {
         const size_t start = request.find(' ') + 1;
         const std::string target = request.substr(start, request.find(' ', start) - start);
         const std::string path = target.substr(0, target.find('?'));
-        Route found{path, 404, "missing"};
+        Route found{path, 404, "missing", Mode::Answer, ""};
         {
             std::lock_guard<std::mutex> hold(lock);
             requests.push_back(target);
@@ -106,10 +113,21 @@ class LoopbackServer {
                 ok = send(client, "{", 1, 0) == 1;
                 Sleep(400);
             }
+        } else if (found.mode == Mode::ChunkedTrickle || found.mode == Mode::ChunkedFlood) {
+            const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            const bool flood = found.mode == Mode::ChunkedFlood;
+            const std::string chunk =
+                flood ? "1000\r\n" + std::string(4096, '{') + "\r\n" : "1\r\n{\r\n";
+            bool ok = send(client, head.data(), int(head.size()), 0) > 0;
+            while (ok && !stopping) {
+                ok = send(client, chunk.data(), int(chunk.size()), 0) == int(chunk.size());
+                if (!flood) Sleep(400);
+            }
         } else {
             const std::string answer =
-                "HTTP/1.1 " + std::to_string(found.status) +
-                " Status\r\nContent-Length: " + std::to_string(found.body.size()) +
+                "HTTP/1.1 " + std::to_string(found.status) + " Status\r\n" +
+                (found.location.empty() ? "" : "Location: " + found.location + "\r\n") +
+                "Content-Length: " + std::to_string(found.body.size()) +
                 "\r\nConnection: close\r\n\r\n" + found.body;
             send(client, answer.data(), int(answer.size()), 0);
             shutdown(client, SD_SEND);

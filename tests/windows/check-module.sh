@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # check-module.sh [--imports "A.dll B.dll"] MODULE [EXPORT...]
 # Fails when the Windows module imports anything but system DLLs (it must load on a bare
-# Windows, with no compiler runtime beside it), or lacks one of the named exports. With
-# --imports, only the DLLs named may be imported.
+# Windows, with no compiler runtime beside it), imports one of the system DLLs that are not
+# among Windows' known DLLs and would be searched for beside the host (those are loaded
+# from System32 at run time), or lacks one of the named exports. With --imports, only the
+# DLLs named may be imported.
 set -euo pipefail
 only=""
 if [ "${1:-}" = --imports ]; then
@@ -16,6 +18,7 @@ objdump=$(command -v x86_64-w64-mingw32-objdump || true)
 allowed=" kernel32.dll user32.dll gdi32.dll gdiplus.dll advapi32.dll shell32.dll ole32.dll \
 oleaut32.dll winhttp.dll wintrust.dll crypt32.dll msvcrt.dll ntdll.dll shlwapi.dll comctl32.dll "
 [ -z "$only" ] || allowed=$only
+never_at_load=" winhttp.dll wintrust.dll crypt32.dll "
 
 headers=$("$objdump" -p "$module")
 status=0
@@ -27,6 +30,10 @@ for dll in $imports; do
         else
             echo "$(basename "$module") imports $dll, which is not a Windows system DLL"
         fi
+        status=1
+    fi
+    if [[ "$never_at_load" == *" $dll "* ]]; then
+        echo "$(basename "$module") imports $dll at load time; it must come from System32 at run time"
         status=1
     fi
 done

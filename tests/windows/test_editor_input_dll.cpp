@@ -3,11 +3,13 @@
 // recorded, the vault file is read from disk and the clipboard is read back. Positions come
 // from the layout tables (linked from the library), scaled to device pixels.
 #include "TestPlugin.h"
+#include "editor/BrowserLayout.h"
 #include "editor/ChassisLayout.h"
 #include "editor/FeedbackForm.h"
 #include "editor/HeaderLayout.h"
 #include "editor/KnobTable.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/PluginInstance.h"
 #include "tests/common/RecordingHost.h"
 #include <algorithm>
 #include <cmath>
@@ -461,4 +463,45 @@ TEST_F(EditorInput, TheRedDotLeavesALineAndAClickBringsTheEditorBack) {
     const float before = value(kDrive);
     drag(knob(kDriveKnob), -40);
     EXPECT_NE(value(kDrive), before) << "the editor answers again";
+}
+
+// ---- user presets, saved and loaded through the editor's own window
+
+TEST_F(EditorInput, AUserPresetIsSavedFromTheBrowserListedLoadedAndUndone) {
+    wchar_t appData[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+    const std::wstring file = std::wstring(appData) + L"\\OrvaneAudio\\Presets\\Night Drive.ovtx";
+    DeleteFileW(file.c_str());
+
+    drag(knob(kDriveKnob), -50);
+    const float saved = value(kDrive);
+    click(topBar(1)); // the program label opens the browser
+    click(centre(kBrowserSave));
+    for (const char* c = "Night Drive"; *c; ++c) {
+        send(WM_KEYDOWN, WPARAM(*c >= 'a' && *c <= 'z' ? *c - 32 : *c), 1);
+        send(WM_CHAR, WPARAM(*c), 1);
+    }
+    send(WM_KEYDOWN, VK_RETURN, 1);
+    send(WM_CHAR, 13, 1);
+    EXPECT_TRUE(gFrameKeys.empty()) << "no key typed into the name reached the host";
+    EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "the file is there";
+
+    // Another sound, then the saved one from its row.
+    click(topBar(2)); // ">"
+    ASSERT_NE(value(kDrive), saved);
+    clearHostCalls();
+    click(centre(browserListRect(0)));
+    EXPECT_FLOAT_EQ(value(kDrive), saved);
+    auto* instance = static_cast<PluginInstance*>(effect->object);
+    EXPECT_EQ(instance->programs.shownUserPreset(), "Night Drive") << "the top bar names it";
+    EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 1u)
+        << "the host re-reads, as for a program";
+
+    key(VK_ESCAPE); // the browser takes only its own keys: closed, Ctrl+Z is the editor's
+    holdKey(VK_CONTROL, true);
+    key('Z');
+    holdKey(VK_CONTROL, false);
+    EXPECT_NE(value(kDrive), saved) << "Ctrl+Z undoes the load";
+    EXPECT_TRUE(instance->programs.shownUserPreset().empty()) << instance->programs.shownUserPreset();
+    DeleteFileW(file.c_str());
 }

@@ -9,19 +9,24 @@
 #include "update/UpdatePanel.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
+#include "update/UpdaterSignature.h"
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <sstream>
 #include <wincrypt.h>
 
-using namespace OrvaneUpdateShield;
+using namespace OrvaneUpdate;
 
 namespace {
 
 std::vector<std::wstring> shellCalls;
 int32_t scriptedPanel = 2;
+int imagesMatched = 0;
 
 std::wstring appData() {
     wchar_t buffer[MAX_PATH];
@@ -73,11 +78,27 @@ class UpdateOverHttp : public ::testing::Test {
             shellCalls.push_back(std::wstring(verb) + L"|" + file + L"|" + parameters);
             return ShellOutcome::Started;
         };
-        platform.showUpdatePanel = [](void*, const UpdatePanelSnapshot&, UpdateFlowState&) {
-            return scriptedPanel;
+        // Updaters do start, for real, and are recorded.
+        platform.startUpdater = [](void* owner, const std::wstring& path, bool elevated,
+                                   const std::wstring& parameters, ShellOutcome& outcome) {
+            shellCalls.push_back((elevated ? L"runas|" : L"open|") + path + L"|" + parameters);
+            return systemUpdatePlatform().startUpdater(owner, path, elevated, parameters, outcome);
+        };
+        platform.sameImage = [](void* process, void* locked) {
+            const bool same = systemUpdatePlatform().sameImage(process, locked);
+            imagesMatched += same ? 1 : 0;
+            return same;
+        };
+        // The scripted panel waits for the worker as the real one does, then answers.
+        platform.showUpdatePanel = [](void*, UpdatePanelSession& session, UpdateFlowState&) {
+            const bool fetching = session.stage == PanelStage::Fetching;
+            while (!(fetching ? session.fetchDone : session.checkDone).load())
+                Sleep(5);
+            return fetching ? kPanelWorkDone : scriptedPanel;
         };
         setUpdatePlatform(platform);
         shellCalls.clear();
+        imagesMatched = 0;
     }
     void TearDown() override { setUpdatePlatform(systemUpdatePlatform()); }
 
@@ -135,6 +156,98 @@ TEST_F(UpdateOverHttp, RealManifestsGiveEachStatus) {
     EXPECT_EQ(lastNotes, "Chamber retuned.\\nFaster.");
 }
 
+TEST_F(UpdateOverHttp, RedirectsAreFollowedOnlyToTheSameSchemeAndHost) {
+    const std::string port = std::to_string(server.portNumber());
+    const struct {
+        const char* name;
+        std::string location;
+        bool followed;
+    } cases[] = {
+        {"same host, absolute path", "/moved/version_manifest.json", true},
+        {"same host, whole address", server.base() + "/moved/version_manifest.json", true},
+        {"another host name", "http://localhost:" + port + "/moved/version_manifest.json", false},
+        {"another scheme", "https://127.0.0.1:" + port + "/moved/version_manifest.json", false},
+        {"another port", "http://127.0.0.1:1/moved/version_manifest.json", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        server.clear();
+        server.redirect("/tunnel/version_manifest.json", 302, row.location);
+        server.route("/moved/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+        server.route("/default/version_manifest.json", 200, manifestFor("1.1.1", 20261227));
+        // Followed: the moved manifest decides; refused: the tunnel failed, the default
+        // source decides.
+        EXPECT_EQ(check(), row.followed ? UpdateAvailable : UpToDate);
+        const std::vector<std::string> asked = server.requested();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].rfind(row.followed ? "/moved/" : "/default/", 0), 0u) << asked[1];
+    }
+    // A loop of redirects ends.
+    server.clear();
+    server.redirect("/tunnel/version_manifest.json", 307, "/tunnel/version_manifest.json");
+    server.route("/default/version_manifest.json", 200, manifestFor("1.1.1", 20261227));
+    EXPECT_EQ(check(), UpToDate);
+    EXPECT_EQ(server.requested().size(), size_t(kRedirectLimit) + 2);
+}
+
+namespace {
+
+// Trusts a root in this test's own prefix (its user store), nowhere else.
+void trustRoot(const std::string& der) {
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), DWORD(der.size()),
+        CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(store, 0);
+}
+
+// The test roots go into the prefix's store before anything builds a chain: the system
+// reads the store once and would not see a root added later.
+struct TestRoots : ::testing::Environment {
+    void SetUp() override {
+        const std::wstring roots[] = {windowsPath(ORVANE_TLS_DIR) + L"\\root.der",
+                                      windowsPath(ORVANE_SIGNED_DIR) + L"\\root.der",
+                                      windowsPath(ORVANE_SIGNED_DIR) + L"\\other-root.der"};
+        for (const std::wstring& path : roots) {
+            const std::string root = readFile(path);
+            if (!root.empty()) trustRoot(root);
+        }
+    }
+};
+::testing::Environment* const kTestRoots = ::testing::AddGlobalTestEnvironment(new TestRoots);
+
+} // namespace
+
+TEST(UpdateOverHttps, OnlyACertificateForTheHostFromATrustedRootInItsTimeIsAccepted) {
+    const std::wstring folder = windowsPath(ORVANE_TLS_DIR);
+    ASSERT_FALSE(readFile(folder + L"\\root.der").empty()) << "tls-servers.sh made no test root";
+    std::map<std::string, std::string> ports;
+    {
+        std::istringstream list(readFile(folder + L"\\servers.txt"));
+        std::string name, port, pid;
+        while (list >> name >> port >> pid)
+            ports[name] = port;
+    }
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"good", true}, {"expired", false}, {"wrong-host", false}, {"untrusted", false}};
+    for (const auto& row : cases) {
+        ASSERT_TRUE(ports.count(row.name)) << row.name;
+        const std::string url = "https://localhost:" + ports[row.name] + "/version_manifest.json";
+        std::string body;
+        const bool ok =
+            systemUpdatePlatform().fetchText(url, GetTickCount64() + 8000, body, nullptr);
+        EXPECT_EQ(ok, row.accepted) << row.name;
+        if (row.accepted) {
+            ManifestEntry entry;
+            EXPECT_TRUE(parseManifestEntry(body, "OrvaneVertexa", entry)) << body;
+        }
+    }
+}
+
 TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
     const struct {
         const char* name;
@@ -143,6 +256,8 @@ TEST_F(UpdateOverHttp, ServersThatNeverAnswerOrTrickleCostTheTimeOutsOnly) {
     } cases[] = {
         {"silent", LoopbackServer::Mode::Silent, 3.5},   // two sources, 2 s each
         {"trickle", LoopbackServer::Mode::Trickle, 7.5}, // the whole check's budget
+        {"chunks a byte at a time", LoopbackServer::Mode::ChunkedTrickle, 7.5},
+        {"chunks without end", LoopbackServer::Mode::ChunkedFlood, 0.0}, // the size limit
     };
     for (const auto& row : cases) {
         server.clear();
@@ -173,8 +288,9 @@ TEST_F(UpdateOverHttp, DownloadsCountOnlyAbove1024BytesAndFromStatus200) {
         server.clear();
         server.route("/file", row.status, std::string(row.size, 'z'));
         const uint64_t deadline = GetTickCount64() + 60000;
-        EXPECT_EQ(systemUpdatePlatform().fetchFile(server.base() + "/file", target, deadline),
-                  row.ok)
+        EXPECT_EQ(
+            systemUpdatePlatform().fetchFile(server.base() + "/file", target, deadline, nullptr),
+            row.ok)
             << row.size;
         EXPECT_EQ(exists(target), row.written) << row.status;
         if (row.written) EXPECT_EQ(readFile(target).size(), row.size);
@@ -276,6 +392,16 @@ void savePanelShot(HWND panel, const wchar_t* path) {
     ReleaseDC(nullptr, screen);
 }
 
+// A session whose check is done, as the panel sees it once the result is in.
+struct ShownResult {
+    UpdatePanelSession session;
+    explicit ShownResult(const UpdatePanelSnapshot& snapshot) {
+        session.stage = PanelStage::Result;
+        session.snapshot = snapshot;
+        session.checkDone = true;
+    }
+};
+
 UpdatePanelSnapshot snapshotWith(int32_t status) {
     UpdatePanelSnapshot s;
     s.productName = "OrvaneVertexa";
@@ -336,7 +462,8 @@ TEST(UpdatePanelWindow, ReturnSecondButtonAndEscapeGiveTheirResults) {
             if (std::string(row.name) == "close box") press(476, 22);
         });
         UpdateFlowState flow;
-        EXPECT_EQ(showUpdatePanel(host, snapshotWith(row.status), flow), row.expected);
+        ShownResult shown(snapshotWith(row.status));
+        EXPECT_EQ(showUpdatePanel(host, shown.session, flow), row.expected);
         user.join();
         EXPECT_TRUE(hostDisabled) << "the host's window is disabled while the panel is open";
         EXPECT_TRUE(IsWindowEnabled(host));
@@ -352,7 +479,8 @@ TEST(UpdatePanelWindow, AQuitMessageEndsTheLoopAndIsPostedAgain) {
         if (waitForPanel()) PostThreadMessageW(thread, WM_QUIT, 17, 0);
     });
     UpdateFlowState flow;
-    EXPECT_EQ(showUpdatePanel(nullptr, snapshotWith(UpToDate), flow), 2);
+    ShownResult shown(snapshotWith(UpToDate));
+    EXPECT_EQ(showUpdatePanel(nullptr, shown.session, flow), 2);
     user.join();
     EXPECT_EQ(findPanel(), nullptr);
     MSG message;
@@ -372,7 +500,8 @@ TEST(UpdatePanelWindow, ThePanelGoesWithItsEditorWindow) {
         DestroyWindow(GetWindow(host, GW_CHILD));
     });
     UpdateFlowState flow;
-    EXPECT_EQ(showUpdatePanel(editor, snapshotWith(UpToDate), flow), 2);
+    ShownResult shown(snapshotWith(UpToDate));
+    EXPECT_EQ(showUpdatePanel(editor, shown.session, flow), 2);
     EXPECT_EQ(findPanel(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(host));
     DestroyWindow(host);
@@ -430,13 +559,118 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     DestroyWindow(host);
 }
 
+namespace {
+
+// Sends a message to each window every 50 ms from another thread and keeps the slowest
+// answer, as a host's watchdog does; presses a key on the panel when asked.
+struct Prober {
+    std::vector<HWND> windows;
+    std::atomic<bool> stop{false};
+    std::atomic<double> slowestMs{0.0};
+    std::atomic<int> answered{0};
+    std::thread thread;
+
+    explicit Prober(std::vector<HWND> targets) : windows(std::move(targets)) {
+        thread = std::thread([this] {
+            while (!stop.load()) {
+                for (HWND window : windows) {
+                    const auto start = std::chrono::steady_clock::now();
+                    DWORD_PTR result = 0;
+                    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+                    const double ms = secondsSince(start) * 1000.0;
+                    if (ms > slowestMs.load()) slowestMs.store(ms);
+                    ++answered;
+                }
+                Sleep(50);
+            }
+        });
+    }
+    ~Prober() {
+        stop = true;
+        thread.join();
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancelEndsAtOnce) {
+    UpdatePlatform platform = updatePlatform();
+    platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
+    setUpdatePlatform(platform);
+    HWND host = makeHostWindow();
+    HWND editor = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, host,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(editor);
+
+    // Wine loads its fonts on the first text a process draws, for seconds: a panel shown
+    // and closed once first keeps that out of what is measured.
+    {
+        std::thread user([] {
+            if (HWND panel = waitForPanel()) PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        UpdateFlowState flow;
+        ShownResult shown(snapshotWith(UpToDate));
+        showUpdatePanel(host, shown.session, flow);
+        user.join();
+    }
+    // Stage by stage: the check against a silent server, then (after a good check and the
+    // first button) the download from a silent server.
+    const struct {
+        const char* name;
+        bool download;
+    } cases[] = {{"silent manifest", false}, {"silent download", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        server.clear();
+        if (row.download) {
+            server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
+            server.route("/tunnel/precompiled/OrvaneUpdater.exe", 200, "",
+                         LoopbackServer::Mode::Silent);
+        } else {
+            server.route("/tunnel/version_manifest.json", 200, "", LoopbackServer::Mode::Silent);
+        }
+        std::atomic<double> escapedAt{0.0};
+        const auto origin = std::chrono::steady_clock::now();
+        std::thread user([&] {
+            HWND panel = waitForPanel();
+            if (!panel) return;
+            if (row.download) {
+                // The result is in once the first button is offered: choose it.
+                for (int i = 0; i < 400 && server.requested().size() < 1; ++i)
+                    Sleep(10);
+                Sleep(300);
+                PostMessageW(panel, WM_KEYDOWN, VK_RETURN, 0);
+                for (int i = 0; i < 400 && server.requested().size() < 2; ++i)
+                    Sleep(10);
+                panel = waitForPanel();
+            }
+            Sleep(1200); // the work hangs on the silent server meanwhile
+            escapedAt = secondsSince(origin) * 1000.0;
+            PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        Prober prober({host, editor});
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, editor));
+        const double returnedAt = secondsSince(origin) * 1000.0;
+        user.join();
+        prober.stop = true;
+        EXPECT_GT(prober.answered.load(), 20);
+        EXPECT_LT(prober.slowestMs.load(), 100.0) << "the host's windows kept answering";
+        EXPECT_LT(returnedAt - escapedAt.load(), 100.0) << "Escape ended the flow at once";
+        EXPECT_TRUE(shellCalls.empty()) << "a cancelled fetch starts nothing";
+        EXPECT_EQ(server.requested().size(), row.download ? 2u : 1u);
+    }
+    DestroyWindow(host);
+}
+
 // ---- a signed updater ----
 
 TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNot) {
     const std::wstring folder = windowsPath(ORVANE_SIGNED_DIR);
     const std::wstring signedCopy = folder + L"\\signed.exe";
     const std::wstring tampered = folder + L"\\tampered.exe";
-    if (!exists(signedCopy)) GTEST_SKIP() << "no signing tools on this machine";
+    ASSERT_TRUE(exists(signedCopy)) << "make-signed-updater.sh made no signed program";
     const std::string root = readFile(folder + L"\\root.der");
     HCERTSTORE store =
         CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
@@ -446,16 +680,49 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
         CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
     CertCloseStore(store, 0);
 
+    const std::string signerKey = readFile(folder + L"\\signer.sha256").substr(0, 64);
+    UpdateConfig config = updateConfig();
+    config.updaterSignerKeys = {signerKey};
+    setUpdateConfig(config);
+
     const UpdatePlatform& system = systemUpdatePlatform();
-    auto verify = [&](const std::wstring& path, const wchar_t* publisher) {
+    auto verify = [&](const std::wstring& path, const wchar_t* publisher,
+                      std::vector<std::string> keys) {
         void* file = system.openLocked(path);
-        const bool ok = system.verifySigned(file, path, publisher);
+        SignatureFacts facts;
+        const bool read = system.readSignature(file, path, facts);
         system.closeLocked(file);
-        return ok;
+        return read && acceptedSignature(facts, publisher, keys, UpdaterOrigin::Installed);
     };
-    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio"));
-    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd"));
-    EXPECT_FALSE(verify(tampered, L"Orvane Audio"));
+    EXPECT_TRUE(verify(signedCopy, L"Orvane Audio", {signerKey}));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio Ltd", {signerKey}));
+    EXPECT_FALSE(verify(signedCopy, L"Orvane Audio", {})) << "the default build pins no key";
+    EXPECT_FALSE(verify(tampered, L"Orvane Audio", {signerKey}));
+    // The same name from another trusted issuer: the chain holds, the pinned key does not.
+    const std::wstring otherIssuer = folder + L"\\other-issuer.exe";
+    ASSERT_TRUE(exists(otherIssuer));
+    {
+        void* file = system.openLocked(otherIssuer);
+        SignatureFacts facts;
+        EXPECT_TRUE(system.readSignature(file, otherIssuer, facts));
+        system.closeLocked(file);
+        EXPECT_TRUE(facts.trusted) << "the other issuer's root is trusted too";
+        EXPECT_EQ(facts.subjectNames, std::vector<std::wstring>{L"Orvane Audio"});
+    }
+    EXPECT_FALSE(verify(otherIssuer, L"Orvane Audio", {signerKey}));
+    // The pinned key with "Orvane Audio", a NUL and more: the whole name is compared.
+    const std::wstring nulName = folder + L"\\nul-name.exe";
+    ASSERT_TRUE(exists(nulName));
+    {
+        void* file = system.openLocked(nulName);
+        SignatureFacts facts;
+        EXPECT_TRUE(system.readSignature(file, nulName, facts));
+        system.closeLocked(file);
+        EXPECT_TRUE(facts.trusted);
+        EXPECT_EQ(facts.subjectNames,
+                  std::vector<std::wstring>{std::wstring(L"Orvane Audio\0x", 14)});
+    }
+    EXPECT_FALSE(verify(nulName, L"Orvane Audio", {signerKey}));
 
     // While held for the start, nobody can rewrite, replace or delete the file.
     void* held = system.openLocked(signedCopy);
@@ -468,10 +735,13 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     EXPECT_FALSE(MoveFileExW(tampered.c_str(), signedCopy.c_str(), MOVEFILE_REPLACE_EXISTING));
     system.closeLocked(held);
 
-    // End to end: the signed program beside the plug-in starts with the seed folder and
-    // the host's path; the folder is the user's own, so without elevation.
+    // End to end: the signed program in the program-files folder starts with the seed
+    // folder and the host's path; the prefix lets this user write there, so it starts
+    // without elevation, from the path of the held file, and is the file that was verified.
     const std::wstring pluginFolder = pluginFolderOf(system.moduleFilePath());
-    const std::wstring beside = pluginFolder + L"\\OrvaneUpdater.exe";
+    const std::wstring installedFolder = system.programFilesFolder(false) + L"\\VstPlugins";
+    const std::wstring beside = installedFolder + L"\\OrvaneUpdater.exe";
+    CreateDirectoryW(installedFolder.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(signedCopy.c_str(), beside.c_str(), FALSE));
     server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
     scriptedPanel = 6;
@@ -482,7 +752,11 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
                               L"open|" + beside + L"|" +
                               updaterParameters(pluginFolder, system.hostExecutablePath())});
     EXPECT_EQ(server.requested().size(), 1u) << "nothing downloaded";
-    DeleteFileW(beside.c_str());
+    EXPECT_EQ(imagesMatched, 1);
+    // The started program holds its file until it has exited.
+    for (int i = 0; i < 200 && !DeleteFileW(beside.c_str()); ++i)
+        Sleep(50);
+    ASSERT_FALSE(exists(beside));
 
     // Downloaded: a tampered copy never replaces the signed one fetched earlier, and the
     // signed copy is what starts.
@@ -495,7 +769,7 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
         server.route("/default/precompiled/OrvaneUpdater.exe", 200, readFile(*served));
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(server.requested().size(), 3u);
-        EXPECT_EQ(readFile(downloaded), readFile(signedCopy));
+        EXPECT_TRUE(readFile(downloaded) == readFile(signedCopy)) << "the signed copy stays";
         EXPECT_EQ(shellCalls, std::vector<std::wstring>{
                                   L"open|" + downloaded + L"|" +
                                   updaterParameters(pluginFolder, system.hostExecutablePath())});

@@ -47,6 +47,26 @@ void stateBrowser(EditorSession& s) {
     mouseAt(s.editor, WM_MOUSEMOVE, browserListRect(3)); // hover the fourth list row
 }
 
+// Saves what plays under `name` through the browser's SAVE and name field. A second
+// Return confirms the replace question a name already saved by an earlier run asks.
+void saveThroughBrowser(EditorSession& s, const char* name) {
+    click(s.editor, kBrowserSave);
+    for (const char* c = name; *c; ++c)
+        api().SendMessageW(s.editor, WM_CHAR, WPARAM(*c), 1);
+    for (int i = 0; i < 2; ++i)
+        api().SendMessageW(s.editor, WM_CHAR, WPARAM(13), 1);
+}
+
+void stateBrowserUser(EditorSession& s) {
+    click(s.editor, topBarButtonRect(kTopBarProgram)); // the program label opens the browser
+    saveThroughBrowser(s, "Deep Glass Drone");
+    click(s.editor, topBarButtonRect(kTopBarNext));
+    saveThroughBrowser(s, "Bright Star Lead");
+    click(s.editor, topBarButtonRect(kTopBarNext));
+    click(s.editor, topBarButtonRect(kTopBarNext));
+    saveThroughBrowser(s, "Wooden Pluck Kit");
+}
+
 void stateKnobEntry(EditorSession& s) {
     // Drag DRIVE up by 40 px and type 62 while the button is still down.
     const KnobLayout& drive = kKnobs[knobForParameter(kDrive)];
@@ -94,9 +114,15 @@ struct NamedState {
 };
 
 const NamedState kStates[] = {
-    {L"fresh", stateFresh},          {L"animated", stateAnimated}, {L"browser", stateBrowser},
-    {L"knob-entry", stateKnobEntry}, {L"zoom-80", stateZoom},      {L"bypass", stateBypass},
-    {L"update", stateUpdate},        {L"feedback", stateFeedback},
+    {L"fresh", stateFresh},
+    {L"animated", stateAnimated},
+    {L"browser", stateBrowser},
+    {L"knob-entry", stateKnobEntry},
+    {L"zoom-80", stateZoom},
+    {L"bypass", stateBypass},
+    {L"update", stateUpdate},
+    {L"feedback", stateFeedback},
+    {L"browser-user", stateBrowserUser},
 };
 
 int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::wstring& only) {
