@@ -79,10 +79,12 @@ class PaintTiles {
 PaintTiles* paintTilesInUse();
 void setPaintTilesInUse(PaintTiles* tiles);
 
-// Slots: one per knob, per chassis button and per top-bar button, and the two readouts
-// whose text changes only with parameters (the well's star and spin, the root pitch).
+// Slots: one per knob, per chassis button and per top-bar button, the two readouts whose
+// text changes only with parameters (the well's star and spin, the root pitch), and the
+// well's contents, which change with the live values while audio plays.
 constexpr int32_t kKnobTileSlot = 0;
 constexpr int32_t kChassisButtonTileSlot = 100;
 constexpr int32_t kTopBarTileSlot = 200;
 constexpr int32_t kWellReadoutTileSlot = 300;
 constexpr int32_t kRootReadoutTileSlot = 301;
+constexpr int32_t kWellContentsTileSlot = 302;

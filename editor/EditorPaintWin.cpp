@@ -99,10 +99,8 @@ bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t h
 }
 
 // What a steady paint draws outside its tiles: the top bar's band (a button that hides or
-// moves leaves its pixels there) and the well's bezel square, which holds every contour,
-// marker and the hub. Logical pixels.
-constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2},
-                                            {185, 102, 380, 380}};
+// moves leaves its pixels there). Logical pixels.
+constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2}};
 
 // A paint is steady when only tiles and those areas change: no browser, form or typed value
 // draws over the rest.
