@@ -151,6 +151,7 @@ void drawThroughTile(GpGraphics* g, int32_t slot, const TileKey& key, const Layo
                      Draw&& draw) {
     PaintTiles* tiles = paintTilesInUse();
     if (tiles && tiles->copyIfSame(slot, key)) return;
+    if (tiles) tiles->restoreStatic(area);
     draw();
     if (tiles) {
         Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);

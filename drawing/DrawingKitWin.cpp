@@ -132,6 +132,25 @@ GpFont* fontFor(const TextStyle& style, OwnedFont& spare) {
     return kept.font;
 }
 
+// The string format of each kind of text box, made once per thread and kept like the fonts.
+thread_local GpStringFormat* tKeptFormats[3][3][2];
+
+GpStringFormat* formatFor(const TextBox& box) {
+    GpStringFormat*& kept =
+        tKeptFormats[int32_t(box.horizontal)][int32_t(box.vertical)][box.oneLine ? 1 : 0];
+    if (kept) return kept;
+    GpStringFormat* raw = nullptr;
+    if (GdipCreateStringFormat(0, LANG_NEUTRAL, &raw) != Ok) return nullptr;
+    GdipSetStringFormatAlign(raw, alignmentOf(box.horizontal));
+    GdipSetStringFormatLineAlign(raw, alignmentOf(box.vertical));
+    if (box.oneLine) {
+        GdipSetStringFormatFlags(raw, StringFormatFlagsNoWrap);
+        GdipSetStringFormatTrimming(raw, StringTrimmingEllipsisCharacter);
+    }
+    kept = raw;
+    return kept;
+}
+
 } // namespace
 
 void drawTextAt(GpGraphics* g, const wchar_t* text, const TextStyle& style, float x, float y) {
@@ -151,16 +170,8 @@ void drawTextIn(GpGraphics* g, const wchar_t* text, const TextStyle& style, floa
     OwnedFont spare;
     GpFont* font = fontFor(style, spare);
     OwnedBrush brush = makeSolidBrush(style.colour);
-    GpStringFormat* raw = nullptr;
-    if (GdipCreateStringFormat(0, LANG_NEUTRAL, &raw) != Ok) raw = nullptr;
-    OwnedFormat format(raw);
+    GpStringFormat* format = formatFor(box);
     if (!font || !brush || !format) return;
-    GdipSetStringFormatAlign(format, alignmentOf(box.horizontal));
-    GdipSetStringFormatLineAlign(format, alignmentOf(box.vertical));
-    if (box.oneLine) {
-        GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap);
-        GdipSetStringFormatTrimming(format, StringTrimmingEllipsisCharacter);
-    }
     const RectF layout{x, y, w, h};
     GdipDrawString(g, text, -1, font, &layout, format, brush);
 }

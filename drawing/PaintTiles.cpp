@@ -28,16 +28,37 @@ bool TileKey::operator==(const TileKey& other) const {
            std::equal(words.begin(), words.begin() + used, other.words.begin());
 }
 
-void PaintTiles::begin(uint32_t* bits, int32_t width, int32_t height, float scale) {
-    if (width != width_ || height != height_ || scale != scale_) tiles_.clear();
+void PaintTiles::begin(uint32_t* bits, const uint32_t* staticBits, int32_t width, int32_t height,
+                       float scale) {
+    if (width != width_ || height != height_ || scale != scale_) clear();
     bits_ = bits;
+    staticBits_ = staticBits;
     width_ = width;
     height_ = height;
     scale_ = scale;
+    lastSteady_ = false; // until this paint ends
 }
 
-void PaintTiles::end() {
+void PaintTiles::end(bool steady) {
+    lastSteady_ = steady && bits_ != nullptr && staticBits_ != nullptr;
     bits_ = nullptr;
+    staticBits_ = nullptr;
+}
+
+PaintTiles::DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
+    return {std::max(0, int32_t(std::floor(area.x * scale_))),
+            std::max(0, int32_t(std::floor(area.y * scale_))),
+            std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_))),
+            std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)))};
+}
+
+void PaintTiles::restoreStatic(const LayoutRect& area) {
+    if (!bits_ || !staticBits_) return;
+    const DeviceRect r = deviceRect(area);
+    for (int32_t row = r.y0; row < r.y1; ++row) {
+        const size_t at = size_t(row) * size_t(width_) + size_t(r.x0);
+        std::memcpy(bits_ + at, staticBits_ + at, size_t(r.x1 - r.x0) * sizeof(uint32_t));
+    }
 }
 
 bool PaintTiles::copyIfSame(int32_t slot, const TileKey& key) {
@@ -53,10 +74,8 @@ bool PaintTiles::copyIfSame(int32_t slot, const TileKey& key) {
 
 void PaintTiles::keep(int32_t slot, const TileKey& key, const LayoutRect& area) {
     if (!bits_ || key.overflow) return;
-    const int32_t x0 = std::max(0, int32_t(std::floor(area.x * scale_)));
-    const int32_t y0 = std::max(0, int32_t(std::floor(area.y * scale_)));
-    const int32_t x1 = std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_)));
-    const int32_t y1 = std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)));
+    const DeviceRect r = deviceRect(area);
+    const int32_t x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
     if (x1 <= x0 || y1 <= y0) {
         tiles_.erase(slot);
         return;

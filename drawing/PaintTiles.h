@@ -32,22 +32,46 @@ struct PaintTile {
 // The back buffer of the paint that is running, and the tiles kept for its size and scale.
 class PaintTiles {
   public:
-    // Binds the paint's pixels (top-down 32-bit rows); a new size or scale drops every tile.
-    void begin(uint32_t* bits, int32_t width, int32_t height, float scale);
-    void end();
+    // Binds the paint's pixels (top-down 32-bit rows) and the static layer's of the same
+    // size (or null); a new size or scale drops every tile.
+    void begin(uint32_t* bits, const uint32_t* staticBits, int32_t width, int32_t height,
+               float scale);
+    // `steady`: the paint drew nothing outside its tiles but the areas the next paint
+    // copies from the static layer in any case (see staticCopyInPart).
+    void end(bool steady);
     bool bound() const { return bits_ != nullptr; }
+
+    // True when the last paint was steady at this size and scale: the next one needs the
+    // static layer copied only where that paint drew outside its tiles, since a tile that is
+    // drawn again first gets the static layer's pixels back under its area.
+    bool staticCopyInPart(int32_t width, int32_t height, float scale) const {
+        return lastSteady_ && width == width_ && height == height_ && scale == scale_;
+    }
 
     // Copies slot's tile into the back buffer when it was kept with `key`.
     bool copyIfSame(int32_t slot, const TileKey& key);
+    // Puts the static layer's pixels back under `area` (logical pixels), before a section
+    // that is kept as a tile is drawn again.
+    void restoreStatic(const LayoutRect& area);
     // Keeps the back buffer's pixels under `area` (logical pixels) as slot's tile.
     void keep(int32_t slot, const TileKey& key, const LayoutRect& area);
-    void clear() { tiles_.clear(); }
+    void clear() {
+        tiles_.clear();
+        lastSteady_ = false;
+    }
 
   private:
+    struct DeviceRect {
+        int32_t x0, y0, x1, y1;
+    };
+    DeviceRect deviceRect(const LayoutRect& area) const;
+
     std::unordered_map<int32_t, PaintTile> tiles_;
     uint32_t* bits_ = nullptr;
+    const uint32_t* staticBits_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     float scale_ = 0.0f;
+    bool lastSteady_ = false;
 };
 
 // The tiles of the paint running on this thread, or null (sections drawn outside a paint,
@@ -55,7 +79,12 @@ class PaintTiles {
 PaintTiles* paintTilesInUse();
 void setPaintTilesInUse(PaintTiles* tiles);
 
-// Slots: one per knob, per chassis button and per top-bar button.
+// Slots: one per knob, per chassis button and per top-bar button, the two readouts whose
+// text changes only with parameters (the well's star and spin, the root pitch), and the
+// well's contents, which change with the live values while audio plays.
 constexpr int32_t kKnobTileSlot = 0;
 constexpr int32_t kChassisButtonTileSlot = 100;
 constexpr int32_t kTopBarTileSlot = 200;
+constexpr int32_t kWellReadoutTileSlot = 300;
+constexpr int32_t kRootReadoutTileSlot = 301;
+constexpr int32_t kWellContentsTileSlot = 302;

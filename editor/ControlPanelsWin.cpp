@@ -56,7 +56,15 @@ void drawButtonOf(GpGraphics* g, int32_t slot, const ChassisButton& b, bool acti
 }
 } // namespace
 
-void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
+void drawChassisFixedParts(GpGraphics* g) {
+    if (!g) return;
+    const TextStyle label = {kUiFamily, 8.6f, true, kLabelGrey};
+    drawTextAt(g, L"CHAMBER ROOT PITCH", label, 762, 166);
+    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
+    drawLine(g, 762, 298, 1208, 298, 0x5F3A3C42, 1.0f);
+}
+
+void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
     if (!g) return;
     const ParameterSet& p = state.params;
     for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
@@ -64,12 +72,14 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
                      kShapeModeButtons[i].accent, kShapeModeFontPx);
 
     const RootPitch root = rootPitchFromTune(p.TuneMidi);
-    const TextStyle label = {kUiFamily, 8.6f, true, kLabelGrey};
-    drawTextAt(g, L"CHAMBER ROOT PITCH", label, 762, 166);
     wchar_t readout[kRootReadoutSize];
     formatRootReadout(root, readout);
-    drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, 762, 165, 446, 16,
-               {TextAlign::Far, TextAlign::Near, false});
+    TileKey readoutKey;
+    readoutKey.addText(readout);
+    drawThroughTile(g, kRootReadoutTileSlot, readoutKey, {760, 163, 450, 20}, [&] {
+        drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, 762, 165, 446, 16,
+                   {TextAlign::Far, TextAlign::Near, false});
+    });
     for (int32_t k = 0; k < kNoteButtonCount; ++k)
         drawButtonOf(g, kShapeModeButtonCount + k, kNoteButtons[k], root.pitchClass == k,
                      state.hover.note == k, kNoteButtons[k].accent, kNoteFontPx);
@@ -77,9 +87,6 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
         drawButtonOf(g, kShapeModeButtonCount + kNoteButtonCount + i, kOctaveButtons[i],
                      root.octaveButton == i + 1, state.hover.octave == i, kOctaveButtons[i].accent,
                      kOctaveFontPx);
-
-    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
-    drawLine(g, 762, 298, 1208, 298, 0x5F3A3C42, 1.0f);
 
     for (int32_t k = kKnobRowCount; k < kKnobCount; ++k)
         drawKnobFromTable(g, faces, state, k);
@@ -93,6 +100,11 @@ void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSta
                               t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel,
                               on, state.hover.toggle == i, t.accent, t.fontPx);
     }
+}
+
+void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
+    drawChassisFixedParts(g);
+    drawChassisLiveParts(g, faces, state);
 }
 
 void drawChassisEntryPopup(GpGraphics* g, const ControlPanelState& state) {
@@ -109,8 +121,8 @@ void drawKnobRow(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& s
     }
 }
 
-void drawChassisPanel(GpGraphics* g, EditorState& editor) {
-    drawChassisPanel(g, editor.knobFaceCache, controlPanelStateOf(editor));
+void drawChassisLiveParts(GpGraphics* g, EditorState& editor) {
+    drawChassisLiveParts(g, editor.knobFaceCache, controlPanelStateOf(editor));
 }
 
 void drawChassisEntryPopup(GpGraphics* g, const EditorState& editor) {

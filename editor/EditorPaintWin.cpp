@@ -75,9 +75,9 @@ OwnedGraphics graphicsOn(HBITMAP dib, int32_t width, int32_t height, float scale
 }
 
 // The parts of the picture that no state changes (background, title block, the three
-// panels, the well's disc) are drawn once per size and scale into their own layer and
-// copied in on every paint. None of them overlaps what the paint draws before them (the
-// top-bar buttons), so the picture is the same as drawing everything in order.
+// panels, the well's disc, box and hint, the chassis's labels) are drawn once per size and scale
+// into their own layer and copied in on every paint. None of them overlaps what the paint draws
+// before them (the top-bar buttons), so the picture is the same as drawing everything in order.
 bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t height,
                        float scale) {
     EditorState& e = editor;
@@ -98,28 +98,68 @@ bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t h
     return true;
 }
 
+// What a steady paint draws outside its tiles: the top bar's band (a button that hides or
+// moves leaves its pixels there). Logical pixels.
+constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2}};
+
+// A paint is steady when only tiles and those areas change: no browser, form or typed value
+// draws over the rest.
+bool paintIsSteady(const EditorState& editor) {
+    return !editor.browserOpen && !editor.feedbackOpen && editor.valueEntry.text.empty();
+}
+
+// Copies the static layer into the back buffer: whole, or after a steady paint only where
+// that paint drew outside its tiles (each tile copies or restores its own area).
+void copyStaticLayer(EditorState& editor, HDC dc, int32_t width, int32_t height, float scale) {
+    HDC layer = static_cast<HDC>(editor.staticLayer.memoryDc);
+    if (!paintIsSteady(editor) || !editor.paintTiles.staticCopyInPart(width, height, scale)) {
+        BitBlt(dc, 0, 0, width, height, layer, 0, 0, SRCCOPY);
+        return;
+    }
+    for (const LayoutRect& r : kLiveOutsideTiles) {
+        const int32_t x0 = std::max(0, int32_t(std::floor(r.x * scale)));
+        const int32_t y0 = std::max(0, int32_t(std::floor(r.y * scale)));
+        const int32_t x1 = std::min(width, int32_t(std::ceil((r.x + r.w) * scale)));
+        const int32_t y1 = std::min(height, int32_t(std::ceil((r.y + r.h) * scale)));
+        if (x1 > x0 && y1 > y0) BitBlt(dc, x0, y0, x1 - x0, y1 - y0, layer, x0, y0, SRCCOPY);
+    }
+}
+
+const uint32_t* pixelsOf(const EditorBackBuffer& surface) {
+    DIBSECTION section = {};
+    if (!surface.bitmap ||
+        !GetObjectW(static_cast<HBITMAP>(surface.bitmap), sizeof section, &section))
+        return nullptr;
+    return static_cast<const uint32_t*>(section.dsBm.bmBits);
+}
+
 // The live layer with the knobs and buttons copied from the tiles the last paint kept
 // where their state is the same.
 void drawLiveLayerThroughTiles(GpGraphics* g, EditorState& editor, HBITMAP dib, int32_t width,
-                               int32_t height, float scale) {
+                               int32_t height, float scale, bool layered) {
     DIBSECTION section = {};
     if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
         drawLiveLayer(g, editor);
         return;
     }
-    // Unbound again however the drawing ends, so no later drawing reaches these tiles.
+    // Unbound again however the drawing ends, so no later drawing reaches these tiles; only
+    // a paint that ends here counts as steady.
     struct Binding {
         PaintTiles& tiles;
+        bool steady = false;
         ~Binding() {
             setPaintTilesInUse(nullptr);
-            tiles.end();
+            tiles.end(steady);
         }
     } binding{editor.paintTiles};
     GdiFlush(); // the static layer's block transfer is in the pixels
-    binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits), width, height, scale);
+    binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits),
+                        layered ? pixelsOf(editor.staticLayer) : nullptr, width, height, scale);
     setPaintTilesInUse(&binding.tiles);
+    const bool steady = paintIsSteady(editor);
     drawLiveLayer(g, editor);
     GdipFlush(g, FlushIntentionSync);
+    binding.steady = steady && paintIsSteady(editor);
 }
 
 void paintFrame(EditorState& editor, HWND window) {
@@ -170,16 +210,16 @@ void paintEditor(EditorState& editor, HDC target) {
     } else {
         const float scale = editor.deviceScale();
         const bool layered = ensureStaticLayer(editor, target, width, height, scale);
-        if (layered)
-            BitBlt(dc, 0, 0, width, height, static_cast<HDC>(editor.staticLayer.memoryDc), 0, 0,
-                   SRCCOPY);
+        if (layered) copyStaticLayer(editor, dc, width, height, scale);
         OwnedImage surface;
         OwnedGraphics g =
             graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
             if (!layered) drawStaticLayer(g);
             drawLiveLayerThroughTiles(g, editor, static_cast<HBITMAP>(bb.bitmap), width, height,
-                                      scale);
+                                      scale, layered);
+        } else {
+            editor.paintTiles.clear(); // nothing drawn: the next paint copies the layer whole
         }
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
@@ -190,7 +230,8 @@ void drawStaticLayer(GpGraphics* g) {
     drawWindowDots(g);
     drawHeader(g, 80, 11);
     drawSectionPanels(g);
-    drawPolygonWellDisc(g);
+    drawPolygonWellFixedParts(g);
+    drawChassisFixedParts(g);
 }
 
 void drawLiveLayer(GpGraphics* g, EditorState& editor) {
@@ -200,7 +241,7 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     drawTopBarButtons(g, headerStateOf(editor));
     const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
     drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisPanel(g, editor);
+    drawChassisLiveParts(g, editor);
     drawChassisEntryPopup(g, editor);
     drawKnobRow(g, editor); // each knob followed by its value-entry popup
     if (e.browserOpen) drawPresetBrowser(g, editor);

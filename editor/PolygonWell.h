@@ -7,11 +7,12 @@ namespace Gdiplus {
 class GpGraphics;
 }
 
-// The well's disc (bezel, disc, grid rings, spokes), which no state changes: the paint
-// keeps it in its static layer.
-void drawPolygonWellDisc(Gdiplus::GpGraphics* g);
+// What of the well no state changes (bezel, disc, grid rings, spokes, the readout's box,
+// the hint under the disc): the paint keeps it in its static layer. No contour reaches the
+// box or the hint (the scope's radius stops at 180), so drawing them first changes nothing.
+void drawPolygonWellFixedParts(Gdiplus::GpGraphics* g);
 
-// Everything of the well over its disc: body, contours, markers, hub and texts.
+// Everything of the well over its fixed parts: body, contours, markers, hub and texts.
 void drawPolygonWellContents(Gdiplus::GpGraphics* g, const ParameterSet& params,
                              const LiveSnapshot& snapshot, bool dragging);
 

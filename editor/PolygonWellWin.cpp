@@ -57,43 +57,38 @@ void fillBody(GpGraphics* g, const Gdiplus::PointF* points, Argb line) {
     GdipFillPath(g, brush, path);
 }
 
-void drawTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot, Argb line) {
+void drawHubTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
+                  Argb line) {
     wchar_t sides[kWellNumberTextSize], note[kWellNumberTextSize];
-    wchar_t readout[kWellReadoutTextSize];
     formatWellSides(snapshot, sides);
     formatWellNote(params, note);
+    drawTextCentred(g, sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText.x,
+                    kWellSidesText.y, kWellSidesText.w, kWellSidesText.h);
+    drawTextCentred(g, L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText.x,
+                    kWellVerticesText.y, kWellVerticesText.w, kWellVerticesText.h);
+    drawTextCentred(g, note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText.x,
+                    kWellNoteText.y, kWellNoteText.w, kWellNoteText.h);
+}
+
+// The readout changes only with the star depth in whole percent and the spin rate.
+void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
+                 Argb line) {
+    wchar_t readout[kWellReadoutTextSize];
     formatWellReadout(params, snapshot, readout);
-
-    auto centred = [g](const wchar_t* text, const TextStyle& style, const LayoutRect& r) {
-        drawTextCentred(g, text, style, r.x, r.y, r.w, r.h);
-    };
-    centred(sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText);
-    centred(L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText);
-    centred(note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText);
-
     const LayoutRect& box = kWellReadoutBox;
-    OwnedBrush boxFill = makeSolidBrush(0xFF0B0C0E);
-    OwnedPen boxLine = makePen(0xAF34363C, 1.0f);
-    drawRoundedRect(g, box.x, box.y, box.w, box.h, 4.5f, boxFill, boxLine);
-    centred(readout, {kMonoFamily, 9.0f, true, line}, box);
-
-    centred(kWellHint, {kUiFamily, 8.8f, false, kWellHintGrey}, kWellHintText);
-}
-} // namespace
-
-void drawPolygonWellDisc(GpGraphics* g) {
-    if (g) drawDisc(g);
+    TileKey key;
+    key.add(line);
+    key.addText(readout);
+    drawThroughTile(g, kWellReadoutTileSlot, key, {box.x - 2, box.y - 2, box.w + 4, box.h + 4},
+                    [&] {
+                        drawTextCentred(g, readout, {kMonoFamily, 9.0f, true, line}, box.x, box.y,
+                                        box.w, box.h);
+                    });
 }
 
-void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
-                     bool dragging) {
-    drawPolygonWellDisc(g);
-    drawPolygonWellContents(g, params, snapshot, dragging);
-}
-
-void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
-                             const LiveSnapshot& snapshot, bool dragging) {
-    if (!g) return;
+// Body, contours, markers, hub and its texts: everything inside kWellContentsArea.
+void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
+                  bool dragging) {
     WellGeometry geometry;
     computeWellGeometry(params, snapshot, geometry);
     const Argb line = geometry.colours.line;
@@ -131,5 +126,34 @@ void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
     fillEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xEB0C0D0F);
     strokeEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xB93E4148, 1.0f);
 
-    drawTexts(g, params, snapshot, line);
+    drawHubTexts(g, params, snapshot, line);
+}
+} // namespace
+
+void drawPolygonWellFixedParts(GpGraphics* g) {
+    if (!g) return;
+    drawDisc(g);
+    const LayoutRect& box = kWellReadoutBox;
+    OwnedBrush boxFill = makeSolidBrush(0xFF0B0C0E);
+    OwnedPen boxLine = makePen(0xAF34363C, 1.0f);
+    drawRoundedRect(g, box.x, box.y, box.w, box.h, 4.5f, boxFill, boxLine);
+    drawTextCentred(g, kWellHint, {kUiFamily, 8.8f, false, kWellHintGrey}, kWellHintText.x,
+                    kWellHintText.y, kWellHintText.w, kWellHintText.h);
+}
+
+void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
+                     bool dragging) {
+    drawPolygonWellFixedParts(g);
+    drawPolygonWellContents(g, params, snapshot, dragging);
+}
+
+void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
+                             const LiveSnapshot& snapshot, bool dragging) {
+    if (!g) return;
+    // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it.
+    TileKey key;
+    addWellContentsKey(key, params, snapshot, dragging);
+    drawThroughTile(g, kWellContentsTileSlot, key, kWellContentsArea,
+                    [&] { drawContents(g, params, snapshot, dragging); });
+    drawReadout(g, params, snapshot, wellColoursForShapeMode(wellShapeMode(params.ShapeMode)).line);
 }

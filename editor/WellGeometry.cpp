@@ -89,6 +89,22 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
         out.markers[i] = pointAt(w, float(i) * step + rho);
 }
 
+void addWellContentsKey(TileKey& key, const ParameterSet& params, const LiveSnapshot& snapshot,
+                        bool dragging) {
+    // The parameters computeWellGeometry and formatWellNote read.
+    key.add(uint32_t(params.ShapeMode));
+    key.addFloat(params.Stereo);
+    key.addFloat(params.Chamber);
+    key.addFloat(params.TuneMidi);
+    key.addFloat(snapshot.sides);
+    key.addFloat(snapshot.star);
+    key.addFloat(snapshot.angle);
+    key.addFloat(snapshot.envelope);
+    for (float v : snapshot.scope)
+        key.addFloat(v);
+    key.add(dragging ? 1u : 0u);
+}
+
 void formatWellSides(const LiveSnapshot& snapshot, wchar_t* text) {
     if (!text) return;
     std::swprintf(text, kWellNumberTextSize, L"%.2f", double(snapshot.sides));

@@ -1,4 +1,5 @@
 #pragma once
+#include "drawing/PaintTiles.h"
 #include "dsp/ParameterSet.h"
 #include "editor/EditorGeometry.h"
 #include "plugin/LiveSnapshot.h"
@@ -18,6 +19,8 @@ constexpr float kWellSpokeOuter = 178.0f;
 constexpr int32_t kWellSpokeCount = 12;
 constexpr LayoutRect kWellBezel = {187, 104, 376, 376};
 constexpr LayoutRect kWellDisc = {189, 106, 372, 372};
+// The bezel and two pixels around it: every contour, marker and the hub lie inside.
+constexpr LayoutRect kWellContentsArea = {185, 102, 380, 380};
 constexpr LayoutRect kWellHub = {329, 246, 92, 92};
 constexpr LayoutRect kWellSidesText = {331, 268, 88, 26};
 constexpr LayoutRect kWellVerticesText = {331, 294, 88, 14};
@@ -61,6 +64,11 @@ struct WellGeometry {
 };
 void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapshot,
                          WellGeometry& out);
+
+// Adds to `key` every value the well's contents (the geometry above, the hub's texts and
+// the drag glow) are drawn from, so that two paints with the same key draw the same pixels.
+void addWellContentsKey(TileKey& key, const ParameterSet& params, const LiveSnapshot& snapshot,
+                        bool dragging);
 
 // The well's texts.
 constexpr int32_t kWellNumberTextSize = 24;

@@ -1,10 +1,12 @@
 #include "dsp/PolygonContour.h"
 #include "editor/WellGeometry.h"
+#include "plugin/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -194,4 +196,89 @@ TEST(WellGeometry, TextsNameTheNoteAndReadTheLiveStar) {
     formatWellSides(s, sides);
     EXPECT_EQ(std::wstring(readout), L"STAR 26% \u00B7 SPIN 0.15 Hz");
     EXPECT_EQ(std::wstring(sides), L"4.57");
+}
+
+namespace {
+// Everything the well's contents draw, as numbers: the geometry (markers up to the count)
+// and the hub's texts.
+std::vector<float> drawnContents(const ParameterSet& params, const LiveSnapshot& snapshot) {
+    WellGeometry g{};
+    computeWellGeometry(params, snapshot, g);
+    std::vector<float> v = {float(g.colours.line), float(g.colours.second), g.baseRadius,
+                            float(g.showGhost),    float(g.showChamber),    float(g.chamberAlpha),
+                            float(g.markerCount)};
+    auto points = [&v](const WellPoint* p, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            v.insert(v.end(), {p[i].x, p[i].y});
+    };
+    points(g.main, kWellContourPoints);
+    points(g.ghost, kWellContourPoints);
+    points(g.scope, kWellContourPoints);
+    points(g.chamber, kWellChamberPoints);
+    points(g.markers, g.markerCount);
+    wchar_t sides[kWellNumberTextSize], note[kWellNumberTextSize];
+    formatWellSides(snapshot, sides);
+    formatWellNote(params, note);
+    for (const wchar_t* t : {sides, note})
+        for (; *t; ++t)
+            v.push_back(float(*t));
+    return v;
+}
+
+TileKey contentsKey(const ParameterSet& params, const LiveSnapshot& snapshot, bool dragging) {
+    TileKey key;
+    addWellContentsKey(key, params, snapshot, dragging);
+    return key;
+}
+} // namespace
+
+// The paint copies the well's contents from their tile while the key is the same: a value
+// the contents are drawn from but the key leaves out would leave an old picture on screen,
+// and a key too long to keep would draw the well on every paint.
+TEST(WellContentsKey, ChangesExactlyWithWhatTheContentsDraw) {
+    const ParameterSet base = kDefaultParameters;
+    LiveSnapshot live;
+    live.envelope = 0.4f;
+    for (int32_t j = 0; j < LiveSnapshot::kScopeSize; ++j)
+        live.scope[j] = 0.3f * std::sin(0.4f * float(j));
+    const TileKey baseKey = contentsKey(base, live, false);
+    ASSERT_FALSE(baseKey.overflow);
+    EXPECT_TRUE(baseKey == contentsKey(base, live, false));
+    EXPECT_FALSE(baseKey == contentsKey(base, live, true)); // the drag glow
+    const std::vector<float> baseDrawn = drawnContents(base, live);
+
+    // Each parameter at its ends and its middle: the key changes for a parameter exactly when
+    // the drawing does.
+    for (const ParameterRow& row : kParameterTable) {
+        bool drawnChanged = false, keyChanged = false;
+        for (float value : {row.low, row.high, 0.5f * (row.low + row.high)}) {
+            ParameterSet p = base;
+            setPlainValue(p, row, value);
+            const bool drawn = drawnContents(p, live) != baseDrawn;
+            const bool keyed = !(contentsKey(p, live, false) == baseKey);
+            EXPECT_TRUE(keyed || !drawn) << row.name << " = " << value << " draws anew, same key";
+            drawnChanged |= drawn;
+            keyChanged |= keyed;
+        }
+        EXPECT_EQ(keyChanged, drawnChanged) << row.name;
+    }
+
+    // Each live value.
+    struct LiveCase {
+        const char* what;
+        void (*change)(LiveSnapshot&);
+    } liveCases[] = {
+        {"sides", [](LiveSnapshot& s) { s.sides = 6.5f; }},
+        {"star", [](LiveSnapshot& s) { s.star = 0.6f; }},
+        {"angle", [](LiveSnapshot& s) { s.angle = 0.3f; }},
+        {"envelope", [](LiveSnapshot& s) { s.envelope = 0.9f; }},
+        {"first scope value", [](LiveSnapshot& s) { s.scope[0] = 0.8f; }},
+        {"last scope value", [](LiveSnapshot& s) { s.scope[LiveSnapshot::kScopeSize - 1] = 0.8f; }},
+    };
+    for (const LiveCase& c : liveCases) {
+        LiveSnapshot s = live;
+        c.change(s);
+        ASSERT_NE(drawnContents(base, s), baseDrawn) << c.what;
+        EXPECT_FALSE(contentsKey(base, s, false) == baseKey) << c.what;
+    }
 }

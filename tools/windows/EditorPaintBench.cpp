@@ -1,10 +1,12 @@
 // Paint times of the editor: whole paints (every section, the knob faces blitted, the
 // block transfer out) into a memory device context, as WM_PRINTCLIENT asks for them.
-// "Warm" paints reuse the instance's knob bodies and the editor's static layer; a "cold"
-// paint is the first paint of a fresh instance (its frame kept hidden until then), which
-// renders them.
+// "Warm" paints reuse the instance's knob bodies, the editor's static layer and its tiles;
+// "while audio plays" paints are warm paints with a frame of audio (1/60 s, not timed)
+// before each, so the well moves every time; a "cold" paint is the first paint of a fresh
+// instance (its frame kept hidden until then), which renders them.
 #include "editor/EditorSession.h"
 #include "plugin/PluginInstance.h"
+#include "tools/common/TestSignal.h"
 #include "tools/windows/EditorHarness.h"
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,25 @@ struct Target {
     }
 };
 
+// The test signal a frame of 1/60 s at a time, as a host plays it between two paints.
+struct Playback {
+    static constexpr int32_t kRate = 48000, kFrame = kRate / 60;
+    TestSignalSource source;
+    std::vector<float> interleaved = std::vector<float>(2 * kFrame);
+    std::vector<float> inL = std::vector<float>(kFrame), inR = inL, outL = inL, outR = inL;
+    explicit Playback(int32_t frames) : source(kRate, double(frames) / 60.0 + 1.0) {}
+    void playFrame(AEffect* effect) {
+        source.render(interleaved.data(), kFrame);
+        for (int32_t i = 0; i < kFrame; ++i) {
+            inL[size_t(i)] = interleaved[size_t(2 * i)];
+            inR[size_t(i)] = interleaved[size_t(2 * i + 1)];
+        }
+        float* ins[2] = {inL.data(), inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        effect->processReplacing(effect, ins, outs, kFrame);
+    }
+};
+
 double timePaint(HWND editor, HDC dc) {
     const double start = nowMs();
     api().SendMessageW(editor, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
@@ -72,7 +93,7 @@ void report(const char* what, std::vector<double> times) {
 bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     gZoom = zoom;
     std::string error;
-    std::vector<double> warm, cold;
+    std::vector<double> warm, playing, cold;
     // Cold: the first paint of fresh instances.
     const int32_t coldRuns = std::max<int32_t>(5, paints / 20);
     for (int32_t i = 0; i < coldRuns; ++i) {
@@ -95,10 +116,16 @@ bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     timePaint(s.editor, t.dc); // renders the faces
     for (int32_t i = 0; i < paints; ++i)
         warm.push_back(timePaint(s.editor, t.dc));
+    Playback playback(paints);
+    for (int32_t i = 0; i < paints; ++i) {
+        playback.playFrame(s.effect);
+        playing.push_back(timePaint(s.editor, t.dc));
+    }
     closeEditorSession(s);
 
     std::printf("zoom %.1f (%ldx%ld):\n", zoom, r.right, r.bottom);
     report("warm knob cache", warm);
+    report("warm, while audio plays", playing);
     report("cold knob cache (first paint)", cold);
     return true;
 }
