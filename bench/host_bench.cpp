@@ -31,17 +31,6 @@
 
 namespace {
 
-// Host requests a plug-in may make while it opens or renders, beyond those VstInterface.h
-// names for the plug-in side.
-enum : int32_t {
-    kHostGetSampleRate = 16,
-    kHostGetBlockSize = 17,
-    kHostGetCurrentProcessLevel = 23,
-};
-enum : int32_t {
-    kEffStartProcess = 71,
-    kEffStopProcess = 72,
-};
 constexpr int32_t kHostVstVersion = 2400;
 constexpr int32_t kProcessLevelRealtime = 2;
 
@@ -59,11 +48,11 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
     switch (opcode) {
     case audioMasterVersion:
         return kHostVstVersion;
-    case kHostGetSampleRate:
+    case audioMasterGetSampleRate:
         return intptr_t(gOptions.rate);
-    case kHostGetBlockSize:
+    case audioMasterGetBlockSize:
         return gOptions.block;
-    case kHostGetCurrentProcessLevel:
+    case audioMasterGetCurrentProcessLevel:
         return kProcessLevelRealtime;
     default:
         return 0; // no time info, no capabilities: the plug-in runs free
@@ -136,7 +125,7 @@ bool prepareCase(Case& c, const std::string& path, int32_t program) {
     e->dispatcher(e, effSetBlockSize, 0, gOptions.block, nullptr, 0.0f);
     if (program >= 0) e->dispatcher(e, effSetProgram, 0, program, nullptr, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    e->dispatcher(e, kEffStartProcess, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.0f);
     const int32_t ins = std::max(e->numInputs, 0), outs = std::max(e->numOutputs, 0);
     c.inputs.assign(size_t(ins), std::vector<float>(size_t(gOptions.block)));
     c.outputs.assign(size_t(outs), std::vector<float>(size_t(gOptions.block)));
@@ -300,7 +289,7 @@ int main(int argc, char** argv) {
         }
 
     for (Case& c : cases) {
-        c.effect->dispatcher(c.effect, kEffStopProcess, 0, 0, nullptr, 0.0f);
+        c.effect->dispatcher(c.effect, effStopProcess, 0, 0, nullptr, 0.0f);
         c.effect->dispatcher(c.effect, effMainsChanged, 0, 0, nullptr, 0.0f);
         c.effect->dispatcher(c.effect, effClose, 0, 0, nullptr, 0.0f);
     }

@@ -1,4 +1,5 @@
 // POSIX file layer of the session vault (the native Linux build).
+#include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
 #include <atomic>
 #include <cerrno>
@@ -11,22 +12,6 @@
 
 namespace {
 
-// Paths are built as wide strings whose characters are the bytes of the narrow path.
-std::string narrow(const std::wstring& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (wchar_t c : path)
-        out += char(c & 0xFF);
-    return out;
-}
-
-std::wstring widen(const char* text) {
-    std::wstring out;
-    for (; *text; ++text)
-        out += wchar_t(static_cast<unsigned char>(*text));
-    return out;
-}
-
 // The user data folder may not exist yet on a fresh account; the XDG rules ask for it to
 // be made, private to the user, before anything is written below it.
 std::wstring madeUserDataFolder(const std::string& folder) {
@@ -34,7 +19,7 @@ std::wstring madeUserDataFolder(const std::string& folder) {
          slash = folder.find('/', slash + 1))
         ::mkdir(folder.substr(0, slash).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    return widen(folder.c_str());
+    return widenBytes(folder);
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -53,7 +38,8 @@ bool writeAll(int fd, const std::string& bytes) {
 namespace vaultfs {
 
 std::wstring applicationDataFolder() {
-    if (const char* appData = std::getenv("APPDATA"); appData && *appData) return widen(appData);
+    if (const char* appData = std::getenv("APPDATA"); appData && *appData)
+        return widenBytes(appData);
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return madeUserDataFolder(xdg);
     if (const char* home = std::getenv("HOME"); home && *home)
         return madeUserDataFolder(std::string(home) + "/.local/share");
@@ -61,12 +47,12 @@ std::wstring applicationDataFolder() {
 }
 
 void createFolder(const std::wstring& path) {
-    ::mkdir(narrow(path).c_str(), 0755);
+    ::mkdir(narrowBytes(path).c_str(), 0755);
 }
 
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     static std::atomic<unsigned> counter{0};
-    const std::string target = narrow(path);
+    const std::string target = narrowBytes(path);
     const std::string temp =
         target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -79,7 +65,7 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
 }
 
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    int fd = ::open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(narrowBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
     char buffer[4096];
@@ -95,12 +81,12 @@ bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
 
 long long fileSize(const std::wstring& path) {
     struct stat info;
-    if (::stat(narrow(path).c_str(), &info) != 0) return -1;
+    if (::stat(narrowBytes(path).c_str(), &info) != 0) return -1;
     return (long long)info.st_size;
 }
 
 void removeStaleTemporaries(const std::wstring& path) {
-    const std::string target = narrow(path);
+    const std::string target = narrowBytes(path);
     const size_t slash = target.rfind('/');
     if (slash == std::string::npos) return;
     const std::string folder = target.substr(0, slash);

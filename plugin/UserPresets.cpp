@@ -1,6 +1,7 @@
 #include "plugin/UserPresets.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
+#include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
 #include "plugin/StateChunk.h"
 #include <algorithm>
@@ -40,13 +41,6 @@ bool deviceName(std::string_view name) {
     for (const char* device : kDeviceNames)
         if (samePresetName(base, device)) return true;
     return false;
-}
-
-std::wstring widened(std::string_view text) {
-    std::wstring out;
-    for (unsigned char c : text)
-        out += wchar_t(c);
-    return out;
 }
 
 // The names of the preset files in `folder` with a good name, in the browser's order.
@@ -173,7 +167,7 @@ std::wstring userPresetFolder() {
 }
 
 std::wstring userPresetPath(const std::wstring& folder, std::string_view name) {
-    return folder + kSeparator + widened(name) + widened(kUserPresetExtension);
+    return folder + kSeparator + widenBytes(name) + widenBytes(kUserPresetExtension);
 }
 
 // ---- listing ----

@@ -1,4 +1,5 @@
 // POSIX side of the preset folder (the native Linux build).
+#include "plugin/PathBytes.h"
 #include "plugin/UserPresets.h"
 #include <algorithm>
 #include <cerrno>
@@ -7,24 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Paths are built as wide strings whose characters are the bytes of the narrow path.
-std::string narrow(const std::wstring& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (wchar_t c : path)
-        out += char(c & 0xFF);
-    return out;
-}
-
-} // namespace
-
 namespace presetfs {
 
 std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix) {
     std::vector<std::string> names;
-    const std::string path = narrow(folder);
+    const std::string path = narrowBytes(folder);
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -40,14 +28,11 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
 }
 
 bool removeFile(const std::wstring& path) {
-    return ::unlink(narrow(path).c_str()) == 0 || errno == ENOENT;
+    return ::unlink(narrowBytes(path).c_str()) == 0 || errno == ENOENT;
 }
 
 std::wstring pathFromCommandLine(const std::string& path) {
-    std::wstring out;
-    for (unsigned char c : path)
-        out += wchar_t(c);
-    return out;
+    return widenBytes(path);
 }
 
 } // namespace presetfs

@@ -90,12 +90,21 @@ enum : int32_t {
     effGetVstVersion = 58,
     effEditKeyDown = 59,
     effEditKeyUp = 60,
+    effStartProcess = 71,
+    effStopProcess = 72,
 };
 
 enum : int32_t {
     audioMasterAutomate = 0,
     audioMasterVersion = 1,
     audioMasterSizeWindow = 15,
+    // Asked by plug-ins of the hosts in tools/ and bench/; this plug-in asks none of them.
+    audioMasterGetSampleRate = 16,
+    audioMasterGetBlockSize = 17,
+    audioMasterGetCurrentProcessLevel = 23,
+    audioMasterGetVendorString = 32,
+    audioMasterGetProductString = 33,
+    audioMasterGetVendorVersion = 34,
     audioMasterUpdateDisplay = 42,
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,

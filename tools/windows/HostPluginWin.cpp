@@ -10,29 +10,21 @@ HostTiming gHostTiming;
 namespace {
 
 // Host requests answered here; everything else gets 0.
-enum : int32_t {
-    kHostGetSampleRate = 16,
-    kHostGetBlockSize = 17,
-    kHostGetVendorString = 32,
-    kHostGetProductString = 33,
-    kHostGetVendorVersion = 34,
-};
-
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
     switch (opcode) {
     case audioMasterVersion:
         return 2400;
-    case kHostGetSampleRate:
+    case audioMasterGetSampleRate:
         return intptr_t(gHostTiming.sampleRate);
-    case kHostGetBlockSize:
+    case audioMasterGetBlockSize:
         return gHostTiming.blockSize;
-    case kHostGetVendorString:
+    case audioMasterGetVendorString:
         if (ptr) std::snprintf(static_cast<char*>(ptr), 64, "Orvane Audio");
         return ptr ? 1 : 0;
-    case kHostGetProductString:
+    case audioMasterGetProductString:
         if (ptr) std::snprintf(static_cast<char*>(ptr), 64, "vertexa-host");
         return ptr ? 1 : 0;
-    case kHostGetVendorVersion:
+    case audioMasterGetVendorVersion:
         return 1;
     default:
         return 0;
