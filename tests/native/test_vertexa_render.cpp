@@ -1,4 +1,5 @@
 // vertexa-render run as a user runs it: real files in and out, and clean failures.
+#include "tests/stress/ScopedAppData.h"
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -629,26 +630,6 @@ TEST_F(RenderTool, WarnsOfAnInputCutShort) {
                                     "frames its header announces\n");
     EXPECT_EQ(readAudio(path("out.wav")).frames(), 10000);
 }
-
-// Points APPDATA, where the tool looks for the user presets, at `folder` while it lives.
-class ScopedAppData {
-  public:
-    explicit ScopedAppData(const fs::path& folder) {
-        if (const char* value = std::getenv("APPDATA")) previous = value;
-        setenv("APPDATA", folder.c_str(), 1);
-    }
-    ~ScopedAppData() {
-        if (previous)
-            setenv("APPDATA", previous->c_str(), 1);
-        else
-            unsetenv("APPDATA");
-    }
-    ScopedAppData(const ScopedAppData&) = delete;
-    ScopedAppData& operator=(const ScopedAppData&) = delete;
-
-  private:
-    std::optional<std::string> previous;
-};
 
 TEST_F(RenderTool, ListsParametersAndPrograms) {
     const fs::path listing = folder.string() + ".list";

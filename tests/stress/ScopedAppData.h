@@ -1,6 +1,7 @@
 #pragma once
-// Points APPDATA at a fresh temporary folder for as long as it lives, so the instances'
-// per-user files never touch the real ones; the previous value comes back afterwards.
+// Points APPDATA at a fresh temporary folder (or at a folder the caller owns) for as long
+// as it lives, so the instances' per-user files never touch the real ones; the previous
+// value comes back afterwards.
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,11 @@ class ScopedAppData {
         char pattern[] = "/tmp/orvane-stress-XXXXXX";
         if (mkdtemp(pattern)) folder = pattern;
         setenv("APPDATA", folder.c_str(), 1);
+        owned = !folder.empty();
+    }
+    explicit ScopedAppData(const std::filesystem::path& existing) : folder(existing.string()) {
+        if (const char* value = std::getenv("APPDATA")) previous = value;
+        setenv("APPDATA", folder.c_str(), 1);
     }
     ~ScopedAppData() {
         if (previous)
@@ -20,7 +26,7 @@ class ScopedAppData {
         else
             unsetenv("APPDATA");
         std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        if (owned) std::filesystem::remove_all(folder, ignored);
     }
     ScopedAppData(const ScopedAppData&) = delete;
     ScopedAppData& operator=(const ScopedAppData&) = delete;
@@ -30,4 +36,5 @@ class ScopedAppData {
   private:
     std::optional<std::string> previous;
     std::string folder;
+    bool owned = false; // made here, so removed here
 };
