@@ -89,6 +89,9 @@ void stateZoom(EditorSession& s) {
     click(s.editor, windowDotRect(kDotZoom)); // the amber dot
 }
 
+void stateHidden(EditorSession& s) {
+    click(s.editor, windowDotRect(kDotHide)); // the red dot
+}
 void stateBypass(EditorSession& s) {
     s.effect->setParameter(s.effect, kBypass, 1.0f);
 }
@@ -123,6 +126,7 @@ const NamedState kStates[] = {
     {L"update", stateUpdate},
     {L"feedback", stateFeedback},
     {L"browser-user", stateBrowserUser},
+    {L"hidden", stateHidden},
 };
 
 int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::wstring& only) {
