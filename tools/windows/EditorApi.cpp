@@ -38,6 +38,8 @@ EditorApi loadApi() {
     load(user, "PrintWindow", a.PrintWindow, a.complete);
     load(user, "SendMessageW", a.SendMessageW, a.complete);
     load(user, "GetDpiForSystem", a.GetDpiForSystem, a.complete);
+    load(user, "ClientToScreen", a.ClientToScreen, a.complete);
+    load(user, "SetCursorPos", a.SetCursorPos, a.complete);
     load(gdi, "CreateCompatibleDC", a.CreateCompatibleDC, a.complete);
     load(gdi, "CreateDIBSection", a.CreateDIBSection, a.complete);
     load(gdi, "SelectObject", a.SelectObject, a.complete);

@@ -31,6 +31,8 @@ struct EditorApi {
     decltype(&::PrintWindow) PrintWindow = nullptr;
     decltype(&::SendMessageW) SendMessageW = nullptr;
     decltype(&::GetDpiForSystem) GetDpiForSystem = nullptr;
+    decltype(&::ClientToScreen) ClientToScreen = nullptr;
+    decltype(&::SetCursorPos) SetCursorPos = nullptr;
     decltype(&::CreateCompatibleDC) CreateCompatibleDC = nullptr;
     decltype(&::CreateDIBSection) CreateDIBSection = nullptr;
     decltype(&::SelectObject) SelectObject = nullptr;

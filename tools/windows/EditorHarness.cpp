@@ -211,6 +211,10 @@ bool savePng(const CapturedImage& image, const std::wstring& path) {
 }
 
 void sendMouse(HWND editor, UINT message, int32_t x, int32_t y, WPARAM keys) {
+    // The pointer goes there too: a move the window system reports from the real pointer
+    // (when a window opens under it) then agrees with the ones sent here.
+    POINT onScreen = {x, y};
+    if (api().ClientToScreen(editor, &onScreen)) api().SetCursorPos(onScreen.x, onScreen.y);
     api().SendMessageW(editor, message, keys, MAKELPARAM(x, y));
 }
 

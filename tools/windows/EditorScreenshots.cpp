@@ -111,6 +111,17 @@ void stateUpdate(EditorSession& s) {
         std::make_unique<NewerReleaseFound>();
 }
 
+// An edit's timed save makes RECOVER appear: a picture taken before it or after it would
+// depend on how fast this machine paints, so every picture waits for that save (bounded).
+void waitForTheTimedSave(EditorSession& s) {
+    const auto* instance = static_cast<const PluginInstance*>(s.effect->object);
+    const ULONGLONG until = GetTickCount64() + 3000;
+    while (GetTickCount64() < until &&
+           (instance->vault.autosaveCountdown > 0 ||
+            instance->vault.stateKnown != instance->stateText.writeStateChunk()))
+        pumpMessages(20);
+}
+
 struct NamedState {
     const wchar_t* name;
     void (*reach)(EditorSession&);
@@ -142,6 +153,7 @@ int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::
         }
         state.reach(session);
         pumpMessages(120);
+        waitForTheTimedSave(session);
         CapturedImage image;
         // On a scaled display the files say so: editor-fresh-200.png at 192 dpi.
         const UINT dpi = api().GetDpiForSystem();
