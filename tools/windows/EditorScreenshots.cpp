@@ -142,6 +142,10 @@ const NamedState kStates[] = {
 
 int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::wstring& only) {
     CreateDirectoryW(dir.c_str(), nullptr);
+    // The folder's own separator, so the paths printed read like the one given.
+    const wchar_t* separator =
+        dir.find(L'\\') == std::wstring::npos && dir.find(L'/') != std::wstring::npos ? L"/"
+                                                                                      : L"\\";
     int written = 0;
     for (const NamedState& state : kStates) {
         if (!only.empty() && only != state.name) continue;
@@ -158,7 +162,7 @@ int runScreenshots(const std::wstring& dll, const std::wstring& dir, const std::
         // On a scaled display the files say so: editor-fresh-200.png at 192 dpi.
         const UINT dpi = api().GetDpiForSystem();
         const std::wstring scaled = dpi == 96 ? L"" : L"-" + std::to_wstring(dpi * 100 / 96);
-        const std::wstring path = dir + L"\\editor-" + state.name + scaled + L".png";
+        const std::wstring path = dir + separator + L"editor-" + state.name + scaled + L".png";
         const bool ok = captureEditor(session.editor, image) && savePng(image, path);
         closeEditorSession(session);
         if (!ok) {
