@@ -89,9 +89,13 @@ bool CrashVault::recoverSessionVault() {
     return true;
 }
 
+bool CrashVault::saveOwed() const {
+    return autosaveCountdown > 0 || state.writeStateChunk() != stateKnown;
+}
+
 void CrashVault::tickAutosave() {
     if (autosaveCountdown <= 0) {
-        if (state.writeStateChunk() != stateKnown) armAutosave();
+        if (saveOwed()) armAutosave();
         return;
     }
     if (--autosaveCountdown == 0) saveSessionVault();

@@ -69,6 +69,9 @@ struct CrashVault {
     // state that differs from the known one arms the countdown, whatever changed it
     // (programs, undo, A/B, RECOVER, the wheel, any edit).
     void tickAutosave();
+    // True while the vault does not yet hold what the user made: a save is counting down,
+    // or the next tick arms one.
+    bool saveOwed() const;
     // The host handed the instance a state of its own (a project): nothing to save.
     void noteHostState() { stateKnown = state.writeStateChunk(); }
     void flushAutosave();

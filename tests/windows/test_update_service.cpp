@@ -692,12 +692,18 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     setUpdateConfig(config);
 
     const UpdatePlatform& system = systemUpdatePlatform();
-    auto verify = [&](const std::wstring& path, const wchar_t* publisher,
-                      std::vector<std::string> keys) {
+    // What the platform reads of a file's signature; `read` says whether it could.
+    auto factsOf = [&](const std::wstring& path, bool& read) {
         void* file = system.openLocked(path);
         SignatureFacts facts;
-        const bool read = system.readSignature(file, path, facts);
+        read = system.readSignature(file, path, facts);
         system.closeLocked(file);
+        return facts;
+    };
+    auto verify = [&](const std::wstring& path, const wchar_t* publisher,
+                      std::vector<std::string> keys) {
+        bool read = false;
+        const SignatureFacts facts = factsOf(path, read);
         return read && acceptedSignature(facts, publisher, keys, UpdaterOrigin::Installed);
     };
     EXPECT_TRUE(verify(signedCopy, L"Orvane Audio", {signerKey}));
@@ -708,10 +714,9 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     const std::wstring otherIssuer = folder + L"\\other-issuer.exe";
     ASSERT_TRUE(exists(otherIssuer));
     {
-        void* file = system.openLocked(otherIssuer);
-        SignatureFacts facts;
-        EXPECT_TRUE(system.readSignature(file, otherIssuer, facts));
-        system.closeLocked(file);
+        bool read = false;
+        const SignatureFacts facts = factsOf(otherIssuer, read);
+        EXPECT_TRUE(read);
         EXPECT_TRUE(facts.trusted) << "the other issuer's root is trusted too";
         EXPECT_EQ(facts.subjectNames, std::vector<std::wstring>{L"Orvane Audio"});
     }
@@ -720,10 +725,9 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     const std::wstring nulName = folder + L"\\nul-name.exe";
     ASSERT_TRUE(exists(nulName));
     {
-        void* file = system.openLocked(nulName);
-        SignatureFacts facts;
-        EXPECT_TRUE(system.readSignature(file, nulName, facts));
-        system.closeLocked(file);
+        bool read = false;
+        const SignatureFacts facts = factsOf(nulName, read);
+        EXPECT_TRUE(read);
         EXPECT_TRUE(facts.trusted);
         EXPECT_EQ(facts.subjectNames,
                   std::vector<std::wstring>{std::wstring(L"Orvane Audio\0x", 14)});

@@ -116,9 +116,7 @@ void stateUpdate(EditorSession& s) {
 void waitForTheTimedSave(EditorSession& s) {
     const auto* instance = static_cast<const PluginInstance*>(s.effect->object);
     const ULONGLONG until = GetTickCount64() + 3000;
-    while (GetTickCount64() < until &&
-           (instance->vault.autosaveCountdown > 0 ||
-            instance->vault.stateKnown != instance->stateText.writeStateChunk()))
+    while (GetTickCount64() < until && instance->vault.saveOwed())
         pumpMessages(20);
 }
 
