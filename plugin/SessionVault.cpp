@@ -83,9 +83,11 @@ bool CrashVault::recoverSessionVault() {
     const std::string text = !vaultTextAtStart.empty()
                                  ? vaultTextAtStart
                                  : readSessionVault(productName, kVaultReadLimit);
-    if (text.empty()) return false;
+    // A text that is no state (a damaged file) loads nothing and takes no undo step.
+    const ParsedState recovered = parseStateText(text.data(), text.size());
+    if (!recovered.ok()) return false;
     history.pushUndoSnapshot();
-    state.readStateChunk(text.data(), text.size());
+    state.apply(recovered);
     return true;
 }
 

@@ -2,12 +2,12 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
-#include <locale.h>
+#include <limits>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -16,17 +16,24 @@ constexpr size_t kStatePrefixLength = 6;
 constexpr uintptr_t kMinStateSize = 7;
 constexpr uintptr_t kMaxStateSize = 16384;
 
-#if defined(_WIN32)
-_locale_t classicLocale() {
-    static _locale_t locale = _create_locale(LC_NUMERIC, "C");
-    return locale;
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
-#else
-locale_t classicLocale() {
-    static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    return locale;
+
+// The program number as strtol reads it: white space, a sign, digits; out of range it
+// stays at the far end, and the caller limits it to the programs there are.
+int32_t readProgramNumber(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
+    if (pos < text.size() && text[pos] == '+') ++pos;
+    long long value = 0;
+    const char* first = text.data() + pos;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return *first == '-' ? 0 : kNumPrograms - 1;
+    if (end == first) return 0;
+    return int32_t(std::max(std::min(value, (long long)kNumPrograms - 1), 0LL));
 }
-#endif
 
 } // namespace
 
@@ -38,14 +45,35 @@ std::string formatStateValue(float value) {
 }
 
 double parseStateDouble(const char* text, size_t* consumed) {
-    char* end = nullptr;
-#if defined(_WIN32)
-    double v = _strtod_l(text, &end, classicLocale());
-#else
-    double v = strtod_l(text, &end, classicLocale());
-#endif
-    if (consumed) *consumed = size_t(end - text);
-    return v;
+    const char* const start = text;
+    const char* pos = text;
+    while (isSpace(*pos))
+        ++pos;
+    const bool plus = *pos == '+';
+    if (plus) ++pos;
+    const char* last = pos + std::strlen(pos);
+    double value = 0.0;
+    // A second sign after '+' is not a number.
+    const bool signAgain = plus && *pos == '-';
+    const std::from_chars_result read =
+        signAgain ? std::from_chars_result{pos, std::errc::invalid_argument}
+                  : std::from_chars(pos, last, value, std::chars_format::general);
+    if (read.ptr == pos) {
+        if (consumed) *consumed = 0;
+        return 0.0;
+    }
+    // Beyond the range of a double it reads as the largest value of its sign, and below its
+    // smallest step as zero, as the standard reading does.
+    if (read.ec == std::errc::result_out_of_range) {
+        const bool negative = *pos == '-';
+        const char* exponent =
+            std::find_if(pos, read.ptr, [](char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = exponent + 1 < read.ptr && exponent[1] == '-';
+        const double far = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        value = negative ? -far : far;
+    }
+    if (consumed) *consumed = size_t(read.ptr - start);
+    return value;
 }
 
 // The state text is a saved-project contract: hosts keep it in their projects, and every
@@ -64,24 +92,35 @@ std::string StateText::writeStateChunk() const {
     return text;
 }
 
-bool StateText::readStateChunk(const void* data, uintptr_t size) {
-    if (!data || size < kMinStateSize || size > kMaxStateSize) return false;
+ParsedState parseStateText(const void* data, size_t size) {
+    ParsedState state;
+    if (!data) {
+        state.error = StateTextError::Missing;
+        return state;
+    }
+    if (size < kMinStateSize || size > kMaxStateSize) {
+        state.error = size < kMinStateSize ? StateTextError::TooShort : StateTextError::TooLong;
+        return state;
+    }
     // Exactly `size` bytes count; the conversions below stop at a zero byte, which the
     // std::string's c_str() gives them.
-    const std::string text(static_cast<const char*>(data), size_t(size));
-    if (text.compare(0, kStatePrefixLength, kStatePrefix) != 0) return false;
+    const std::string text(static_cast<const char*>(data), size);
+    if (text.compare(0, kStatePrefixLength, kStatePrefix) != 0) {
+        state.error = StateTextError::NotOurs;
+        return state;
+    }
     const size_t colon = text.find(':', kStatePrefixLength);
-    if (colon == std::string::npos) return false;
-
+    if (colon == std::string::npos) {
+        state.error = StateTextError::NoProgram;
+        return state;
+    }
     const std::string programText = text.substr(kStatePrefixLength, colon - kStatePrefixLength);
-    const long program = std::max(
-        std::min(std::strtol(programText.c_str(), nullptr, 10), long(kNumPrograms - 1)), 0L);
+    state.program = readProgramNumber(std::string_view(programText.c_str()));
 
-    // The program's values, then the text's over them: the engine gets the result whole.
-    ParameterSet set = parameterSetFromPreset(kFactoryPresets[program]);
-    float normalized[kNumParameters];
+    // The program's values, then the text's over them.
+    state.set = parameterSetFromPreset(kFactoryPresets[state.program]);
     for (int32_t i = 0; i < kNumParameters; ++i)
-        normalized[i] = normalizedFromPlain(set, i);
+        state.normalized[i] = normalizedFromPlain(state.set, i);
     size_t pos = colon + 1;
     for (int32_t i = 0; i < kNumParameters && pos < text.size(); ++i) {
         size_t comma = text.find(',', pos);
@@ -91,12 +130,22 @@ bool StateText::readStateChunk(const void* data, uintptr_t size) {
             const double read = parseStateDouble(piece.c_str());
             // A NaN fails both comparisons and would pass a clamp: it reads as 0.
             const float value = read >= 1.0 ? 1.0f : read > 0.0 ? float(read) : 0.0f;
-            storeNormalizedValue(set, i, value);
-            normalized[i] = value;
+            storeNormalizedValue(state.set, i, value);
+            state.normalized[i] = value;
         }
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
-    programs.selectProgramWithSet(int32_t(program), set, normalized);
+    return state;
+}
+
+void StateText::apply(const ParsedState& state) {
+    programs.selectProgramWithSet(state.program, state.set, state.normalized);
+}
+
+bool StateText::readStateChunk(const void* data, size_t size) {
+    const ParsedState state = parseStateText(data, size);
+    if (!state.ok()) return false;
+    apply(state);
     return true;
 }
