@@ -16,9 +16,5 @@ class GpGraphics;
 intptr_t editorWindowProc(EditorState& editor, void* window, uint32_t message, uintptr_t wParam,
                           intptr_t lParam);
 
-// One editor timer tick of the input: a stale typed value disappears by itself. True when
-// the editor must repaint.
-bool editorInputTick(EditorState& editor);
-
 // The feedback form over the editor, drawn with the kit (FeedbackFormWin.cpp).
 void drawFeedbackForm(Gdiplus::GpGraphics* g, const EditorState& editor);

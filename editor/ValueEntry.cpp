@@ -166,10 +166,6 @@ bool parseEntryText(const std::string& t, float& value) {
     return std::isfinite(value);
 }
 
-int32_t entryPushChar(EditorState& editor, int32_t c) {
-    return entryPushCharAt(editor.valueEntry, c, editorTickNow());
-}
-
 bool finishValueEntry(EditorState& editor, void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {

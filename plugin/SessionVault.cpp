@@ -1,4 +1,5 @@
 #include "plugin/SessionVault.h"
+#include "ProductIdentity.h"
 #include <limits>
 #include <utility>
 
@@ -11,7 +12,7 @@ std::wstring crashVaultFolder() {
     const wchar_t separator = L'/';
 #endif
     folder += separator;
-    folder += L"OrvaneAudio";
+    folder += kVendorFolderName;
     vaultfs::createFolder(folder);
     folder += separator;
     folder += L"CrashVault";
