@@ -272,7 +272,7 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
         forgetEditorWindow(editor, window);
         return 0;
     default:
-        return editorWindowProc(editor, window, message, wParam, lParam);
+        return editorInputMessage(editor, window, message, wParam, lParam);
     }
 }
 

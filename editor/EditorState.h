@@ -3,7 +3,7 @@
 #include "editor/EditorInputState.h"
 #include "editor/EditorLayout.h"
 #include "editor/HoverState.h"
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include "plugin/UserPresets.h"
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
 #include "plugin/ParameterModel.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <chrono>
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include "plugin/HostNotices.h"
 #include "plugin/PluginInstance.h"
 

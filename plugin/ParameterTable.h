@@ -12,7 +12,7 @@
 constexpr int32_t kNumParameters = 18;
 
 // The row order is the host's parameter index and the order of the values in the state
-// text that saved projects hold (plugin/StateChunk.cpp): new rows go at the end, and no row
+// text that saved projects hold (plugin/StateText.cpp): new rows go at the end, and no row
 // moves.
 
 // The host's parameter index, in table order.

@@ -3,7 +3,7 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
 #include <algorithm>
