@@ -38,6 +38,10 @@ bool EditorSessionGuest::keyDown(const KeyStroke& key) {
     return editorHostKeyDown(state_, key, editorTickNow());
 }
 
+void EditorSessionGuest::idle() {
+    idleEditorWindow(state_);
+}
+
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port) {
     return std::make_unique<EditorSessionGuest>(port);
 }

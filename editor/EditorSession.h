@@ -7,10 +7,12 @@
 // calls. Portable; the window itself is made by the platform's editor window unit.
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
 
-// The window of an editor (EditorWindowWin.cpp; builds without an editor window make
-// none and answer false).
+// The window of an editor (EditorWindowWin.cpp, EditorWindowX11.cpp).
 bool openEditorWindow(EditorState& editor, void* parent);
 void closeEditorWindow(EditorState& editor);
+// The host's idle call: on X11 the window's events, timer and paint run here; Windows
+// runs them from the window's own messages and does nothing.
+void idleEditorWindow(EditorState& editor);
 
 class EditorSessionGuest final : public EditorGuest {
   public:
@@ -19,6 +21,7 @@ class EditorSessionGuest final : public EditorGuest {
     void close() override;
     EditorSize size() const override;
     bool keyDown(const KeyStroke& key) override;
+    void idle() override;
     EditorState& state() { return state_; }
 
   private:

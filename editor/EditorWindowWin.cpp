@@ -159,6 +159,8 @@ void onEditorTimer(EditorState& editor, HWND window) {
         InvalidateRect(window, nullptr, FALSE);
 }
 
+void idleEditorWindow(EditorState&) {} // the window's messages and timer drive it
+
 std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {
     return makeEditorSession(port);
 }

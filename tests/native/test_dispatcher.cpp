@@ -64,11 +64,7 @@ TEST(Dispatcher, HostRecordDescribesTheEffect) {
     EXPECT_EQ(e.object, e.user);
     EXPECT_NE(e.processReplacing, nullptr);
     EXPECT_EQ(e.processDoubleReplacing, nullptr);
-#if defined(ORVANE_WITH_EDITOR)
     EXPECT_EQ(e.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
-#else
-    EXPECT_EQ(e.flags, effFlagsCanReplacing | effFlagsProgramChunks);
-#endif
 }
 
 TEST(Dispatcher, OpcodesAnswerAsTheHostExpects) {
@@ -83,7 +79,6 @@ TEST(Dispatcher, OpcodesAnswerAsTheHostExpects) {
         {effGetVendorVersion, 1110},
         {effEditIdle, 1},
         {effEditClose, 1},
-        {effEditOpen, 0},
         {effGetVstVersion, 2400}, // a host takes 0 for a version-1 plug-in
         {effGetTailSize, 0},
         {effEditKeyUp, 0},

@@ -3,6 +3,8 @@
 #include "shield/CrashRecord.h"
 #include "shield/HostShield.h"
 #include "vst2/Vst2Plugin.h"
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -66,6 +68,39 @@ __attribute__((noinline)) void throwingBody(void*) {
 __attribute__((noinline)) void quietBody(void* context) {
     *static_cast<int*>(context) = 7;
 }
+// Read through at run time, so the compiler cannot see the null pointer coming.
+volatile uintptr_t gNowhere = 0;
+__attribute__((noinline)) void faultingBody(void*) {
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    (void)*reinterpret_cast<volatile int*>(gNowhere);
+}
+// A guard inside a guard: the inner one catches its fault, the outer body goes on.
+__attribute__((noinline)) void nestedBody(void* context) {
+    std::atomic<bool> innerLatch{false};
+    const bool innerOk = runGuarded(kShieldWindow, innerLatch, faultingBody, nullptr);
+    *static_cast<int*>(context) = !innerOk && innerLatch ? 1 : -1;
+}
+
+std::string shieldLog() {
+    const char* root = std::getenv("APPDATA");
+    std::string text;
+    if (!root) return text;
+    FILE* f = std::fopen(
+        (std::string(root) + "/OrvaneAudio/CrashReports/host_shield_log.txt").c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 } // namespace
 
 TEST(HostShieldNative, EscapingExceptionsLatchAndRestoreTheCallersMode) {
@@ -82,6 +117,31 @@ TEST(HostShieldNative, EscapingExceptionsLatchAndRestoreTheCallersMode) {
     EXPECT_EQ(_mm_getcsr(), caller);
     _mm_setcsr(saved);
     EXPECT_TRUE(latch);
+}
+
+TEST(HostShieldNative, RealFaultsInsideABodyAreRecordedLatchedAndCaughtAgain) {
+    const std::string before = shieldLog();
+    for (int round = 0; round < 2; ++round) { // no signal stays blocked after the first
+        std::atomic<bool> latch{false};
+        const unsigned caller = _mm_getcsr() & ~0x8040u;
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(caller);
+        EXPECT_FALSE(runGuarded(kShieldParameter, latch, faultingBody, nullptr));
+        EXPECT_EQ(_mm_getcsr(), caller);
+        _mm_setcsr(saved);
+        EXPECT_TRUE(latch);
+    }
+    std::atomic<bool> outerLatch{false};
+    int nested = 0;
+    EXPECT_TRUE(runGuarded(kShieldDispatch, outerLatch, nestedBody, &nested));
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(outerLatch);
+
+    const std::string added = shieldLog().substr(before.size());
+    EXPECT_EQ(countOf(added, "[ORVANE HOST SHIELD ACTIVE]"), 3u) << added;
+    EXPECT_EQ(countOf(added, "  Component: SetParameter\n"), 2u) << added;
+    EXPECT_EQ(countOf(added, "  Component: WndProc\n"), 1u) << added;
+    EXPECT_EQ(countOf(added, "  Exception: 0xC0000005 (EXCEPTION_ACCESS_VIOLATION)\n"), 3u);
 }
 
 TEST(HostShieldNative, ALatchedInstanceKeepsAnsweringAndPassesAudioThrough) {

@@ -1,0 +1,212 @@
+// The editor window's life on X11: its own connection to the X server, a child of the
+// host's window, the timer run from the host's idle call. Runs on the host's
+// user-interface thread, which makes every editor call; no thread of the editor's own.
+#include "editor/EditorWindowX11.h"
+#include "editor/EditorFactory.h"
+#include "editor/EditorSession.h"
+#include "editor/ValueEntry.h"
+#include "editor/X11Resources.h"
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// X reports a request the server refused (a window the host destroyed before closing the
+// editor, a focus on a window not yet shown) to one handler for the whole process, whose
+// default ends the process. The editor's own requests run with a handler that lets them
+// fail quietly, and the host's handler is put back once they have been answered.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+class QuietXErrors {
+  public:
+    explicit QuietXErrors(Display* display)
+        : display_(display), previous_(XSetErrorHandler(ignoreXError)) {}
+    ~QuietXErrors() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    QuietXErrors(const QuietXErrors&) = delete;
+    QuietXErrors& operator=(const QuietXErrors&) = delete;
+
+  private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                               PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                               StructureNotifyMask | LeaveWindowMask;
+
+void closeWindow(X11EditorWindow* window) {
+    if (!window) return;
+    if (window->display) {
+        releaseBackBuffer(*window);
+        {
+            QuietXErrors quiet(window->display);
+            if (window->pointerGrabbed) XUngrabPointer(window->display, CurrentTime);
+            if (window->gc) XFreeGC(window->display, window->gc);
+            if (window->window) XDestroyWindow(window->display, window->window);
+        }
+        XCloseDisplay(window->display);
+    }
+    delete window;
+}
+
+} // namespace
+
+bool openEditorWindow(EditorState& editor, void* parent) {
+    closeEditorWindow(editor);
+    // The parent is the host's window, by its X resource id.
+    const Window parentWindow = Window(reinterpret_cast<uintptr_t>(parent));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    auto* w = new X11EditorWindow;
+    w->display = display;
+    const int screen = DefaultScreen(display);
+    w->parent = parentWindow ? parentWindow : RootWindow(display, screen);
+    editor.displayScale = displayScaleFromResources(XResourceManagerString(display));
+    const float scale = editor.deviceScale();
+    w->width = editorDeviceWidth(scale);
+    w->height = editorDeviceHeight(scale);
+    {
+        QuietXErrors quiet(display);
+        XSetWindowAttributes attributes = {};
+        attributes.event_mask = kEditorEvents;
+        attributes.background_pixmap = None; // the paint covers every pixel
+        w->window = XCreateWindow(display, w->parent, 0, 0, unsigned(w->width), unsigned(w->height),
+                                  0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWEventMask | CWBackPixmap, &attributes);
+    }
+    XWindowAttributes made = {};
+    if (!w->window || !XGetWindowAttributes(display, w->window, &made)) {
+        w->window = 0; // a parent that is no window: the request failed
+        closeWindow(w);
+        return false;
+    }
+    w->visual = made.visual;
+    w->depth = made.depth;
+    w->gc = XCreateGC(display, w->window, 0, nullptr);
+    w->clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
+    w->targetsAtom = XInternAtom(display, "TARGETS", False);
+    w->utf8Atom = XInternAtom(display, "UTF8_STRING", False);
+    w->textAtom = XInternAtom(display, "TEXT", False);
+    if (!parentWindow) XStoreName(display, w->window, "OrvaneVertexa");
+    XMapWindow(display, w->window);
+    XFlush(display);
+    w->nextTick = editorTickNow() + kEditorTimerMs;
+    editor.editorWindow = w;
+    editor.redrawPending = true;
+    return true;
+}
+
+void closeEditorWindow(EditorState& editor) {
+    X11EditorWindow* window = x11WindowOf(editor);
+    editor.editorWindow = nullptr;
+    editor.dragKnob = -1;
+    editor.polygonDrag = false;
+    closeWindow(window);
+}
+
+void requestRepaint(EditorState& editor) {
+    editor.redrawPending = true;
+    if (X11EditorWindow* window = x11WindowOf(editor)) window->paintOwed = true;
+}
+
+void resizeEditorWindow(EditorState& editor, X11EditorWindow& window) {
+    const float scale = editor.deviceScale();
+    window.width = editorDeviceWidth(scale);
+    window.height = editorDeviceHeight(scale);
+    XResizeWindow(window.display, window.window, unsigned(window.width), unsigned(window.height));
+    releaseBackBuffer(window);
+    window.paintOwed = true;
+}
+
+void onEditorTimer(EditorState& editor, X11EditorWindow& window) {
+    editor.port.tickAutosave();
+    // A latched instance passes audio through without measuring it: the flag would stay
+    // as it was and keep the window repainting.
+    if (editor.port.faultLatched()) editor.port.clearSignalActive();
+    const EditorState& e = editor;
+    const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
+    if (e.redrawPending || editor.port.shownChanges() != e.shownChangesPainted ||
+        editor.port.signalActive() || e.dragKnob >= 0 || e.polygonDrag || entryShown)
+        window.paintOwed = true;
+}
+
+void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& event) {
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0) window.paintOwed = true;
+        return;
+    case ConfigureNotify:
+        if (event.xconfigure.window == window.window &&
+            (event.xconfigure.width != window.width || event.xconfigure.height != window.height)) {
+            window.width = event.xconfigure.width;
+            window.height = event.xconfigure.height;
+            releaseBackBuffer(window);
+            window.paintOwed = true;
+        }
+        return;
+    case DestroyNotify:
+        // The host destroyed its window, and ours with it, before closing the editor.
+        if (event.xdestroywindow.window == window.window) {
+            releaseBackBuffer(window);
+            window.window = 0;
+        }
+        return;
+    case SelectionRequest: {
+        // Another program pastes the feedback report.
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XEvent reply = {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = request.display;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None; // refused unless answered below
+        const Atom property = request.property != None ? request.property : request.target;
+        QuietXErrors quiet(window.display); // the requestor may be gone already
+        if (request.target == window.targetsAtom) {
+            const Atom offered[] = {window.targetsAtom, window.utf8Atom, XA_STRING,
+                                    window.textAtom};
+            XChangeProperty(window.display, request.requestor, property, XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 4);
+            reply.xselection.property = property;
+        } else if (request.target == window.utf8Atom || request.target == XA_STRING ||
+                   request.target == window.textAtom) {
+            // The report is plain ASCII, which all three targets carry alike.
+            const Atom type = request.target == window.textAtom ? XA_STRING : request.target;
+            XChangeProperty(window.display, request.requestor, property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(window.clipboardText.data()),
+                            int(window.clipboardText.size()));
+            reply.xselection.property = property;
+        }
+        XSendEvent(window.display, request.requestor, False, NoEventMask, &reply);
+        return;
+    }
+    case SelectionClear:
+        // Another program owns the clipboard now.
+        window.clipboardText.clear();
+        editor.input.feedbackCopied = false;
+        return;
+    default:
+        handleEditorInput(editor, window, event);
+        return;
+    }
+}
+
+void offerClipboardText(X11EditorWindow& window, const std::string& text) {
+    window.clipboardText = text;
+    XSetSelectionOwner(window.display, window.clipboardAtom, window.window, window.lastEventTime);
+}
+
+std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {
+    return makeEditorSession(port);
+}
+
+bool editorWindowBuilt() {
+    return true;
+}
