@@ -116,12 +116,12 @@ class CanvasPath {
 
 // The editor's two families: the UI face (titles, labels, buttons) and the monospaced one
 // (values, readouts, details). A machine without them draws in its generic sans serif.
-enum class FontFamily : uint8_t { Ui, Mono };
-inline constexpr FontFamily kUiFamily = FontFamily::Ui;
-inline constexpr FontFamily kMonoFamily = FontFamily::Mono;
+enum class TextFamily : uint8_t { Ui, Mono };
+inline constexpr TextFamily kUiFamily = TextFamily::Ui;
+inline constexpr TextFamily kMonoFamily = TextFamily::Mono;
 
 struct TextStyle {
-    FontFamily family;
+    TextFamily family;
     float sizePx; // the em size in logical pixels
     bool bold;
     Argb colour;
