@@ -13,9 +13,9 @@ using namespace Gdiplus::DllExports;
 namespace {
 
 // A 32-bit ARGB bitmap over our own pixels, with a graphics set up as the paint sets it.
-class Canvas {
+class TestBitmap {
   public:
-    Canvas(int32_t width, int32_t height, Argb ground = 0xFF000000u)
+    TestBitmap(int32_t width, int32_t height, Argb ground = 0xFF000000u)
         : width_(width), pixels_(size_t(width) * size_t(height), ground) {
         EXPECT_TRUE(startGdiplusOnce());
         GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB,
@@ -26,7 +26,7 @@ class Canvas {
             GdipSetTextRenderingHint(graphics_, TextRenderingHintClearTypeGridFit);
         }
     }
-    ~Canvas() {
+    ~TestBitmap() {
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
@@ -64,7 +64,7 @@ int channelDistance(Argb a, Argb b) {
 } // namespace
 
 TEST(EditorDrawing, BackgroundGradientEndsAndTopBar) {
-    Canvas c(1240, 760);
+    TestBitmap c(1240, 760);
     drawBackground(c.g());
     // Rows clear of the scan lines (2, 5, 8, ...), the border and the top glow.
     EXPECT_TRUE(looksLike(c.at(40, 54), 0xFF131416u, 1));   // the gradient's top, under the bar
@@ -76,7 +76,7 @@ TEST(EditorDrawing, BackgroundGradientEndsAndTopBar) {
 }
 
 TEST(EditorDrawing, WindowDotsInTheirColours) {
-    Canvas c(120, 50);
+    TestBitmap c(120, 50);
     drawWindowDots(c.g());
     EXPECT_TRUE(looksLike(c.at(21, 24), 0xFFC44E44u, 0));
     EXPECT_TRUE(looksLike(c.at(39, 24), 0xFFD6963Eu, 0));
@@ -85,7 +85,7 @@ TEST(EditorDrawing, WindowDotsInTheirColours) {
 }
 
 TEST(EditorDrawing, ActiveButtonsCarryTheAccentBar) {
-    Canvas c(1240, 50);
+    TestBitmap c(1240, 50);
     HeaderState s;
     s.browserOpen = true; // the program label is drawn pressed
     s.bypass = true;      // and so is BYPASS
@@ -96,7 +96,7 @@ TEST(EditorDrawing, ActiveButtonsCarryTheAccentBar) {
     EXPECT_TRUE(looksLike(c.at(333, 14), 0xFF18191Du, 12));
 
     // A button narrower than 12 px still gets a 4 px bar.
-    Canvas narrow(40, 40);
+    TestBitmap narrow(40, 40);
     drawButton(narrow.g(), 10, 10, 10, 20, L"", true, false, 0xFF72A67Cu, 9);
     EXPECT_TRUE(looksLike(narrow.at(15, 12), 0xFF72A67Cu, 0));
 }
@@ -104,7 +104,7 @@ TEST(EditorDrawing, ActiveButtonsCarryTheAccentBar) {
 TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
     const Argb accent = 0xFFDA8C3Au, track = 0xFF18191Du;
     const float cx = 80, cy = 80, r = 28, arc = r + 2.2f;
-    auto onArc = [&](Canvas& c, float degrees) {
+    auto onArc = [&](TestBitmap& c, float degrees) {
         const float a = degrees * 3.1415927f / 180.0f;
         return c.at(int32_t(std::lround(cx + arc * std::cos(a))),
                     int32_t(std::lround(cy + arc * std::sin(a))));
@@ -118,14 +118,14 @@ TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
     const Case cases[] = {{0.0f, -1, 140}, {0.5f, 262, 285}, {1.0f, 398, -1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
-        Canvas c(160, 180);
+        TestBitmap c(160, 180);
         drawKnob(c.g(), faces, cx, cy, r, k.value, L"DRIVE", L"38%", false, false, false, false,
                  accent);
         if (k.litAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.litAt), accent, 30));
         if (k.trackAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.trackAt), track, 12));
     }
     // A value of 0 lights nothing: every point of the track stays dark.
-    Canvas zero(160, 180);
+    TestBitmap zero(160, 180);
     drawKnob(zero.g(), faces, cx, cy, r, 0.0f, L"", L"", false, false, false, false, accent);
     for (float a = 140; a < 400; a += 20)
         EXPECT_TRUE(looksLike(onArc(zero, a), track, 12)) << a;
@@ -134,7 +134,7 @@ TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
 }
 
 TEST(EditorDrawing, SectionPanelTitleMarkerAndScrews) {
-    Canvas c(300, 200);
+    TestBitmap c(300, 200);
     drawSectionPanel(c.g(), 20, 20, 240, 150, L"SECTION");
     EXPECT_TRUE(looksLike(c.at(33, 36), 0xFFDA8E3Au, 0)); // the amber marker (x + 12, y + 11)
     // The body's gradient between its ends, away from screws and lines.
@@ -143,18 +143,18 @@ TEST(EditorDrawing, SectionPanelTitleMarkerAndScrews) {
 
 TEST(EditorDrawing, ValueEntryPopupOnlyWithTypedText) {
     std::string typed;
-    Canvas empty(200, 200);
+    TestBitmap empty(200, 200);
     drawValueEntryPopup(empty.g(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(empty.at(100, 62), 0xFF000000u, 0));
 
     typed = "12.5";
-    Canvas shown(200, 200);
+    TestBitmap shown(200, 200);
     drawValueEntryPopup(shown.g(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(shown.at(58, 66), 0xFF0C0D0Fu, 3));  // inside the box, left of the text
     EXPECT_TRUE(looksLike(shown.at(100, 60), 0xFF000000u, 0)); // above the box (top edge 62)
 
     // Close to the top: the popup goes below the knob.
-    Canvas below(200, 200);
+    TestBitmap below(200, 200);
     drawValueEntryPopup(below.g(), 100, 30, 24, typed);
     EXPECT_TRUE(looksLike(below.at(58, 80), 0xFF0C0D0Fu, 3)); // box top edge at 30 + 24 + 22
 }

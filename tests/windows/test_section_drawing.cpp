@@ -41,9 +41,9 @@ const auto* const kSession = ::testing::AddGlobalTestEnvironment(new GdiplusSess
 
 // An ARGB canvas of the editor's size, filled with the window's dark background, drawn on at
 // logical scale with the paint's smoothing.
-class Canvas {
+class TestBitmap {
   public:
-    Canvas() {
+    TestBitmap() {
         GdipCreateBitmapFromScan0(kWidth, kHeight, 0, PixelFormat32bppARGB, nullptr, &bitmap_);
         if (bitmap_) GdipGetImageGraphicsContext(bitmap_, &graphics_);
         if (graphics_) {
@@ -52,12 +52,12 @@ class Canvas {
             GdipGraphicsClear(graphics_, 0xFF131416);
         }
     }
-    ~Canvas() {
+    ~TestBitmap() {
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    TestBitmap(const TestBitmap&) = delete;
+    TestBitmap& operator=(const TestBitmap&) = delete;
 
     GpGraphics* g() const { return graphics_; }
     bool ready() const { return graphics_ != nullptr; }
@@ -141,7 +141,7 @@ TEST(PolygonWellDrawing, ContourFollowsTheSideCount) {
         p.Rotation = 0.0f;
         p.Stereo = 0.0f;
         p.Chamber = 0.0f;
-        Canvas canvas;
+        TestBitmap canvas;
         ASSERT_TRUE(canvas.ready());
         const LiveSnapshot snapshot = quietSnapshot(p);
         drawPolygonWell(canvas.g(), p, snapshot, false);
@@ -184,7 +184,7 @@ TEST(PolygonWellDrawing, ShapeModeColoursTheContour) {
     p.Rotation = 0.0f;
     for (int32_t mode : {1, 2, 3, 7}) { // 7 is no mode and takes the smooth colours
         p.ShapeMode = mode;
-        Canvas canvas;
+        TestBitmap canvas;
         const LiveSnapshot snapshot = quietSnapshot(p);
         drawPolygonWell(canvas.g(), p, snapshot, true);
         WellGeometry geometry{};
@@ -202,7 +202,7 @@ TEST(ChassisDrawing, ActiveButtonsCarryTheirAccentBars) {
     p.TuneMidi = 84.0f; // C and OCT 5 light
     p.Bypass = true;
     p.SubLock = false;
-    Canvas canvas;
+    TestBitmap canvas;
     Faces faces;
     drawChassisPanel(canvas.g(), faces.map, panelState(p));
     canvas.savePng("chassis-star-fold-c6-bypassed");
@@ -232,7 +232,7 @@ TEST(KnobRowDrawing, ValueArcEndsWhereTheValueSays) {
          {Case{0.0f, -1.0f, 140.0f}, Case{0.5f, 262.0f, 280.0f}, Case{1.0f, 398.0f, -1.0f}}) {
         ParameterSet p = kDefaultParameters;
         p.Drive = c.value;
-        Canvas canvas;
+        TestBitmap canvas;
         Faces faces;
         drawKnobRow(canvas.g(), faces.map, panelState(p));
         if (c.value == 0.5f) canvas.savePng("knob-row");
@@ -252,7 +252,7 @@ TEST(KnobRowDrawing, TypedValueShowsOverItsKnobOnly) {
     ControlPanelState state = panelState(p);
     state.entry.paramIndex = kMix;
     state.entry.text = "12.5";
-    Canvas canvas;
+    TestBitmap canvas;
     Faces faces;
     drawKnobRow(canvas.g(), faces.map, state);
     drawChassisEntryPopup(canvas.g(), state); // the entry is not a chassis knob: nothing
@@ -271,7 +271,7 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
     state.count = 96;
     state.scroll = 47; // program 50 on the third row
     state.hover.browserRow = 5;
-    Canvas canvas;
+    TestBitmap canvas;
     drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-all-program-50");
@@ -297,7 +297,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
     state.count = 12;
     state.scroll = 2;
     state.hover.browserCategory = 5;
-    Canvas canvas;
+    TestBitmap canvas;
     drawSectionPanels(canvas.g());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-category-3");
@@ -309,7 +309,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
 
 TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     ParameterSet p = kFactoryPresets[0].values;
-    Canvas canvas;
+    TestBitmap canvas;
     Faces faces;
     drawSectionPanels(canvas.g());
     LiveSnapshot s = quietSnapshot(p);
