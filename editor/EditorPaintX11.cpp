@@ -1,8 +1,8 @@
 // The paint frame on X11: the back buffer (a cairo image surface whose pixels an XImage
 // shares) follows the window's size, the editor is drawn into it whole, and one XPutImage
 // copies it out.
+#include "drawing/CanvasCairo.h"
 #include "editor/EditorWindowX11.h"
-#include "editor/KnobTable.h"
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cmath>
@@ -50,8 +50,8 @@ void releaseBackBuffer(X11EditorWindow& window) {
     window.backBuffer = nullptr;
 }
 
-// Draws the whole editor into `cr`, in logical pixels.
-void drawEditorPicture(cairo_t* cr, EditorState& editor);
+// Draws the whole editor on the paint's canvas, in logical pixels.
+void drawEditorPicture(Canvas& canvas, EditorState& editor);
 
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
     // Read before drawing: a change the instance makes during the paint draws again.
@@ -68,12 +68,14 @@ void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
         paintPlainLine(window, "");
         return;
     }
-    cairo_t* cr = cairo_create(window.backBuffer);
-    const float scale = editor.deviceScale();
-    cairo_scale(cr, scale, scale);
-    drawEditorPicture(cr, editor);
-    cairo_destroy(cr);
-    cairo_surface_flush(window.backBuffer);
+    {
+        CairoCanvas canvas(window.backBuffer);
+        canvas.setSmoothing(CanvasSmoothing::AntiAlias);
+        const float scale = editor.deviceScale();
+        canvas.scale(scale, scale);
+        drawEditorPicture(canvas, editor);
+        canvas.flush();
+    }
     XPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
               unsigned(window.image->width), unsigned(window.image->height));
     ++window.paints;

@@ -1,33 +1,29 @@
-// A provisional picture of the editor drawn with cairo from the layout tables: the
+// A provisional picture of the editor on the canvas, from the layout tables: the
 // background, the panels and the knobs with their values.
+#include "drawing/DrawingKit.h"
 #include "editor/EditorWindowX11.h"
 #include "editor/KnobTable.h"
-#include <cmath>
 
 void releaseKnobFace(void*) {} // no knob images are kept
 
-void drawEditorPicture(cairo_t* cr, EditorState& editor) {
-    cairo_set_source_rgb(cr, 0x13 / 255.0, 0x14 / 255.0, 0x16 / 255.0);
-    cairo_paint(cr);
+void drawEditorPicture(Canvas& c, EditorState& editor) {
+    c.fillRect(0, 0, kEditorWidth, kEditorHeight,
+               CanvasPaint::linear(0, 0, 0, kEditorHeight, 0xFF131416u, 0xFF0B0C0Eu));
+    CanvasPath glow;
+    glow.ellipse(99.2f, -190.0f, 1041.6f, 471.2f);
+    c.fillPath(glow, CanvasPaint::pathGradient(0x0ED6DAE0u, 0x00000000u));
     for (EditorPanel section : kSectionPanels) {
-        const LayoutRect& r = panelRect(section);
-        cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
-        cairo_set_source_rgb(cr, 0.24, 0.25, 0.28);
-        cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
+        const EditorPanelRow& row = kEditorPanels[section];
+        drawSectionPanel(c, row.rect.x, row.rect.y, row.rect.w, row.rect.h, row.title);
     }
     for (const KnobLayout& knob : kKnobs) {
-        const double value = editor.port.normalizedValue(knob.parameter);
-        cairo_new_path(cr);
-        cairo_arc(cr, knob.x, knob.y, knob.radius, 0, 2 * M_PI);
-        cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
-        cairo_fill(cr);
-        cairo_new_path(cr);
-        const double start = 0.75 * M_PI;
-        cairo_arc(cr, knob.x, knob.y, knob.radius + 5, start, start + value * 1.5 * M_PI);
-        cairo_set_source_rgb(cr, ((knob.accent >> 16) & 0xFF) / 255.0,
-                             ((knob.accent >> 8) & 0xFF) / 255.0, (knob.accent & 0xFF) / 255.0);
-        cairo_set_line_width(cr, 3.0);
-        cairo_stroke(cr);
+        const float value = editor.port.normalizedValue(knob.parameter);
+        fillEllipse(c, knob.x - knob.radius, knob.y - knob.radius, 2 * knob.radius, 2 * knob.radius,
+                    0xFF2A2C31u);
+        const float r = knob.radius + 5;
+        c.strokeArc(knob.x - r, knob.y - r, 2 * r, 2 * r, 135, value * 270,
+                    solidPen(knob.accent, 3.0f));
+        drawTextCentred(c, knob.label, {kUiFamily, 11, true, 0xFFD4D8DEu}, knob.x - 50,
+                        knob.y + knob.radius + 6, 100, 16);
     }
 }
