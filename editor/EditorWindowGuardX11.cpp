@@ -83,7 +83,9 @@ void stopEditorAfterFault(EditorState& editor, X11EditorWindow& window) {
         XUngrabPointer(window.display, CurrentTime);
         window.pointerGrabbed = false;
     }
-    releaseBackBuffer(window);
+    // The back buffer may be what the fault damaged: it is dropped, never freed.
+    window.backBuffer = nullptr;
+    window.image = nullptr;
     window.paintOwed = true;
     if (window.window) paintPlainLine(window, kEditorStoppedText);
     XFlush(window.display);

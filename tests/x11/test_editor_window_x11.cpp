@@ -11,8 +11,13 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
+
+// Last: it brings the X headers, whose macros (None, Bool) would clash with names above.
+#include "editor/EditorWindowX11.h"
 
 namespace {
 
@@ -177,6 +182,85 @@ TEST_F(EditorWindowX11, RedDotZoomAndCloseAndReopen) {
                int32_t(rectCentreY(windowDotRect(kDotZoom)) * 0.8f));
     host.editorSize(width, height);
     EXPECT_EQ(width, 1240);
+}
+
+std::string shieldLog() {
+    const char* root = std::getenv("APPDATA");
+    std::string text;
+    FILE* f =
+        root ? std::fopen(
+                   (std::string(root) + "/OrvaneAudio/CrashReports/host_shield_log.txt").c_str(),
+                   "rb")
+             : nullptr;
+    if (!f) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(EditorWindowX11, AFaultInAPaintIsRecordedOnceLatchesAndLeavesOnePlainLine) {
+    auto passesThrough = [&] {
+        std::vector<float> l(256, 0.5f), r(256, -0.25f), ol(256), orr(256);
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        host.effect()->processReplacing(host.effect(), in, out, 256);
+        return ol == l && orr == r;
+    };
+    ASSERT_FALSE(passesThrough());
+    const std::string before = shieldLog();
+
+    // Damaged memory makes the next paint fault: a back buffer that is no surface.
+    x11WindowOf(editor())->backBuffer = reinterpret_cast<cairo_surface_t*>(uintptr_t(16));
+    editor().redrawPending = true;
+    host.pump(60);
+    const std::string record = shieldLog().substr(before.size());
+    EXPECT_EQ(countOf(record, "[ORVANE HOST SHIELD ACTIVE]"), 1u) << record;
+    EXPECT_EQ(countOf(record, "  Component: WndProc\n"), 1u) << record;
+    EXPECT_TRUE(instance().faultLatch.load());
+    EXPECT_TRUE(editor().windowStopped);
+    EXPECT_TRUE(passesThrough()) << "latched: audio passes through";
+
+    // The stopped editor takes input and exposes without another record and shows one
+    // line of light text on the dark face: nothing but those two colours' blends.
+    host.click(560, 644);
+    host.wheel(560, 644, 1);
+    host.key(XK_z, true);
+    const std::string path = ::testing::TempDir() + "stopped-editor.png";
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(host.capture(path, width, height));
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture));
+    const int32_t stride = cairo_image_surface_get_stride(picture) / 4;
+    int32_t face = 0, text = 0, other = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[y * stride + x] & 0xFFFFFFu;
+            if (p == 0x131416u)
+                ++face;
+            else if (p == 0xD4D8DEu)
+                ++text;
+            else
+                ++other;
+        }
+    cairo_surface_destroy(picture);
+    EXPECT_GT(face, width * height * 99 / 100);
+    EXPECT_GT(text, 50);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(countOf(shieldLog().substr(before.size()), "[ORVANE HOST SHIELD ACTIVE]"), 1u);
+
+    // The host closes it as usual.
+    host.closeEditor();
+    EXPECT_EQ(host.editorWindow(), 0u);
 }
 
 } // namespace
