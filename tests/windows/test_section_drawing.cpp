@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace Gdiplus::DllExports;
@@ -51,6 +52,7 @@ class TestBitmap {
             GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintClearTypeGridFit);
             GdipGraphicsClear(graphics_, 0xFF131416);
         }
+        canvas_ = std::make_unique<GdiplusCanvas>(graphics_);
     }
     ~TestBitmap() {
         if (graphics_) GdipDeleteGraphics(graphics_);
@@ -60,6 +62,7 @@ class TestBitmap {
     TestBitmap& operator=(const TestBitmap&) = delete;
 
     GpGraphics* g() const { return graphics_; }
+    Canvas& canvas() { return *canvas_; }
     bool ready() const { return graphics_ != nullptr; }
 
     Argb pixel(int32_t x, int32_t y) const {
@@ -101,6 +104,7 @@ class TestBitmap {
   private:
     GpBitmap* bitmap_ = nullptr;
     GpGraphics* graphics_ = nullptr;
+    std::unique_ptr<GdiplusCanvas> canvas_;
 };
 
 struct Faces {
@@ -272,7 +276,7 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
     state.scroll = 47; // program 50 on the third row
     state.hover.browserRow = 5;
     TestBitmap canvas;
-    drawSectionPanels(canvas.g());
+    drawSectionPanels(canvas.canvas());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-all-program-50");
 
@@ -298,7 +302,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
     state.scroll = 2;
     state.hover.browserCategory = 5;
     TestBitmap canvas;
-    drawSectionPanels(canvas.g());
+    drawSectionPanels(canvas.canvas());
     drawPresetBrowser(canvas.g(), state);
     canvas.savePng("browser-category-3");
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 3 * 35)), hex(0xFF26221C)); // category 2 selected
@@ -311,7 +315,7 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     ParameterSet p = kFactoryPresets[0].values;
     TestBitmap canvas;
     Faces faces;
-    drawSectionPanels(canvas.g());
+    drawSectionPanels(canvas.canvas());
     LiveSnapshot s = quietSnapshot(p);
     s.envelope = 0.6f;
     for (int32_t i = 0; i < LiveSnapshot::kScopeSize; ++i)
