@@ -248,8 +248,8 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     drawChassisLiveParts(g, editor);
     drawChassisEntryPopup(g, editor);
     drawKnobRow(g, editor); // each knob followed by its value-entry popup
-    if (e.browserOpen) drawPresetBrowser(g, editor);
-    if (e.feedbackOpen) drawFeedbackForm(g, editor);
+    if (e.browserOpen) drawPresetBrowser(c, editor);
+    if (e.feedbackOpen) drawFeedbackForm(c, editor);
 }
 
 LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,

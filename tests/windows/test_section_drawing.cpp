@@ -277,7 +277,7 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
     state.hover.browserRow = 5;
     TestBitmap canvas;
     drawSectionPanels(canvas.canvas());
-    drawPresetBrowser(canvas.g(), state);
+    drawPresetBrowser(canvas.canvas(), state);
     canvas.savePng("browser-all-program-50");
 
     const LayoutRect current = browserListRect(2);
@@ -303,7 +303,7 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
     state.hover.browserCategory = 5;
     TestBitmap canvas;
     drawSectionPanels(canvas.canvas());
-    drawPresetBrowser(canvas.g(), state);
+    drawPresetBrowser(canvas.canvas(), state);
     canvas.savePng("browser-category-3");
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 3 * 35)), hex(0xFF26221C)); // category 2 selected
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 6 * 35)), hex(0xFF1F2125)); // category 5 hovered
