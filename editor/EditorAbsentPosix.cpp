@@ -20,4 +20,3 @@ void closeEditorWindow(EditorState& editor) {
 }
 
 void requestRepaint(EditorState&) {}
-void releaseKnobFace(void*) {} // no faces are ever made

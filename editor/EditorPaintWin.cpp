@@ -234,7 +234,7 @@ void drawStaticLayer(GpGraphics* g) {
     drawHeader(c, 80, 11);
     drawSectionPanels(c);
     drawPolygonWellFixedParts(g);
-    drawChassisFixedParts(g);
+    drawChassisFixedParts(c);
 }
 
 void drawLiveLayer(GpGraphics* g, EditorState& editor) {
@@ -245,9 +245,9 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     drawTopBarButtons(c, headerStateOf(editor));
     const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
     drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisLiveParts(g, editor);
-    drawChassisEntryPopup(g, editor);
-    drawKnobRow(g, editor); // each knob followed by its value-entry popup
+    drawChassisLiveParts(c, editor);
+    drawChassisEntryPopup(c, editor);
+    drawKnobRow(c, editor); // each knob followed by its value-entry popup
     if (e.browserOpen) drawPresetBrowser(c, editor);
     if (e.feedbackOpen) drawFeedbackForm(c, editor);
 }

@@ -123,14 +123,14 @@ TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         TestBitmap c(160, 180);
-        drawKnob(c.g(), faces, cx, cy, r, k.value, L"DRIVE", L"38%", false, false, false, false,
-                 accent);
+        drawKnob(c.canvas(), faces, cx, cy, r, k.value, L"DRIVE", L"38%", false, false, false,
+                 false, accent);
         if (k.litAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.litAt), accent, 30));
         if (k.trackAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.trackAt), track, 12));
     }
     // A value of 0 lights nothing: every point of the track stays dark.
     TestBitmap zero(160, 180);
-    drawKnob(zero.g(), faces, cx, cy, r, 0.0f, L"", L"", false, false, false, false, accent);
+    drawKnob(zero.canvas(), faces, cx, cy, r, 0.0f, L"", L"", false, false, false, false, accent);
     for (float a = 140; a < 400; a += 20)
         EXPECT_TRUE(looksLike(onArc(zero, a), track, 12)) << a;
     // The face was rendered once for radius 28 and reused.

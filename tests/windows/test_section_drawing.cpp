@@ -208,7 +208,7 @@ TEST(ChassisDrawing, ActiveButtonsCarryTheirAccentBars) {
     p.SubLock = false;
     TestBitmap canvas;
     Faces faces;
-    drawChassisPanel(canvas.g(), faces.map, panelState(p));
+    drawChassisPanel(canvas.canvas(), faces.map, panelState(p));
     canvas.savePng("chassis-star-fold-c6-bypassed");
     // Accent bar: (x + 4, y + 1.5, w - 8, 1.8) fully covers the pixel row y + 2.
     EXPECT_EQ(hex(canvas.pixel(1100, 94)), hex(0xFFE08A38)); // STAR FOLD
@@ -238,7 +238,7 @@ TEST(KnobRowDrawing, ValueArcEndsWhereTheValueSays) {
         p.Drive = c.value;
         TestBitmap canvas;
         Faces faces;
-        drawKnobRow(canvas.g(), faces.map, panelState(p));
+        drawKnobRow(canvas.canvas(), faces.map, panelState(p));
         if (c.value == 0.5f) canvas.savePng("knob-row");
         if (c.litAt >= 0) {
             const WellPoint lit = onArc(c.litAt);
@@ -258,8 +258,8 @@ TEST(KnobRowDrawing, TypedValueShowsOverItsKnobOnly) {
     state.entry.text = "12.5";
     TestBitmap canvas;
     Faces faces;
-    drawKnobRow(canvas.g(), faces.map, state);
-    drawChassisEntryPopup(canvas.g(), state); // the entry is not a chassis knob: nothing
+    drawKnobRow(canvas.canvas(), faces.map, state);
+    drawChassisEntryPopup(canvas.canvas(), state); // the entry is not a chassis knob: nothing
     canvas.savePng("knob-row-typing");
     const KnobLayout& mix = kKnobs[9];
     // Popup box (cx - 44, cy - r - 30, 88, 21) outlined in light amber.
@@ -325,9 +325,9 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     state.hover.knob = 11;
     state.entry.paramIndex = kTone;
     state.entry.text = "-25";
-    drawChassisPanel(canvas.g(), faces.map, state);
-    drawChassisEntryPopup(canvas.g(), state);
-    drawKnobRow(canvas.g(), faces.map, state);
+    drawChassisPanel(canvas.canvas(), faces.map, state);
+    drawChassisEntryPopup(canvas.canvas(), state);
+    drawKnobRow(canvas.canvas(), faces.map, state);
     canvas.savePng("sections-program-1");
     const KnobLayout& tone = kKnobs[11];
     EXPECT_TRUE(canvas.colourNear(tone.x - 44, tone.y - tone.radius - 20, 0xFFEEAE5C));
