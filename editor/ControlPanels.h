@@ -8,9 +8,7 @@
 #include "plugin/ParameterTable.h"
 #include <cstdint>
 
-namespace Gdiplus {
-class GpGraphics;
-}
+class Canvas;
 struct EditorState;
 
 // Everything the control panels draw from.
@@ -24,19 +22,18 @@ struct ControlPanelState {
 ControlPanelState controlPanelStateOf(const EditorState& editor);
 
 // The whole chassis panel's contents: its fixed parts, then its live parts.
-void drawChassisPanel(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
+void drawChassisPanel(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state);
 // What no state changes (the two section labels and the rule under the second), which the
 // paint keeps in its static layer; nothing of the live parts lies under them.
-void drawChassisFixedParts(Gdiplus::GpGraphics* g);
+void drawChassisFixedParts(Canvas& c);
 // The buttons, the root readout, the small knobs and the output toggles.
-void drawChassisLiveParts(Gdiplus::GpGraphics* g, KnobFaceCache& faces,
-                          const ControlPanelState& state);
+void drawChassisLiveParts(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state);
 // The typed value over the small knob that is the entry target, when there is text.
-void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const ControlPanelState& state);
+void drawChassisEntryPopup(Canvas& c, const ControlPanelState& state);
 // The ten large knobs, left to right, each followed by its typed-value popup.
-void drawKnobRow(Gdiplus::GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state);
+void drawKnobRow(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state);
 
 // The same from an instance; the knob faces are the instance's cache.
-void drawChassisLiveParts(Gdiplus::GpGraphics* g, EditorState& editor);
-void drawChassisEntryPopup(Gdiplus::GpGraphics* g, const EditorState& editor);
-void drawKnobRow(Gdiplus::GpGraphics* g, EditorState& editor);
+void drawChassisLiveParts(Canvas& c, EditorState& editor);
+void drawChassisEntryPopup(Canvas& c, const EditorState& editor);
+void drawKnobRow(Canvas& c, EditorState& editor);

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 struct EditorState;
-namespace Gdiplus {
-class GpGraphics;
-}
+class Canvas;
 
 // Mouse, keys, characters, focus and capture messages of the editor window; everything the
 // editor does not use goes to the default procedure (keys: up to the host's top-level
@@ -16,5 +14,5 @@ class GpGraphics;
 intptr_t editorInputMessage(EditorState& editor, void* window, uint32_t message, uintptr_t wParam,
                             intptr_t lParam);
 
-// The feedback form over the editor, drawn with the kit (FeedbackFormWin.cpp).
-void drawFeedbackForm(Gdiplus::GpGraphics* g, const EditorState& editor);
+// The feedback form over the editor, drawn on the canvas (FeedbackFormDrawing.cpp).
+void drawFeedbackForm(Canvas& c, const EditorState& editor);

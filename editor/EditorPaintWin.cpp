@@ -228,26 +228,28 @@ void paintEditor(EditorState& editor, HDC target) {
 }
 
 void drawStaticLayer(GpGraphics* g) {
-    drawBackground(g);
-    drawWindowDots(g);
-    drawHeader(g, 80, 11);
-    drawSectionPanels(g);
+    GdiplusCanvas c(g);
+    drawBackground(c);
+    drawWindowDots(c);
+    drawHeader(c, 80, 11);
+    drawSectionPanels(c);
     drawPolygonWellFixedParts(g);
-    drawChassisFixedParts(g);
+    drawChassisFixedParts(c);
 }
 
 void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     EditorState& e = editor;
     const ParameterSet params = editor.port.currentParameters();
 
-    drawTopBarButtons(g, headerStateOf(editor));
+    GdiplusCanvas c(g);
+    drawTopBarButtons(c, headerStateOf(editor));
     const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
     drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisLiveParts(g, editor);
-    drawChassisEntryPopup(g, editor);
-    drawKnobRow(g, editor); // each knob followed by its value-entry popup
-    if (e.browserOpen) drawPresetBrowser(g, editor);
-    if (e.feedbackOpen) drawFeedbackForm(g, editor);
+    drawChassisLiveParts(c, editor);
+    drawChassisEntryPopup(c, editor);
+    drawKnobRow(c, editor); // each knob followed by its value-entry popup
+    if (e.browserOpen) drawPresetBrowser(c, editor);
+    if (e.feedbackOpen) drawFeedbackForm(c, editor);
 }
 
 LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,
@@ -274,43 +276,4 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
     default:
         return editorInputMessage(editor, window, message, wParam, lParam);
     }
-}
-
-void drawSectionPanels(GpGraphics* g) {
-    for (EditorPanel section : kSectionPanels) {
-        const EditorPanelRow& row = kEditorPanels[section];
-        drawSectionPanel(g, row.rect.x, row.rect.y, row.rect.w, row.rect.h, row.title);
-    }
-}
-
-void drawBackground(GpGraphics* g) {
-    constexpr float W = kEditorWidth, H = kEditorHeight;
-    if (OwnedBrush fill = makeLinearBrush(0, 0, 0, H, 0xFF131416u, 0xFF0B0C0Eu))
-        GdipFillRectangle(g, fill, 0, 0, W, H);
-    // Faint scan lines on every third row.
-    if (OwnedPen scan = makePen(0x06FFFFFFu, 1.0f))
-        for (int32_t y = 2; y < int32_t(H); y += 3)
-            GdipDrawLine(g, scan, 0, float(y), W, float(y));
-    // A soft glow from above the top bar.
-    GpPath* rawPath = nullptr;
-    if (GdipCreatePath(FillModeAlternate, &rawPath) == Ok) {
-        OwnedPath glow(rawPath);
-        GdipAddPathEllipse(glow, 99.2f, -190.0f, 1041.6f, 471.2f);
-        GpPathGradient* rawBrush = nullptr;
-        if (GdipCreatePathGradientFromPath(glow, &rawBrush) == Ok) {
-            OwnedBrush brush(rawBrush);
-            GdipSetPathGradientCenterColor(rawBrush, 0x0ED6DAE0u);
-            ARGB surround = 0x00000000u;
-            INT count = 1;
-            GdipSetPathGradientSurroundColorsWithCount(rawBrush, &surround, &count);
-            GdipFillPath(g, brush, glow);
-        }
-    }
-    const LayoutRect& bar = panelRect(kPanelTopBar);
-    if (OwnedBrush fill = makeLinearBrush(0, bar.y, 0, bar.y + bar.h, 0xFF1E1F23u, 0xFF141518u))
-        GdipFillRectangle(g, fill, bar.x, bar.y, bar.w, bar.h);
-    drawLine(g, 1, 1, W - 2, 1, 0x2AE8EBF0u, 1.0f);
-    drawLine(g, 0, bar.y + bar.h, W, bar.y + bar.h, 0xD2383A3Fu, 1.0f);
-    if (OwnedPen border = makePen(0xAF3E4148u, 1.0f))
-        GdipDrawRectangle(g, border, 0.5f, 0.5f, W - 1, H - 1);
 }

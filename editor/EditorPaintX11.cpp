@@ -1,11 +1,20 @@
 // The paint frame on X11: the back buffer (a cairo image surface whose pixels an XImage
-// shares) follows the window's size, the editor is drawn into it whole, and one XPutImage
-// copies it out.
+// shares) follows the window's size; every section is drawn in its fixed order (the
+// unchanging ones copied from a layer drawn once per size and scale, knobs and buttons from
+// the tiles the last paint kept where their state is the same), and one XPutImage copies
+// the picture out. The whole window is painted on every paint.
 #include "drawing/CanvasCairo.h"
+#include "drawing/PaintTiles.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorWindowX11.h"
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The frame in two layers (EditorPictureX11.cpp): what no state changes, and everything else.
+void drawStaticSections(Canvas& canvas);
+void drawLiveSections(Canvas& canvas, EditorState& editor);
 
 namespace {
 
@@ -38,6 +47,94 @@ bool ensureBackBuffer(X11EditorWindow& window) {
     return true;
 }
 
+uint32_t* pixelsOf(cairo_surface_t* surface) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+}
+
+bool ensureStaticLayer(X11EditorWindow& window, float scale) {
+    const int32_t width = cairo_image_surface_get_width(window.backBuffer);
+    const int32_t height = cairo_image_surface_get_height(window.backBuffer);
+    if (window.staticLayer && cairo_image_surface_get_width(window.staticLayer) == width &&
+        cairo_image_surface_get_height(window.staticLayer) == height &&
+        window.staticLayerScale == scale)
+        return true;
+    if (window.staticLayer) cairo_surface_destroy(window.staticLayer);
+    window.staticLayer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(window.staticLayer) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_stride(window.staticLayer) !=
+            cairo_image_surface_get_stride(window.backBuffer)) {
+        cairo_surface_destroy(window.staticLayer);
+        window.staticLayer = nullptr;
+        return false;
+    }
+    CairoCanvas canvas(window.staticLayer);
+    canvas.setSmoothing(CanvasSmoothing::AntiAlias);
+    canvas.scale(scale, scale);
+    drawStaticSections(canvas);
+    canvas.flush();
+    window.staticLayerScale = scale;
+    return true;
+}
+
+// What a steady paint draws outside its tiles: the top bar's band (a button that hides or
+// moves leaves its pixels there). Logical pixels.
+constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2}};
+
+// A paint is steady when only tiles and those areas change: no browser, form or typed value
+// draws over the rest.
+bool paintIsSteady(const EditorState& editor) {
+    return !editor.browserOpen && !editor.feedbackOpen && editor.valueEntry.text.empty();
+}
+
+// Copies the static layer into the back buffer: whole, or after a steady paint only where
+// that paint drew outside its tiles (each tile copies or restores its own area).
+void copyStaticLayer(EditorState& editor, X11EditorWindow& window, float scale) {
+    const int32_t width = cairo_image_surface_get_width(window.backBuffer);
+    const int32_t height = cairo_image_surface_get_height(window.backBuffer);
+    const int32_t stride = cairo_image_surface_get_stride(window.backBuffer);
+    auto* to = reinterpret_cast<uint8_t*>(pixelsOf(window.backBuffer));
+    const auto* from = reinterpret_cast<const uint8_t*>(pixelsOf(window.staticLayer));
+    if (!paintIsSteady(editor) || !editor.paintTiles.staticCopyInPart(width, height, scale)) {
+        std::memcpy(to, from, size_t(stride) * size_t(height));
+    } else {
+        for (const LayoutRect& r : kLiveOutsideTiles) {
+            const int32_t x0 = std::max(0, int32_t(std::floor(r.x * scale)));
+            const int32_t y0 = std::max(0, int32_t(std::floor(r.y * scale)));
+            const int32_t x1 = std::min(width, int32_t(std::ceil((r.x + r.w) * scale)));
+            const int32_t y1 = std::min(height, int32_t(std::ceil((r.y + r.h) * scale)));
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(to + size_t(y) * stride + size_t(x0) * 4,
+                            from + size_t(y) * stride + size_t(x0) * 4, size_t(x1 - x0) * 4);
+        }
+    }
+    cairo_surface_mark_dirty(window.backBuffer);
+}
+
+// The live layer with the knobs and buttons copied from the tiles the last paint kept
+// where their state is the same.
+void drawLiveThroughTiles(Canvas& canvas, EditorState& editor, X11EditorWindow& window, float scale,
+                          bool layered) {
+    // Unbound again however the drawing ends, so no later drawing reaches these tiles; only
+    // a paint that ends here counts as steady.
+    struct Binding {
+        PaintTiles& tiles;
+        bool steady = false;
+        ~Binding() {
+            setPaintTilesInUse(nullptr);
+            tiles.end(steady);
+        }
+    } binding{editor.paintTiles};
+    binding.tiles.begin(pixelsOf(window.backBuffer),
+                        layered ? pixelsOf(window.staticLayer) : nullptr,
+                        cairo_image_surface_get_width(window.backBuffer),
+                        cairo_image_surface_get_height(window.backBuffer), scale);
+    setPaintTilesInUse(&binding.tiles);
+    const bool steady = paintIsSteady(editor);
+    drawLiveSections(canvas, editor);
+    canvas.flush();
+    binding.steady = steady && paintIsSteady(editor);
+}
+
 } // namespace
 
 void releaseBackBuffer(X11EditorWindow& window) {
@@ -48,10 +145,10 @@ void releaseBackBuffer(X11EditorWindow& window) {
     }
     if (window.backBuffer) cairo_surface_destroy(window.backBuffer);
     window.backBuffer = nullptr;
+    if (window.staticLayer) cairo_surface_destroy(window.staticLayer);
+    window.staticLayer = nullptr;
+    window.staticLayerScale = 0.0f;
 }
-
-// Draws the whole editor on the paint's canvas, in logical pixels.
-void drawEditorPicture(Canvas& canvas, EditorState& editor);
 
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
     // Read before drawing: a change the instance makes during the paint draws again.
@@ -65,16 +162,19 @@ void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
         return;
     }
     if (!ensureBackBuffer(window)) {
+        editor.paintTiles.clear(); // nothing drawn: the next paint copies the layer whole
         paintPlainLine(window, "");
         return;
     }
     {
+        const float scale = editor.deviceScale();
+        const bool layered = ensureStaticLayer(window, scale);
+        if (layered) copyStaticLayer(editor, window, scale);
         CairoCanvas canvas(window.backBuffer);
         canvas.setSmoothing(CanvasSmoothing::AntiAlias);
-        const float scale = editor.deviceScale();
         canvas.scale(scale, scale);
-        drawEditorPicture(canvas, editor);
-        canvas.flush();
+        if (!layered) drawStaticSections(canvas);
+        drawLiveThroughTiles(canvas, editor, window, scale, layered);
     }
     XPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
               unsigned(window.image->width), unsigned(window.image->height));

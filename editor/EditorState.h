@@ -1,4 +1,5 @@
 #pragma once
+#include "drawing/Canvas.h"
 #include "drawing/PaintTiles.h"
 #include "editor/EditorInputState.h"
 #include "editor/EditorLayout.h"
@@ -7,6 +8,7 @@
 #include "plugin/UserPresets.h"
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -22,9 +24,6 @@ struct EditorBackBuffer {
     int32_t height = 0;
 };
 
-// Frees one cached knob image (the editor's drawing code; nothing to free without it).
-void releaseKnobFace(void* face);
-
 // Knob images (each knob body with its face) by radius and device scale, owned here:
 // freed by clear() and when the instance goes.
 class KnobFaceCache {
@@ -32,21 +31,17 @@ class KnobFaceCache {
     KnobFaceCache() = default;
     KnobFaceCache(const KnobFaceCache&) = delete;
     KnobFaceCache& operator=(const KnobFaceCache&) = delete;
-    ~KnobFaceCache() { clear(); }
 
-    void* find(int32_t key) const {
+    CanvasImage* find(int32_t key) const {
         auto found = faces_.find(key);
-        return found == faces_.end() ? nullptr : found->second;
+        return found == faces_.end() ? nullptr : found->second.get();
     }
-    void store(int32_t key, void* face) {
-        if (void* old = find(key)) releaseKnobFace(old);
-        faces_[key] = face;
+    void store(int32_t key, std::unique_ptr<CanvasImage> face) {
+        faces_[key] = std::move(face);
         ++generation_;
     }
     size_t size() const { return faces_.size(); }
     void clear() {
-        for (auto& entry : faces_)
-            releaseKnobFace(entry.second);
         faces_.clear();
         ++generation_;
     }
@@ -55,7 +50,7 @@ class KnobFaceCache {
     uint32_t generation() const { return generation_; }
 
   private:
-    std::unordered_map<int32_t, void*> faces_;
+    std::unordered_map<int32_t, std::unique_ptr<CanvasImage>> faces_;
     uint32_t generation_ = 0;
 };
 

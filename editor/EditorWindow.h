@@ -2,6 +2,7 @@
 // The editor window's Windows side, shared by its units (window life, guard, paint) and
 // by the tests that draw into bitmaps. Windows only.
 #include "drawing/DrawingKit.h"
+#include "editor/EditorSections.h"
 #include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
 
@@ -48,11 +49,3 @@ void paintEditor(EditorState& editor, HDC target);
 // The frame in two layers: what no state changes, and everything else.
 void drawStaticLayer(GpGraphics* g);
 void drawLiveLayer(GpGraphics* g, EditorState& editor);
-
-// Sections drawn by the paint frame.
-void drawBackground(GpGraphics* g);
-// The three section panels of the layout table, with their titles.
-void drawSectionPanels(GpGraphics* g);
-void drawWindowDots(GpGraphics* g);
-void drawHeader(GpGraphics* g, float x, float y); // the title block; (80, 11) in the editor
-void drawTopBarButtons(GpGraphics* g, const HeaderState& state);

@@ -32,8 +32,11 @@ struct X11EditorWindow {
     // The back buffer: cairo draws into its pixels, XPutImage copies them out.
     cairo_surface_t* backBuffer = nullptr;
     XImage* image = nullptr; // over the back buffer's pixels (they stay the surface's)
-    bool paintOwed = true;   // an expose, or the editor asked for a paint
-    uint64_t paints = 0;     // pictures copied out since the window opened
+    // The unchanging parts of the picture, drawn once per size and scale.
+    cairo_surface_t* staticLayer = nullptr;
+    float staticLayerScale = 0.0f;
+    bool paintOwed = true; // an expose, or the editor asked for a paint
+    uint64_t paints = 0;   // pictures copied out since the window opened
 
     uint64_t nextTick = 0; // when the timer runs next (editorTickNow's milliseconds)
 

@@ -7,9 +7,7 @@
 #include "plugin/FactoryPresets.h"
 #include <cstdint>
 
-namespace Gdiplus {
-class GpGraphics;
-}
+class Canvas;
 struct EditorState;
 
 // Everything the overlay draws from; `list` holds the filtered presets in ascending order.
@@ -36,5 +34,5 @@ struct PresetBrowserState {
 };
 PresetBrowserState presetBrowserStateOf(const EditorState& editor);
 
-void drawPresetBrowser(Gdiplus::GpGraphics* g, const PresetBrowserState& state);
-void drawPresetBrowser(Gdiplus::GpGraphics* g, const EditorState& editor);
+void drawPresetBrowser(Canvas& c, const PresetBrowserState& state);
+void drawPresetBrowser(Canvas& c, const EditorState& editor);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class Canvas;
+
 namespace OrvaneUpdate {
 
 constexpr float kPanelWidth = 500.0f;
@@ -73,6 +75,17 @@ PanelTexts fetchingTexts(const UpdatePanelSnapshot& installed, uint64_t received
 std::wstring progressText(uint64_t received, uint64_t expected);
 // The bar's filled share, 0..1 (0 when the size is unknown).
 float progressShare(uint64_t received, uint64_t expected);
+
+// What a paint of the panel shows: its texts, the hovered control and, while the updater is
+// fetched, the progress bar's filled share.
+struct PanelView {
+    const PanelTexts& texts;
+    int32_t hover;
+    bool fetching;
+    float share;
+};
+// The whole panel in its logical units (UpdatePanelDrawing.cpp).
+void drawUpdatePanel(Canvas& c, const PanelView& view);
 
 // Windows: the panel window itself (UpdatePanelWin.cpp).
 int32_t showUpdatePanel(void* owner, UpdatePanelSession& session, UpdateFlowState& flow);

@@ -1,6 +1,6 @@
 // The update panel window: a borderless, rounded, topmost popup with its own modal loop.
 // While it is open the host's top-level window is disabled, as under a dialog box.
-#include "drawing/DrawingKit.h"
+#include "drawing/CanvasGdiplus.h"
 #include "shield/HostShield.h"
 #include "update/UpdatePanel.h"
 #include <atomic>
@@ -108,72 +108,6 @@ void closePanel(HWND window, UpdatePanelState& state, int32_t result) {
     DestroyWindow(window);
 }
 
-// ---- drawing ----
-
-void fillBox(GpGraphics* g, float x, float y, float w, float h, Argb fill, Argb outline,
-             float width) {
-    fillRect(g, x, y, w, h, fill);
-    OwnedPen pen = makePen(outline, width);
-    if (pen) Gdiplus::DllExports::GdipDrawRectangle(g, pen, x, y, w, h);
-}
-
-void drawPanelButton(GpGraphics* g, const PanelButton& button, const wchar_t* label, bool hovered) {
-    const Argb fill =
-        button.primary ? (hovered ? 0xFF163E34 : 0xFF102C24) : (hovered ? 0xFF1C2430 : 0xFF12171F);
-    const Argb border =
-        button.primary ? (hovered ? 0xFF44DCA0 : 0xFF2DB987) : (hovered ? 0xFF44C6F8 : 0xFF2A3444);
-    const PanelRect& r = button.rect;
-    fillBox(g, r.x, r.y, r.w, r.h, fill, border, 1.2f);
-    drawTextCentred(g, label, {kUiFamily, 11.0f, true, 0xFFECF0F5}, r.x, r.y, r.w, r.h);
-}
-
-void drawPanel(GpGraphics* g, const UpdatePanelState& state) {
-    const PanelTexts& t = state.texts;
-    const TextBox leftMiddle{TextAlign::Near, TextAlign::Centre, true};
-    const TextBox leftTop{TextAlign::Near, TextAlign::Near, false};
-
-    fillRect(g, 0, 0, kPanelWidth, kPanelHeight, 0xFF080A0F);
-    if (OwnedPen border = makePen(0xFF2A3444, 1.5f))
-        Gdiplus::DllExports::GdipDrawRectangle(g, border, 0.75f, 0.75f, 498.5f, 324.5f);
-    fillRect(g, 1, 1, 498, 44, 0xFF10141B);
-    drawLine(g, 1, 45, 499, 45, 0xFF202834, 1.0f);
-    fillEllipse(g, 18, 17, 10, 10, t.statusColour);
-    drawTextIn(g, L"ORVANE AUDIO SUITE // UPDATE CONTROL", {kUiFamily, 12.5f, true, 0xFFECF0F5}, 36,
-               10, 410, 26, leftMiddle);
-
-    const PanelRect& close = kCloseBoxFace;
-    fillRect(g, close.x, close.y, close.w, close.h,
-             state.hover == kCloseBox ? 0xFF3C191E : 0xFF161B24);
-    drawTextCentred(g, L"\u2715", {kUiFamily, 11.0f, true, 0xFFB0BCCA}, close.x, close.y, close.w,
-                    close.h);
-
-    drawTextIn(g, t.statusLine.c_str(), {kUiFamily, 15.0f, true, t.statusColour}, 20, 56, 460, 24,
-               leftMiddle);
-    fillBox(g, 20, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
-    fillBox(g, 256, 88, 224, 48, 0xFF0D1118, 0xFF222B3A, 1.0f);
-    const TextStyle label{kUiFamily, 9.5f, true, 0xFF7E8A98};
-    drawTextIn(g, L"INSTALLED BUILD", label, 30, 94, 200, 14, leftMiddle);
-    drawTextIn(g, t.installedValue.c_str(), {kMonoFamily, 12.5f, true, 0xFFECF0F5}, 30, 110, 204,
-               20, leftMiddle);
-    drawTextIn(g, L"LIVE MANIFEST", label, 266, 94, 200, 14, leftMiddle);
-    drawTextIn(g, t.liveValue.c_str(), {kMonoFamily, 12.5f, true, t.statusColour}, 266, 110, 204,
-               20, leftMiddle);
-
-    fillBox(g, 20, 148, 460, 108, 0xFF06080C, 0xFF222B3A, 1.0f);
-    drawTextIn(g, t.notes.c_str(), {kUiFamily, 11.5f, false, 0xFFB0BCCA}, 30, 156, 440, 92,
-               leftTop);
-
-    if (state.stage == PanelStage::Fetching && state.session) {
-        const float share = progressShare(state.session->fetch.received.load(),
-                                          state.session->fetch.expected.load());
-        fillRect(g, 30, 226, 440, 12, 0xFF161B24);
-        if (share > 0.0f) fillRect(g, 30, 226, 440.0f * share, 12, 0xFF2DB987);
-    }
-    const wchar_t* labels[3] = {t.firstButton.c_str(), L"RELEASE PORTAL", t.thirdButton.c_str()};
-    for (int i = t.choices ? 0 : 2; i < 3; ++i)
-        drawPanelButton(g, kPanelButtons[i], labels[i], state.hover == kPanelButtons[i].control);
-}
-
 // Draws the whole panel into `target` through an off-screen bitmap.
 void renderPanel(HWND window, HDC target, const UpdatePanelState& state) {
     RECT client{};
@@ -189,9 +123,13 @@ void renderPanel(HWND window, HDC target, const UpdatePanelState& state) {
         Gdiplus::DllExports::GdipSetSmoothingMode(g, Gdiplus::SmoothingModeAntiAlias);
         Gdiplus::DllExports::GdipSetTextRenderingHint(g,
                                                       Gdiplus::TextRenderingHintClearTypeGridFit);
-        Gdiplus::DllExports::GdipScaleWorldTransform(g, state.scale, state.scale,
-                                                     Gdiplus::MatrixOrderPrepend);
-        drawPanel(g, state);
+        GdiplusCanvas canvas(g);
+        canvas.scale(state.scale, state.scale);
+        const bool fetching = state.stage == PanelStage::Fetching && state.session;
+        const float share = fetching ? progressShare(state.session->fetch.received.load(),
+                                                     state.session->fetch.expected.load())
+                                     : 0.0f;
+        drawUpdatePanel(canvas, {state.texts, state.hover, fetching, share});
     }
     BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);

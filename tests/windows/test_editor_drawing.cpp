@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using namespace Gdiplus;
@@ -25,12 +26,14 @@ class TestBitmap {
             GdipSetSmoothingMode(graphics_, SmoothingModeAntiAlias);
             GdipSetTextRenderingHint(graphics_, TextRenderingHintClearTypeGridFit);
         }
+        canvas_ = std::make_unique<GdiplusCanvas>(graphics_);
     }
     ~TestBitmap() {
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
     GpGraphics* g() const { return graphics_; }
+    Canvas& canvas() { return *canvas_; }
     // The pixel, after everything drawn so far has reached the bitmap.
     Argb at(int32_t x, int32_t y) {
         GdipFlush(graphics_, FlushIntentionSync);
@@ -42,6 +45,7 @@ class TestBitmap {
     std::vector<Argb> pixels_;
     GpBitmap* bitmap_ = nullptr;
     GpGraphics* graphics_ = nullptr;
+    std::unique_ptr<GdiplusCanvas> canvas_;
 };
 
 int channelDistance(Argb a, Argb b) {
@@ -65,7 +69,7 @@ int channelDistance(Argb a, Argb b) {
 
 TEST(EditorDrawing, BackgroundGradientEndsAndTopBar) {
     TestBitmap c(1240, 760);
-    drawBackground(c.g());
+    drawBackground(c.canvas());
     // Rows clear of the scan lines (2, 5, 8, ...), the border and the top glow.
     EXPECT_TRUE(looksLike(c.at(40, 54), 0xFF131416u, 1));   // the gradient's top, under the bar
     EXPECT_TRUE(looksLike(c.at(600, 757), 0xFF0B0C0Eu, 1)); // its bottom
@@ -77,7 +81,7 @@ TEST(EditorDrawing, BackgroundGradientEndsAndTopBar) {
 
 TEST(EditorDrawing, WindowDotsInTheirColours) {
     TestBitmap c(120, 50);
-    drawWindowDots(c.g());
+    drawWindowDots(c.canvas());
     EXPECT_TRUE(looksLike(c.at(21, 24), 0xFFC44E44u, 0));
     EXPECT_TRUE(looksLike(c.at(39, 24), 0xFFD6963Eu, 0));
     EXPECT_TRUE(looksLike(c.at(57, 24), 0xFF6CA678u, 0));
@@ -89,7 +93,7 @@ TEST(EditorDrawing, ActiveButtonsCarryTheAccentBar) {
     HeaderState s;
     s.browserOpen = true; // the program label is drawn pressed
     s.bypass = true;      // and so is BYPASS
-    drawTopBarButtons(c.g(), s);
+    drawTopBarButtons(c.canvas(), s);
     EXPECT_TRUE(looksLike(c.at(479, 14), 0xFFDA8E3Au, 0));
     EXPECT_TRUE(looksLike(c.at(1192, 14), 0xFFC64C42u, 0));
     // "<" is never active: a dim highlight line, no accent bar.
@@ -97,7 +101,7 @@ TEST(EditorDrawing, ActiveButtonsCarryTheAccentBar) {
 
     // A button narrower than 12 px still gets a 4 px bar.
     TestBitmap narrow(40, 40);
-    drawButton(narrow.g(), 10, 10, 10, 20, L"", true, false, 0xFF72A67Cu, 9);
+    drawButton(narrow.canvas(), 10, 10, 10, 20, L"", true, false, 0xFF72A67Cu, 9);
     EXPECT_TRUE(looksLike(narrow.at(15, 12), 0xFF72A67Cu, 0));
 }
 
@@ -119,14 +123,14 @@ TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         TestBitmap c(160, 180);
-        drawKnob(c.g(), faces, cx, cy, r, k.value, L"DRIVE", L"38%", false, false, false, false,
-                 accent);
+        drawKnob(c.canvas(), faces, cx, cy, r, k.value, L"DRIVE", L"38%", false, false, false,
+                 false, accent);
         if (k.litAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.litAt), accent, 30));
         if (k.trackAt >= 0) EXPECT_TRUE(looksLike(onArc(c, k.trackAt), track, 12));
     }
     // A value of 0 lights nothing: every point of the track stays dark.
     TestBitmap zero(160, 180);
-    drawKnob(zero.g(), faces, cx, cy, r, 0.0f, L"", L"", false, false, false, false, accent);
+    drawKnob(zero.canvas(), faces, cx, cy, r, 0.0f, L"", L"", false, false, false, false, accent);
     for (float a = 140; a < 400; a += 20)
         EXPECT_TRUE(looksLike(onArc(zero, a), track, 12)) << a;
     // The face was rendered once for radius 28 and reused.
@@ -135,7 +139,7 @@ TEST(EditorDrawing, KnobValueArcEndsWhereTheValueSays) {
 
 TEST(EditorDrawing, SectionPanelTitleMarkerAndScrews) {
     TestBitmap c(300, 200);
-    drawSectionPanel(c.g(), 20, 20, 240, 150, L"SECTION");
+    drawSectionPanel(c.canvas(), 20, 20, 240, 150, L"SECTION");
     EXPECT_TRUE(looksLike(c.at(33, 36), 0xFFDA8E3Au, 0)); // the amber marker (x + 12, y + 11)
     // The body's gradient between its ends, away from screws and lines.
     EXPECT_TRUE(looksLike(c.at(140, 95), 0xFF17181Bu, 2));
@@ -144,17 +148,17 @@ TEST(EditorDrawing, SectionPanelTitleMarkerAndScrews) {
 TEST(EditorDrawing, ValueEntryPopupOnlyWithTypedText) {
     std::string typed;
     TestBitmap empty(200, 200);
-    drawValueEntryPopup(empty.g(), 100, 120, 28, typed);
+    drawValueEntryPopup(empty.canvas(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(empty.at(100, 62), 0xFF000000u, 0));
 
     typed = "12.5";
     TestBitmap shown(200, 200);
-    drawValueEntryPopup(shown.g(), 100, 120, 28, typed);
+    drawValueEntryPopup(shown.canvas(), 100, 120, 28, typed);
     EXPECT_TRUE(looksLike(shown.at(58, 66), 0xFF0C0D0Fu, 3));  // inside the box, left of the text
     EXPECT_TRUE(looksLike(shown.at(100, 60), 0xFF000000u, 0)); // above the box (top edge 62)
 
     // Close to the top: the popup goes below the knob.
     TestBitmap below(200, 200);
-    drawValueEntryPopup(below.g(), 100, 30, 24, typed);
+    drawValueEntryPopup(below.canvas(), 100, 30, 24, typed);
     EXPECT_TRUE(looksLike(below.at(58, 80), 0xFF0C0D0Fu, 3)); // box top edge at 30 + 24 + 22
 }

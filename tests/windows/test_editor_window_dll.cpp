@@ -10,15 +10,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-// The cache's inline store() frees the entry it replaces; in this test that is a body the
-// DLL made, freed through the process's one GDI+.
-void releaseKnobFace(void* face) {
-    using FreeImage = int(WINAPI*)(void*);
-    static const auto freeImage = reinterpret_cast<FreeImage>(
-        GetProcAddress(LoadLibraryW(L"gdiplus.dll"), "GdipDisposeImage"));
-    if (face && freeImage) freeImage(face);
-}
-
 namespace {
 
 const wchar_t kClass[] = L"OrvaneVertexaEditorWndClass";
@@ -356,7 +347,8 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
 
     // Damaged memory makes the next paint fault: a knob body that is no image.
     corrupted = true;
-    editor().knobFaceCache.store(knobBodyKey(28, 1.0f), reinterpret_cast<void*>(16));
+    editor().knobFaceCache.store(knobBodyKey(28, 1.0f),
+                                 std::unique_ptr<CanvasImage>(reinterpret_cast<CanvasImage*>(16)));
     InvalidateRect(w, nullptr, FALSE);
     UpdateWindow(w);
     const std::string log = readShieldLog();

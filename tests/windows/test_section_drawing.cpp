@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace Gdiplus::DllExports;
@@ -51,6 +52,7 @@ class TestBitmap {
             GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintClearTypeGridFit);
             GdipGraphicsClear(graphics_, 0xFF131416);
         }
+        canvas_ = std::make_unique<GdiplusCanvas>(graphics_);
     }
     ~TestBitmap() {
         if (graphics_) GdipDeleteGraphics(graphics_);
@@ -60,6 +62,7 @@ class TestBitmap {
     TestBitmap& operator=(const TestBitmap&) = delete;
 
     GpGraphics* g() const { return graphics_; }
+    Canvas& canvas() { return *canvas_; }
     bool ready() const { return graphics_ != nullptr; }
 
     Argb pixel(int32_t x, int32_t y) const {
@@ -101,6 +104,7 @@ class TestBitmap {
   private:
     GpBitmap* bitmap_ = nullptr;
     GpGraphics* graphics_ = nullptr;
+    std::unique_ptr<GdiplusCanvas> canvas_;
 };
 
 struct Faces {
@@ -204,7 +208,7 @@ TEST(ChassisDrawing, ActiveButtonsCarryTheirAccentBars) {
     p.SubLock = false;
     TestBitmap canvas;
     Faces faces;
-    drawChassisPanel(canvas.g(), faces.map, panelState(p));
+    drawChassisPanel(canvas.canvas(), faces.map, panelState(p));
     canvas.savePng("chassis-star-fold-c6-bypassed");
     // Accent bar: (x + 4, y + 1.5, w - 8, 1.8) fully covers the pixel row y + 2.
     EXPECT_EQ(hex(canvas.pixel(1100, 94)), hex(0xFFE08A38)); // STAR FOLD
@@ -234,7 +238,7 @@ TEST(KnobRowDrawing, ValueArcEndsWhereTheValueSays) {
         p.Drive = c.value;
         TestBitmap canvas;
         Faces faces;
-        drawKnobRow(canvas.g(), faces.map, panelState(p));
+        drawKnobRow(canvas.canvas(), faces.map, panelState(p));
         if (c.value == 0.5f) canvas.savePng("knob-row");
         if (c.litAt >= 0) {
             const WellPoint lit = onArc(c.litAt);
@@ -254,8 +258,8 @@ TEST(KnobRowDrawing, TypedValueShowsOverItsKnobOnly) {
     state.entry.text = "12.5";
     TestBitmap canvas;
     Faces faces;
-    drawKnobRow(canvas.g(), faces.map, state);
-    drawChassisEntryPopup(canvas.g(), state); // the entry is not a chassis knob: nothing
+    drawKnobRow(canvas.canvas(), faces.map, state);
+    drawChassisEntryPopup(canvas.canvas(), state); // the entry is not a chassis knob: nothing
     canvas.savePng("knob-row-typing");
     const KnobLayout& mix = kKnobs[9];
     // Popup box (cx - 44, cy - r - 30, 88, 21) outlined in light amber.
@@ -272,8 +276,8 @@ TEST(PresetBrowserDrawing, CurrentProgramRowIsHighlighted) {
     state.scroll = 47; // program 50 on the third row
     state.hover.browserRow = 5;
     TestBitmap canvas;
-    drawSectionPanels(canvas.g());
-    drawPresetBrowser(canvas.g(), state);
+    drawSectionPanels(canvas.canvas());
+    drawPresetBrowser(canvas.canvas(), state);
     canvas.savePng("browser-all-program-50");
 
     const LayoutRect current = browserListRect(2);
@@ -298,8 +302,8 @@ TEST(PresetBrowserDrawing, ShortCategoryLeavesTheRestOfTheListEmpty) {
     state.scroll = 2;
     state.hover.browserCategory = 5;
     TestBitmap canvas;
-    drawSectionPanels(canvas.g());
-    drawPresetBrowser(canvas.g(), state);
+    drawSectionPanels(canvas.canvas());
+    drawPresetBrowser(canvas.canvas(), state);
     canvas.savePng("browser-category-3");
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 3 * 35)), hex(0xFF26221C)); // category 2 selected
     EXPECT_EQ(hex(canvas.pixel(326, 121 + 6 * 35)), hex(0xFF1F2125)); // category 5 hovered
@@ -311,7 +315,7 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     ParameterSet p = kFactoryPresets[0].values;
     TestBitmap canvas;
     Faces faces;
-    drawSectionPanels(canvas.g());
+    drawSectionPanels(canvas.canvas());
     LiveSnapshot s = quietSnapshot(p);
     s.envelope = 0.6f;
     for (int32_t i = 0; i < LiveSnapshot::kScopeSize; ++i)
@@ -321,9 +325,9 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     state.hover.knob = 11;
     state.entry.paramIndex = kTone;
     state.entry.text = "-25";
-    drawChassisPanel(canvas.g(), faces.map, state);
-    drawChassisEntryPopup(canvas.g(), state);
-    drawKnobRow(canvas.g(), faces.map, state);
+    drawChassisPanel(canvas.canvas(), faces.map, state);
+    drawChassisEntryPopup(canvas.canvas(), state);
+    drawKnobRow(canvas.canvas(), faces.map, state);
     canvas.savePng("sections-program-1");
     const KnobLayout& tone = kKnobs[11];
     EXPECT_TRUE(canvas.colourNear(tone.x - 44, tone.y - tone.radius - 20, 0xFFEEAE5C));

@@ -6,7 +6,9 @@
 #include "editor/EditorSession.h"
 #include "editor/HeaderLayout.h"
 #include "editor/KnobTable.h"
+#include "plugin/PathBytes.h"
 #include "plugin/PluginInstance.h"
+#include "plugin/UserPresets.h"
 #include "tools/native/EditorHostX11.h"
 #include <X11/keysym.h>
 #include <algorithm>
@@ -119,9 +121,13 @@ TEST_F(EditorWindowX11, KnobDragWheelTypedValueAndUndoReachTheHost) {
 }
 
 TEST_F(EditorWindowX11, BrowserSavesAUserPresetAndLoadsItBack) {
+    // The presets earlier runs saved go first: the one saved here is then the list's only.
+    const std::string folder = narrowBytes(userPresetFolder());
+    for (const UserPresetEntry& old : listUserPresets(userPresetFolder()).entries)
+        std::remove((folder + "/" + old.name + ".ovtx").c_str());
     click(topBarButtonRect(kTopBarProgram)); // the program label opens the browser
     ASSERT_TRUE(editor().browserOpen);
-    const std::string name = "Linux Glass " + std::to_string(::getpid());
+    const std::string name = "Linux Glass";
     click(kBrowserSave);
     ASSERT_TRUE(editor().nameField.open());
     host.type(name.c_str());
@@ -146,6 +152,7 @@ TEST_F(EditorWindowX11, BrowserSavesAUserPresetAndLoadsItBack) {
     const auto& rows = editor().userPresets.entries;
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [&](const UserPresetEntry& p) { return p.name == name; });
+    ASSERT_EQ(rows.size(), 1u);
     ASSERT_NE(found, rows.end());
     click(browserListRect(int32_t(found - rows.begin()) - editor().browserScroll));
     EXPECT_EQ(instance().saveState(), saved);

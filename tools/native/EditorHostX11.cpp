@@ -67,7 +67,12 @@ EditorHostX11::~EditorHostX11() {
 }
 
 bool EditorHostX11::load(const std::string& modulePath, std::string& error) {
+    // A server xvfb-run has just started may reset the first connections.
     display_ = XOpenDisplay(nullptr);
+    for (int attempt = 0; !display_ && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        display_ = XOpenDisplay(nullptr);
+    }
     if (!display_) {
         error = "no X display (DISPLAY is not set or the server does not answer)";
         return false;

@@ -15,87 +15,86 @@ constexpr Argb kHoverOutline = 0x914E5258;
 constexpr TextBox kLeftMiddle = {TextAlign::Near, TextAlign::Centre, false};
 constexpr TextBox kRightMiddle = {TextAlign::Far, TextAlign::Centre, false};
 
-void drawInColumn(GpGraphics* g, const wchar_t* text, const TextStyle& style,
+void drawInColumn(Canvas& c, const wchar_t* text, const TextStyle& style,
                   const BrowserColumn& column, const LayoutRect& row, const TextBox& box) {
-    drawTextIn(g, text, style, column.x, row.y, column.w, row.h, box);
+    c.drawTextIn(text, style, column.x, row.y, column.w, row.h, box);
 }
 
-void drawRowShape(GpGraphics* g, const LayoutRect& r, Argb fill, Argb outline) {
-    OwnedBrush brush = makeSolidBrush(fill);
-    OwnedPen pen = makePen(outline, 1.0f);
-    drawRoundedRect(g, r.x, r.y, r.w, r.h, 4.0f, brush, pen);
+void drawRowShape(Canvas& c, const LayoutRect& r, Argb fill, Argb outline) {
+    const CanvasPaint brush = CanvasPaint::solid(fill);
+    const CanvasPen pen = solidPen(outline, 1.0f);
+    drawRoundedRect(c, r.x, r.y, r.w, r.h, 4.0f, &brush, &pen);
 }
 
-void drawFrame(GpGraphics* g, const PresetBrowserState& state) {
+void drawFrame(Canvas& c, const PresetBrowserState& state) {
     const LayoutRect& shade = panelRect(kPanelBrowserShade);
-    fillRect(g, shade.x, shade.y, shade.w, shade.h, 0xC3050607);
+    fillRect(c, shade.x, shade.y, shade.w, shade.h, 0xC3050607);
 
     const LayoutRect& p = kBrowserPanel;
-    OwnedBrush body = makeLinearBrush(p.x, p.y, p.x, p.y + p.h, 0xFF18191C, 0xFF0E0F11);
-    OwnedPen border = makePen(0xEBDA8E3A, 1.4f);
-    drawRoundedRect(g, p.x, p.y, p.w, p.h, 7.0f, body, border);
+    const CanvasPaint body = CanvasPaint::linear(p.x, p.y, p.x, p.y + p.h, 0xFF18191C, 0xFF0E0F11);
+    const CanvasPen border = solidPen(0xEBDA8E3A, 1.4f);
+    drawRoundedRect(c, p.x, p.y, p.w, p.h, 7.0f, &body, &border);
     const LayoutRect& h = kBrowserHeader;
-    OwnedBrush header = makeSolidBrush(0xFF1E1F23);
-    drawRoundedRect(g, h.x, h.y, h.w, h.h, 6.0f, header, nullptr);
+    const CanvasPaint header = CanvasPaint::solid(0xFF1E1F23);
+    drawRoundedRect(c, h.x, h.y, h.w, h.h, 6.0f, &header, nullptr);
 
-    drawLine(g, p.x, kBrowserHeaderRuleY, p.x + p.w, kBrowserHeaderRuleY, kRule, 1.0f);
-    drawLine(g, kBrowserColumnRuleX, kBrowserHeaderRuleY, kBrowserColumnRuleX,
+    drawLine(c, p.x, kBrowserHeaderRuleY, p.x + p.w, kBrowserHeaderRuleY, kRule, 1.0f);
+    drawLine(c, kBrowserColumnRuleX, kBrowserHeaderRuleY, kBrowserColumnRuleX,
              kBrowserColumnRuleBottom, kRule, 1.0f);
 
-    drawTextAt(g, L"POLYGON VAULT", {kUiFamily, 12.0f, true, kAmber}, kBrowserTitleX,
-               kBrowserTitleY);
+    c.drawText(L"POLYGON VAULT", {kUiFamily, 12.0f, true, kAmber}, kBrowserTitleX, kBrowserTitleY);
     if (state.nameMode == NameFieldMode::Closed) {
         wchar_t count[kBrowserCountTextSize];
         if (state.userCategory)
             formatUserBrowserCount(state.userCount, count);
         else
             formatBrowserCount(state.count, count);
-        drawTextAt(g, count, {kMonoFamily, 9.5f, false, 0xFF94989E}, kBrowserCountX,
-                   kBrowserCountY);
+        c.drawText(count, {kMonoFamily, 9.5f, false, 0xFF94989E}, kBrowserCountX, kBrowserCountY);
     }
-    const LayoutRect& c = kBrowserClose;
-    drawButton(g, c.x, c.y, c.w, c.h, L"CLOSE", false, state.hover.browserClose, 0xFFC64C42, 8.8f);
+    const LayoutRect& close = kBrowserClose;
+    drawButton(c, close.x, close.y, close.w, close.h, L"CLOSE", false, state.hover.browserClose,
+               0xFFC64C42, 8.8f);
     const LayoutRect& s = kBrowserSave;
-    drawButton(g, s.x, s.y, s.w, s.h, L"SAVE", state.nameMode == NameFieldMode::Naming,
+    drawButton(c, s.x, s.y, s.w, s.h, L"SAVE", state.nameMode == NameFieldMode::Naming,
                state.hover.browserButton == 0, kAmber, 8.8f);
     if (state.deleteShown) {
         const LayoutRect& d = kBrowserDelete;
-        drawButton(g, d.x, d.y, d.w, d.h, L"DELETE", state.nameMode == NameFieldMode::ConfirmDelete,
+        drawButton(c, d.x, d.y, d.w, d.h, L"DELETE", state.nameMode == NameFieldMode::ConfirmDelete,
                    state.hover.browserButton == 1, 0xFFC64C42, 8.8f);
     }
 }
 
 // The one-line field: the name being typed with its cursor, or the preset a question is
 // about, and the refusal or the question beside it.
-void drawNameField(GpGraphics* g, const PresetBrowserState& state) {
+void drawNameField(Canvas& c, const PresetBrowserState& state) {
     if (state.nameMode == NameFieldMode::Closed) return;
     const LayoutRect& f = kBrowserNameField;
-    OwnedBrush fill = makeSolidBrush(0xFF0C0D0F);
-    OwnedPen rim = makePen(0xFFEEAE5Cu, 1.2f);
-    drawRoundedRect(g, f.x, f.y, f.w, f.h, 4.0f, fill, rim);
+    const CanvasPaint fill = CanvasPaint::solid(0xFF0C0D0F);
+    const CanvasPen rim = solidPen(0xFFEEAE5Cu, 1.2f);
+    drawRoundedRect(c, f.x, f.y, f.w, f.h, 4.0f, &fill, &rim);
     wchar_t line[96];
     if (state.nameMode == NameFieldMode::Naming)
         std::swprintf(line, 96, L"NAME: %ls_", state.nameText);
     else
         std::swprintf(line, 96, L"\u201C%ls\u201D", state.nameText);
-    drawTextIn(g, line, {kMonoFamily, 9.8f, true, 0xFFEEAE5Cu}, f.x + 10, f.y, 250, f.h,
-               kLeftMiddle);
-    drawTextIn(g, state.nameMessage, {kMonoFamily, 8.8f, false, kBright}, f.x + 262, f.y, f.w - 270,
-               f.h, kLeftMiddle);
+    c.drawTextIn(line, {kMonoFamily, 9.8f, true, 0xFFEEAE5Cu}, f.x + 10, f.y, 250, f.h,
+                 kLeftMiddle);
+    c.drawTextIn(state.nameMessage, {kMonoFamily, 8.8f, false, kBright}, f.x + 262, f.y, f.w - 270,
+                 f.h, kLeftMiddle);
 }
 
-void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
+void drawCategories(Canvas& c, const PresetBrowserState& state) {
     for (int32_t r = 0; r < kBrowserCategoryRows; ++r) {
         const int32_t category = r - 1;
         const LayoutRect row = browserCategoryRect(r);
         const bool selected = category == state.category;
         const bool hovered = !selected && category == state.hover.browserCategory;
         if (category == kBrowserUserCategory) // the user's own presets, apart from the factory's
-            drawLine(g, row.x + 6, row.y - 3, row.x + row.w - 6, row.y - 3, kRule, 1.0f);
+            drawLine(c, row.x + 6, row.y - 3, row.x + row.w - 6, row.y - 3, kRule, 1.0f);
         if (selected) {
-            drawRowShape(g, row, kSelectedFill, 0xE6DA8E3A);
+            drawRowShape(c, row, kSelectedFill, 0xE6DA8E3A);
         } else if (hovered) {
-            drawRowShape(g, row, kHoverFill, kHoverOutline);
+            drawRowShape(c, row, kHoverFill, kHoverOutline);
         }
         wchar_t label[kBrowserCategoryTextSize];
         if (category == kBrowserUserCategory)
@@ -103,50 +102,50 @@ void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
         else
             formatBrowserCategory(category, label);
         const Argb colour = selected ? 0xFFEEAE5C : hovered ? kBright : 0xFFA2A6AE;
-        drawInColumn(g, label, {kUiFamily, 9.4f, true, colour}, kBrowserCategoryLabel, row,
+        drawInColumn(c, label, {kUiFamily, 9.4f, true, colour}, kBrowserCategoryLabel, row,
                      kLeftMiddle);
     }
 }
 
-void drawRowBackground(GpGraphics* g, const LayoutRect& row, int32_t l, bool current,
+void drawRowBackground(Canvas& c, const LayoutRect& row, int32_t l, bool current,
                        const PresetBrowserState& state) {
     if (current) {
-        drawRowShape(g, row, kSelectedFill, 0xEBDA8E3A);
+        drawRowShape(c, row, kSelectedFill, 0xEBDA8E3A);
     } else if (l == state.hover.browserRow) {
-        drawRowShape(g, row, kHoverFill, kHoverOutline);
+        drawRowShape(c, row, kHoverFill, kHoverOutline);
     } else if (l % 2 == 1) {
-        fillRect(g, row.x, row.y, row.w, row.h, 0x4B1C1E22); // zebra stripes
+        fillRect(c, row.x, row.y, row.w, row.h, 0x4B1C1E22); // zebra stripes
     }
 }
 
 // The user category's rows: name and the factory rows' summary columns; an unreadable
 // preset is greyed and says why.
-void drawUserList(GpGraphics* g, const PresetBrowserState& state) {
+void drawUserList(Canvas& c, const PresetBrowserState& state) {
     const Argb greyed = 0xFF5C6066;
     for (int32_t l = 0; l < state.userVisible; ++l) {
         const UserPresetRowTexts& r = state.userRows[l];
         const LayoutRect row = browserListRect(l);
         const bool current = l == state.userHighlighted;
-        drawRowBackground(g, row, l, current, state);
+        drawRowBackground(c, row, l, current, state);
         const Argb name = r.greyed ? greyed : current ? kAmber : kBright;
-        drawInColumn(g, L"U", {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
+        drawInColumn(c, L"U", {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
                      kBrowserNumberColumn, row, kLeftMiddle);
-        drawInColumn(g, r.name, {kUiFamily, 10.4f, true, name}, kBrowserNameColumn, row,
+        drawInColumn(c, r.name, {kUiFamily, 10.4f, true, name}, kBrowserNameColumn, row,
                      kLeftMiddle);
-        drawInColumn(g, r.details, {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
+        drawInColumn(c, r.details, {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
                      kBrowserDetailsColumn, row, kLeftMiddle);
-        drawInColumn(g, r.amounts, {kMonoFamily, 8.8f, false, kAmber}, kBrowserAmountsColumn, row,
+        drawInColumn(c, r.amounts, {kMonoFamily, 8.8f, false, kAmber}, kBrowserAmountsColumn, row,
                      kRightMiddle);
     }
     if (state.userCount == 0)
-        drawInColumn(g, L"NO USER PRESETS YET: SAVE KEEPS THE CURRENT SOUND UNDER A NAME",
+        drawInColumn(c, L"NO USER PRESETS YET: SAVE KEEPS THE CURRENT SOUND UNDER A NAME",
                      {kMonoFamily, 9.0f, false, kSecondary}, kBrowserEmptyListNote,
                      browserListRect(0), kLeftMiddle);
 }
 
-void drawList(GpGraphics* g, const PresetBrowserState& state) {
+void drawList(Canvas& c, const PresetBrowserState& state) {
     if (state.userCategory) {
-        drawUserList(g, state);
+        drawUserList(c, state);
         return;
     }
     const TextStyle number = {kMonoFamily, 8.8f, false, kSecondary};
@@ -160,24 +159,24 @@ void drawList(GpGraphics* g, const PresetBrowserState& state) {
         const FactoryPreset& entry = kFactoryPresets[preset];
         const LayoutRect row = browserListRect(l);
         const bool current = preset == state.currentProgram;
-        drawRowBackground(g, row, l, current, state);
+        drawRowBackground(c, row, l, current, state);
 
         wchar_t text[kBrowserDetailTextSize];
         formatBrowserNumber(preset, text);
-        drawInColumn(g, text, number, kBrowserNumberColumn, row, kLeftMiddle);
+        drawInColumn(c, text, number, kBrowserNumberColumn, row, kLeftMiddle);
         widenText(entry.name, text, kBrowserDetailTextSize);
-        drawInColumn(g, text, {kUiFamily, 10.4f, true, current ? kAmber : kBright},
+        drawInColumn(c, text, {kUiFamily, 10.4f, true, current ? kAmber : kBright},
                      kBrowserNameColumn, row, kLeftMiddle);
         formatBrowserDetails(entry, text);
-        drawInColumn(g, text, details, kBrowserDetailsColumn, row, kLeftMiddle);
+        drawInColumn(c, text, details, kBrowserDetailsColumn, row, kLeftMiddle);
         formatBrowserAmounts(entry, text);
-        drawInColumn(g, text, amounts, kBrowserAmountsColumn, row, kRightMiddle);
+        drawInColumn(c, text, amounts, kBrowserAmountsColumn, row, kRightMiddle);
     }
 }
 
-void drawEngineersNote(GpGraphics* g, const PresetBrowserState& state) {
+void drawEngineersNote(Canvas& c, const PresetBrowserState& state) {
     const LayoutRect& p = kBrowserPanel;
-    drawLine(g, p.x, kBrowserNoteRuleY, p.x + p.w, kBrowserNoteRuleY, kRule, 1.0f);
+    drawLine(c, p.x, kBrowserNoteRuleY, p.x + p.w, kBrowserNoteRuleY, kRule, 1.0f);
     wchar_t note[512];
     if (state.userCategory) {
         std::swprintf(note, 512, L"%ls", state.userNote);
@@ -187,19 +186,18 @@ void drawEngineersNote(GpGraphics* g, const PresetBrowserState& state) {
         formatBrowserNote(kFactoryPresets[m], note, 512);
     }
     const LayoutRect& r = kBrowserNote;
-    drawTextIn(g, note, {kMonoFamily, 9.5f, false, kBright}, r.x, r.y, r.w, r.h, kLeftMiddle);
+    c.drawTextIn(note, {kMonoFamily, 9.5f, false, kBright}, r.x, r.y, r.w, r.h, kLeftMiddle);
 }
 } // namespace
 
-void drawPresetBrowser(GpGraphics* g, const PresetBrowserState& state) {
-    if (!g) return;
-    drawFrame(g, state);
-    drawNameField(g, state);
-    drawCategories(g, state);
-    drawList(g, state);
-    drawEngineersNote(g, state);
+void drawPresetBrowser(Canvas& c, const PresetBrowserState& state) {
+    drawFrame(c, state);
+    drawNameField(c, state);
+    drawCategories(c, state);
+    drawList(c, state);
+    drawEngineersNote(c, state);
 }
 
-void drawPresetBrowser(GpGraphics* g, const EditorState& editor) {
-    drawPresetBrowser(g, presetBrowserStateOf(editor));
+void drawPresetBrowser(Canvas& c, const EditorState& editor) {
+    drawPresetBrowser(c, presetBrowserStateOf(editor));
 }

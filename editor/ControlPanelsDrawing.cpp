@@ -12,8 +12,7 @@ bool isEntryTarget(const ControlPanelState& state, const KnobLayout& knob) {
     return state.entry.paramIndex == knob.parameter;
 }
 
-void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state,
-                       int32_t k) {
+void drawKnobFromTable(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state, int32_t k) {
     const KnobLayout& knob = kKnobs[k];
     wchar_t valueText[kKnobValueTextSize];
     const float value = state.normalized[knob.parameter];
@@ -21,7 +20,7 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
     const bool hovered = state.hover.knob == k, entry = isEntryTarget(state, knob),
                dragging = state.dragKnob == k;
     auto draw = [&] {
-        drawKnob(g, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText,
+        drawKnob(c, faces, knob.x, knob.y, knob.radius, value, knob.label, valueText,
                  knob.bipolar(), hovered, entry, dragging, knob.accent);
     };
     // A typed value's popup may reach over a neighbour's area: while one shows, every knob
@@ -35,13 +34,13 @@ void drawKnobFromTable(GpGraphics* g, KnobFaceCache& faces, const ControlPanelSt
     key.addFloat(value);
     key.add((hovered ? 1u : 0u) | (entry ? 2u : 0u) | (dragging ? 4u : 0u));
     key.addText(valueText);
-    drawThroughTile(g, kKnobTileSlot + k, key, knobTileArea(knob.x, knob.y, knob.radius), draw);
+    drawThroughTile(c, kKnobTileSlot + k, key, knobTileArea(knob.x, knob.y, knob.radius), draw);
 }
 
-void drawEntryPopupOf(GpGraphics* g, const ControlPanelState& state, int32_t k) {
+void drawEntryPopupOf(Canvas& c, const ControlPanelState& state, int32_t k) {
     const KnobLayout& knob = kKnobs[k];
     if (isEntryTarget(state, knob) && !state.entry.text.empty())
-        drawValueEntryPopup(g, knob.x, knob.y, knob.radius, state.entry.text);
+        drawValueEntryPopup(c, knob.x, knob.y, knob.radius, state.entry.text);
 }
 
 bool toggleIsOn(const ParameterSet& params, const OutputToggle& toggle) {
@@ -49,26 +48,24 @@ bool toggleIsOn(const ParameterSet& params, const OutputToggle& toggle) {
     return row && plainValue(params, *row) >= 0.5f;
 }
 
-void drawButtonOf(GpGraphics* g, int32_t slot, const ChassisButton& b, bool active, bool hover,
+void drawButtonOf(Canvas& c, int32_t slot, const ChassisButton& b, bool active, bool hover,
                   Argb accent, float fontPx) {
-    drawButtonThroughTile(g, kChassisButtonTileSlot + slot, b.rect.x, b.rect.y, b.rect.w, b.rect.h,
+    drawButtonThroughTile(c, kChassisButtonTileSlot + slot, b.rect.x, b.rect.y, b.rect.w, b.rect.h,
                           b.label, active, hover, accent, fontPx);
 }
 } // namespace
 
-void drawChassisFixedParts(GpGraphics* g) {
-    if (!g) return;
+void drawChassisFixedParts(Canvas& c) {
     const TextStyle label = {kUiFamily, 8.6f, true, kLabelGrey};
-    drawTextAt(g, L"CHAMBER ROOT PITCH", label, kChassisTextLeft, kRootPitchHeadingY);
-    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, kChassisTextLeft, kOutputHeadingY);
-    drawLine(g, kChassisTextLeft, kOutputRuleY, kOutputRuleRight, kOutputRuleY, 0x5F3A3C42, 1.0f);
+    c.drawText(L"CHAMBER ROOT PITCH", label, kChassisTextLeft, kRootPitchHeadingY);
+    c.drawText(L"SPACE & OUTPUT CHASSIS", label, kChassisTextLeft, kOutputHeadingY);
+    drawLine(c, kChassisTextLeft, kOutputRuleY, kOutputRuleRight, kOutputRuleY, 0x5F3A3C42, 1.0f);
 }
 
-void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
-    if (!g) return;
+void drawChassisLiveParts(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state) {
     const ParameterSet& p = state.params;
     for (int32_t i = 0; i < kShapeModeButtonCount; ++i)
-        drawButtonOf(g, i, kShapeModeButtons[i], p.ShapeMode == i, state.hover.shapeMode == i,
+        drawButtonOf(c, i, kShapeModeButtons[i], p.ShapeMode == i, state.hover.shapeMode == i,
                      kShapeModeButtons[i].accent, kShapeModeFontPx);
 
     const RootPitch root = rootPitchFromTune(p.TuneMidi);
@@ -76,26 +73,26 @@ void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPane
     formatRootReadout(root, readout);
     TileKey readoutKey;
     readoutKey.addText(readout);
-    drawThroughTile(g, kRootReadoutTileSlot, readoutKey, kRootReadoutTile, [&] {
+    drawThroughTile(c, kRootReadoutTileSlot, readoutKey, kRootReadoutTile, [&] {
         const LayoutRect& box = kRootReadoutBox;
-        drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, box.x, box.y, box.w, box.h,
-                   {TextAlign::Far, TextAlign::Near, false});
+        c.drawTextIn(readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, box.x, box.y, box.w, box.h,
+                     {TextAlign::Far, TextAlign::Near, false});
     });
     for (int32_t k = 0; k < kNoteButtonCount; ++k)
-        drawButtonOf(g, kShapeModeButtonCount + k, kNoteButtons[k], root.pitchClass == k,
+        drawButtonOf(c, kShapeModeButtonCount + k, kNoteButtons[k], root.pitchClass == k,
                      state.hover.note == k, kNoteButtons[k].accent, kNoteFontPx);
     for (int32_t i = 0; i < kOctaveButtonCount; ++i)
-        drawButtonOf(g, kShapeModeButtonCount + kNoteButtonCount + i, kOctaveButtons[i],
+        drawButtonOf(c, kShapeModeButtonCount + kNoteButtonCount + i, kOctaveButtons[i],
                      root.octaveButton == i + 1, state.hover.octave == i, kOctaveButtons[i].accent,
                      kOctaveFontPx);
 
     for (int32_t k = kKnobRowCount; k < kKnobCount; ++k)
-        drawKnobFromTable(g, faces, state, k);
+        drawKnobFromTable(c, faces, state, k);
 
     for (int32_t i = 0; i < kOutputToggleCount; ++i) {
         const OutputToggle& t = kOutputToggles[i];
         const bool on = toggleIsOn(p, t);
-        drawButtonThroughTile(g,
+        drawButtonThroughTile(c,
                               kChassisButtonTileSlot + kShapeModeButtonCount + kNoteButtonCount +
                                   kOctaveButtonCount + i,
                               t.rect.x, t.rect.y, t.rect.w, t.rect.h, on ? t.onLabel : t.offLabel,
@@ -103,33 +100,31 @@ void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPane
     }
 }
 
-void drawChassisPanel(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
-    drawChassisFixedParts(g);
-    drawChassisLiveParts(g, faces, state);
+void drawChassisPanel(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state) {
+    drawChassisFixedParts(c);
+    drawChassisLiveParts(c, faces, state);
 }
 
-void drawChassisEntryPopup(GpGraphics* g, const ControlPanelState& state) {
-    if (!g) return;
+void drawChassisEntryPopup(Canvas& c, const ControlPanelState& state) {
     for (int32_t k = kKnobRowCount; k < kKnobCount; ++k)
-        drawEntryPopupOf(g, state, k);
+        drawEntryPopupOf(c, state, k);
 }
 
-void drawKnobRow(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
-    if (!g) return;
+void drawKnobRow(Canvas& c, KnobFaceCache& faces, const ControlPanelState& state) {
     for (int32_t k = 0; k < kKnobRowCount; ++k) {
-        drawKnobFromTable(g, faces, state, k);
-        drawEntryPopupOf(g, state, k);
+        drawKnobFromTable(c, faces, state, k);
+        drawEntryPopupOf(c, state, k);
     }
 }
 
-void drawChassisLiveParts(GpGraphics* g, EditorState& editor) {
-    drawChassisLiveParts(g, editor.knobFaceCache, controlPanelStateOf(editor));
+void drawChassisLiveParts(Canvas& c, EditorState& editor) {
+    drawChassisLiveParts(c, editor.knobFaceCache, controlPanelStateOf(editor));
 }
 
-void drawChassisEntryPopup(GpGraphics* g, const EditorState& editor) {
-    drawChassisEntryPopup(g, controlPanelStateOf(editor));
+void drawChassisEntryPopup(Canvas& c, const EditorState& editor) {
+    drawChassisEntryPopup(c, controlPanelStateOf(editor));
 }
 
-void drawKnobRow(GpGraphics* g, EditorState& editor) {
-    drawKnobRow(g, editor.knobFaceCache, controlPanelStateOf(editor));
+void drawKnobRow(Canvas& c, EditorState& editor) {
+    drawKnobRow(c, editor.knobFaceCache, controlPanelStateOf(editor));
 }
