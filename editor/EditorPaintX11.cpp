@@ -1,8 +1,9 @@
 // The paint frame on X11: the back buffer (a cairo image surface whose pixels an XImage
-// shares) follows the window's size; every section is drawn in its fixed order (the
-// unchanging ones copied from a layer drawn once per size and scale, knobs and buttons from
-// the tiles the last paint kept where their state is the same), and one XPutImage copies
-// the picture out. The whole window is painted on every paint.
+// shares, in a shared-memory segment when the X server is local) follows the window's
+// size; every section is drawn in its fixed order (the unchanging ones copied from a layer
+// drawn once per size and scale, knobs and buttons from the tiles the last paint kept where
+// their state is the same), and one put of the image copies the picture out. The whole
+// window is painted on every paint.
 #include "drawing/CanvasCairo.h"
 #include "drawing/PaintTiles.h"
 #include "editor/EditorLayout.h"
@@ -11,12 +12,69 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 // The frame in two layers (EditorPictureX11.cpp): what no state changes, and everything else.
 void drawStaticSections(Canvas& canvas);
 void drawLiveSections(Canvas& canvas, EditorState& editor);
 
 namespace {
+
+bool gSharedRefused = false;
+int noteSharedRefusal(Display*, XErrorEvent*) {
+    gSharedRefused = true;
+    return 0;
+}
+
+// The back buffer's pixels in a segment shared with the X server, or false (a remote
+// server, no extension, no segment): the caller then makes an ordinary image.
+bool makeSharedImage(X11EditorWindow& window, int32_t width, int32_t height) {
+    if (window.sharedCompletion < 0) return false;
+    XImage* image = XShmCreateImage(window.display, window.visual, unsigned(window.depth), ZPixmap,
+                                    nullptr, &window.shared, unsigned(width), unsigned(height));
+    if (!image) return false;
+    if (image->bytes_per_line != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) ||
+        image->bits_per_pixel != 32) {
+        XDestroyImage(image);
+        return false;
+    }
+    window.shared.shmid =
+        shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+    if (window.shared.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    window.shared.shmaddr = image->data =
+        static_cast<char*>(shmat(window.shared.shmid, nullptr, 0));
+    window.shared.readOnly = False;
+    bool attached = false;
+    if (window.shared.shmaddr != reinterpret_cast<char*>(-1)) {
+        gSharedRefused = false;
+        XSync(window.display, False);
+        const XErrorHandler previous = XSetErrorHandler(noteSharedRefusal);
+        XShmAttach(window.display, &window.shared);
+        XSync(window.display, False);
+        XSetErrorHandler(previous);
+        attached = !gSharedRefused;
+    }
+    // The segment goes when both sides have let go of it, whatever ends the process.
+    shmctl(window.shared.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (window.shared.shmaddr != reinterpret_cast<char*>(-1)) shmdt(window.shared.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        window.shared = {};
+        window.sharedCompletion = -1; // not offered again for this window
+        return false;
+    }
+    window.sharedAttached = true;
+    window.image = image;
+    window.backBuffer = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image->data), CAIRO_FORMAT_RGB24, width, height,
+        image->bytes_per_line);
+    return cairo_surface_status(window.backBuffer) == CAIRO_STATUS_SUCCESS;
+}
 
 bool ensureBackBuffer(X11EditorWindow& window) {
     const int32_t width = std::max(1, window.width), height = std::max(1, window.height);
@@ -30,6 +88,8 @@ bool ensureBackBuffer(X11EditorWindow& window) {
         window.visual->green_mask != 0x00FF00 || window.visual->blue_mask != 0x0000FF ||
         (window.depth != 24 && window.depth != 32))
         return false;
+    if (makeSharedImage(window, width, height)) return true;
+    releaseBackBuffer(window);
     window.backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(window.backBuffer) != CAIRO_STATUS_SUCCESS) {
         releaseBackBuffer(window);
@@ -138,16 +198,34 @@ void drawLiveThroughTiles(Canvas& canvas, EditorState& editor, X11EditorWindow& 
 } // namespace
 
 void releaseBackBuffer(X11EditorWindow& window) {
+    if (window.backBuffer) cairo_surface_destroy(window.backBuffer);
+    window.backBuffer = nullptr;
+    if (window.sharedAttached) {
+        // The server lets go of the segment before this side does.
+        XShmDetach(window.display, &window.shared);
+        XSync(window.display, False);
+        shmdt(window.shared.shmaddr);
+        window.shared = {};
+        window.sharedAttached = false;
+        window.sharedBusy = false;
+    }
     if (window.image) {
-        window.image->data = nullptr; // the pixels are the surface's
+        window.image->data = nullptr; // the pixels are the surface's, or the segment's
         XDestroyImage(window.image);
         window.image = nullptr;
     }
-    if (window.backBuffer) cairo_surface_destroy(window.backBuffer);
-    window.backBuffer = nullptr;
     if (window.staticLayer) cairo_surface_destroy(window.staticLayer);
     window.staticLayer = nullptr;
     window.staticLayerScale = 0.0f;
+}
+
+bool backBufferBusy(const X11EditorWindow& window) {
+    return window.sharedAttached && window.sharedBusy;
+}
+
+void noteSharedCopyDone(X11EditorWindow& window, const XEvent& event) {
+    if (window.sharedCompletion >= 0 && event.type == window.sharedCompletion)
+        window.sharedBusy = false;
 }
 
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
@@ -176,7 +254,13 @@ void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
         if (!layered) drawStaticSections(canvas);
         drawLiveThroughTiles(canvas, editor, window, scale, layered);
     }
-    XPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
-              unsigned(window.image->width), unsigned(window.image->height));
+    if (window.sharedAttached) {
+        XShmPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
+                     unsigned(window.image->width), unsigned(window.image->height), True);
+        window.sharedBusy = true;
+    } else {
+        XPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
+                  unsigned(window.image->width), unsigned(window.image->height));
+    }
     ++window.paints;
 }

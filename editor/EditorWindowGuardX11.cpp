@@ -30,11 +30,15 @@ __attribute__((noinline)) void guardedIdleBody(void* context) {
     }
     const uint64_t now = editorTickNow();
     if (now >= window.nextTick) {
-        window.nextTick = now + kEditorTimerMs;
+        // Ticks keep their 16 ms beat between idle calls that come at another pace; after
+        // a stall the beat starts again rather than catching up.
+        window.nextTick += kEditorTimerMs;
+        if (window.nextTick <= now) window.nextTick = now + kEditorTimerMs;
         if (editorInputTick(editor, now)) editor.redrawPending = true;
         onEditorTimer(editor, window);
     }
-    if (window.window && (window.paintOwed || editor.redrawPending))
+    // A paint waits while the server still reads the last picture (it asks again then).
+    if (window.window && (window.paintOwed || editor.redrawPending) && !backBufferBusy(window))
         paintEditorWindow(editor, window);
     XFlush(window.display);
 }
@@ -83,7 +87,11 @@ void stopEditorAfterFault(EditorState& editor, X11EditorWindow& window) {
         XUngrabPointer(window.display, CurrentTime);
         window.pointerGrabbed = false;
     }
-    // The back buffer may be what the fault damaged: it is dropped, never freed.
+    // The back buffer may be what the fault damaged: it is dropped, never freed (a shared
+    // segment is only detached, so that the server lets go of it).
+    if (window.sharedAttached) XShmDetach(window.display, &window.shared);
+    window.sharedAttached = false;
+    window.sharedCompletion = -1;
     window.backBuffer = nullptr;
     window.image = nullptr;
     window.paintOwed = true;

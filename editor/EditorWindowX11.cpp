@@ -92,6 +92,8 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     w->targetsAtom = XInternAtom(display, "TARGETS", False);
     w->utf8Atom = XInternAtom(display, "UTF8_STRING", False);
     w->textAtom = XInternAtom(display, "TEXT", False);
+    if (XShmQueryExtension(display))
+        w->sharedCompletion = XShmGetEventBase(display) + ShmCompletion;
     if (!parentWindow) XStoreName(display, w->window, "OrvaneVertexa");
     XMapWindow(display, w->window);
     XFlush(display);
@@ -136,6 +138,10 @@ void onEditorTimer(EditorState& editor, X11EditorWindow& window) {
 }
 
 void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& event) {
+    if (event.type == window.sharedCompletion) {
+        noteSharedCopyDone(window, event);
+        return;
+    }
     switch (event.type) {
     case Expose:
         if (event.xexpose.count == 0) window.paintOwed = true;

@@ -4,6 +4,7 @@
 // user-interface thread, from the host's editor calls and its idle call. X11 only.
 #include "editor/EditorState.h"
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <cairo.h>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,12 @@ struct X11EditorWindow {
     // The back buffer: cairo draws into its pixels, XPutImage copies them out.
     cairo_surface_t* backBuffer = nullptr;
     XImage* image = nullptr; // over the back buffer's pixels (they stay the surface's)
+    // With the shared-memory extension (a local X server) the back buffer's pixels are a
+    // segment the server reads them from; until it says it has, the next paint waits.
+    XShmSegmentInfo shared = {};
+    bool sharedAttached = false;
+    bool sharedBusy = false;
+    int sharedCompletion = -1; // the extension's completion event type, -1 without it
     // The unchanging parts of the picture, drawn once per size and scale.
     cairo_surface_t* staticLayer = nullptr;
     float staticLayerScale = 0.0f;
@@ -68,6 +75,10 @@ void onEditorTimer(EditorState& editor, X11EditorWindow& window);
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window);
 // The back buffer follows the window's size.
 void releaseBackBuffer(X11EditorWindow& window);
+// Whether the X server still reads the back buffer's pixels (a shared-memory copy out that
+// has not completed): the event that says so arrives among the window's events.
+bool backBufferBusy(const X11EditorWindow& window);
+void noteSharedCopyDone(X11EditorWindow& window, const XEvent& event);
 // One line of plain Xlib text centred on the window's dark face.
 void paintPlainLine(X11EditorWindow& window, const char* text);
 // Ends what a fault left behind (grab, drags, the back buffer) and switches the editor to
