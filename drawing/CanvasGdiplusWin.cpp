@@ -288,6 +288,16 @@ std::unique_ptr<CanvasImage> GdiplusCanvas::makeImage(int32_t w, int32_t h) {
     return std::make_unique<GdiplusImage>(bitmap, w, h);
 }
 
+std::unique_ptr<CanvasImage> GdiplusCanvas::makeMaskImage(int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    auto memory = std::make_unique<uint32_t[]>(size_t(w) * size_t(h));
+    GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppRGB,
+                                  reinterpret_cast<BYTE*>(memory.get()), &bitmap) != Ok)
+        return nullptr;
+    return std::make_unique<GdiplusImage>(bitmap, w, h, std::move(memory));
+}
+
 std::unique_ptr<Canvas> GdiplusCanvas::drawInto(CanvasImage& image) {
     GpGraphics* raw = nullptr;
     if (GdipGetImageGraphicsContext(static_cast<GdiplusImage&>(image).bitmap(), &raw) != Ok)
@@ -315,6 +325,11 @@ void GdiplusCanvas::setImageScaling(CanvasImageScaling scaling) {
     GdipSetInterpolationMode(g_, scaling == CanvasImageScaling::HighQualityBicubic
                                      ? InterpolationModeHighQualityBicubic
                                      : InterpolationModeDefault);
+}
+
+void GdiplusCanvas::setTextHint(CanvasTextHint hint) {
+    GdipSetTextRenderingHint(g_, hint == CanvasTextHint::Hinted ? TextRenderingHintClearTypeGridFit
+                                                                : TextRenderingHintSystemDefault);
 }
 
 void GdiplusCanvas::scale(float sx, float sy) {
