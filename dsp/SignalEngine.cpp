@@ -117,9 +117,8 @@ void SignalEngine::prepare(double rate) {
     sampleRate = std::min(std::max(rate, 22050.0), 192000.0);
     chamber.prepare(sampleRate);
     matcher.prepare(sampleRate);
-    float f = float(sampleRate);
-    subCoef = 1.0f - std::exp(-kSubLockOmega / f);
-    toneCoef = 1.0f - std::exp(-kToneOmega / f);
+    subBand.prepare(sampleRate);
+    tilt.prepare(sampleRate);
     envAttackCoef = timeConstantCoef(sampleRate, kEnvelopeAttackSeconds);
     envReleaseCoef = timeConstantCoef(sampleRate, kEnvelopeReleaseSeconds);
     smoothCoef = timeConstantCoef(sampleRate, kSmoothingSeconds);
@@ -129,8 +128,8 @@ void SignalEngine::prepare(double rate) {
 
 void SignalEngine::reset() {
     shaper = ShaperState{};
-    for (int ch = 0; ch < 2; ++ch)
-        subLow1[ch] = subLow2[ch] = toneLow[ch] = 0.0f;
+    subBand.reset();
+    tilt.reset();
     chamber.reset();
     matcher.reset();
     silentSamples = silenceLimit();
@@ -149,10 +148,8 @@ void SignalEngine::recoverNonFiniteStages(float blockPeak) {
     if (!shaperFinite(shaper)) shaper = ShaperState{};
     if (!chamberFinite(chamber, blockPeak > kLineScanLevel)) chamber.reset();
     if (!matcherFinite(matcher)) matcher.reset();
-    if (!allFinite(subLow1) || !allFinite(subLow2))
-        for (int ch = 0; ch < 2; ++ch)
-            subLow1[ch] = subLow2[ch] = 0.0f;
-    if (!allFinite(toneLow)) toneLow[0] = toneLow[1] = 0.0f;
+    if (!subBand.finite()) subBand.reset();
+    if (!tilt.finite()) tilt.reset();
     if (!std::isfinite(envelope)) envelope = 0.0f;
 }
 
@@ -202,6 +199,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     const float stereoAngle = P.Stereo * kStereoQuarterTurn;
     const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
     const bool matchOn = P.Match && !P.Bypass;
+    const TiltGains tiltGains = toneTiltGains(P.Tone);
     const float k = smoothCoef;
 
     const StageSettings settings = {shapeModeOf(P.ShapeMode), stereoAngle, P.Decay, P.Damp,
@@ -253,23 +251,12 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
                              0.0f, 1.0f);
             angle = spinPhase + rotation + P.EnvMorph * envAmount * kEnvelopeAnglePush;
 
-            // The sub band's low-passes run whether SubLock is on or not: switching it on
-            // splits the signal as it is now, never with a state left from long ago (a loud
-            // burst heard while it was off would come back as a thump).
-            subLow1[0] += (xL - subLow1[0]) * subCoef;
-            subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
-            subLow1[1] += (xR - subLow1[1]) * subCoef;
-            subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
-            float highL = xL, highR = xR, subBand = 0.0f;
-            if (P.SubLock) {
-                highL = xL - subLow2[0];
-                highR = xR - subLow2[1];
-                subBand = (subLow2[0] + subLow2[1]) * 0.5f;
-            }
+            float highL, highR;
+            const float band = subBand.process(xL, xR, P.SubLock, highL, highR);
 
             dryL[j] = xL;
             dryR[j] = xR;
-            sub[j] = subBand;
+            sub[j] = band;
             chamberAmount[j] = chamberSmooth;
             mix[j] = mixSmooth;
             gain[j] = gainSmooth;
@@ -297,16 +284,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             }
 
             float l = wetL + sub[j], r = wetR + sub[j];
-            // The tilt's low-pass follows the signal even while the tilt is flat, for the
-            // same reason as the sub band's.
-            toneLow[0] += (l - toneLow[0]) * toneCoef;
-            toneLow[1] += (r - toneLow[1]) * toneCoef;
-            if (std::fabs(P.Tone) > kToneOffLevel) {
-                l = (l - toneLow[0]) * (1.0f + kToneHighLift * P.Tone) +
-                    (1.0f - kToneLowCut * P.Tone) * toneLow[0];
-                r = (r - toneLow[1]) * (1.0f + kToneHighLift * P.Tone) +
-                    (1.0f - kToneLowCut * P.Tone) * toneLow[1];
-            }
+            tilt.process(l, r, tiltGains);
             yL[j] = l;
             yR[j] = r;
             blockPeak = std::max(blockPeak, std::max(std::fabs(l), std::fabs(r)));

@@ -3,6 +3,8 @@
 #include "ParameterSet.h"
 #include "PolygonShaper.h"
 #include "SoundConstants.h"
+#include "SubBandSplit.h"
+#include "ToneTilt.h"
 #include "WaveguideChamber.h"
 #include <atomic>
 #include <cstdint>
@@ -26,12 +28,9 @@ struct SignalEngine {
     ShaperState shaper = {};
     WaveguideChamber chamber = {};
     LoudnessMatcher matcher = {};
-    float subLow1[2] = {};
-    float subLow2[2] = {};
-    float toneLow[2] = {};
+    SubBandSplit subBand;
+    ToneTilt tilt;
 
-    float subCoef = 0.0f;
-    float toneCoef = 0.0f;
     float envAttackCoef = 0.0f;
     float envReleaseCoef = 0.0f;
     float smoothCoef = 0.0f;

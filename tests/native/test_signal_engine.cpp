@@ -46,8 +46,8 @@ void render(PluginInstance& p, StereoBlock& in, StereoBlock& out) {
 TEST(SignalEngine, CoefficientsAt48kHz) {
     SignalEngine e;
     e.prepare(48000.0);
-    EXPECT_NEAR(e.subCoef, 0.015585f, 1e-6f);
-    EXPECT_NEAR(e.toneCoef, 0.16745f, 1e-5f);
+    EXPECT_NEAR(e.subBand.coef, 0.015585f, 1e-6f);
+    EXPECT_NEAR(e.tilt.coef, 0.16745f, 1e-5f);
     EXPECT_NEAR(e.envAttackCoef, 0.0026008f, 1e-7f);
     EXPECT_NEAR(e.envReleaseCoef, 0.00014877f, 1e-8f);
     EXPECT_NEAR(e.smoothCoef, 0.0034662f, 1e-7f);
@@ -229,8 +229,8 @@ TEST(SignalEngine, SwitchedOffFiltersFollowTheSignalSoSwitchingOnBringsNoOldBurs
         render(*p, quiet, out); // one second: about 750 time constants of the sub band
     const SignalEngine& e = p->audio.engine;
     for (int c = 0; c < 2; ++c) {
-        EXPECT_LT(std::fabs(e.subLow2[c]), 0.01f) << "channel " << c;
-        EXPECT_LT(std::fabs(e.toneLow[c]), 0.05f) << "channel " << c;
+        EXPECT_LT(std::fabs(e.subBand.low2[c]), 0.01f) << "channel " << c;
+        EXPECT_LT(std::fabs(e.tilt.low[c]), 0.05f) << "channel " << c;
     }
 }
 
