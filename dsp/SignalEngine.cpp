@@ -101,7 +101,56 @@ float tuneTargetOf(const ParameterSet& P) {
     return clampf(P.TuneMidi, kLowestTuneNote, kHighestTuneNote);
 }
 
+// Whether every value is finite, four lanes at a time: x * 0 is 0 for a finite x and NaN
+// otherwise, and a NaN stays in the sum.
+float nonFiniteProbe(const float* values, int32_t count) {
+    using namespace fastmath;
+    F4 sum = splat(0.0f);
+    const int32_t whole = count - count % 4;
+    for (int32_t i = 0; i < whole; i += 4)
+        sum = sum + load(values + i) * splat(0.0f);
+    alignas(16) float lanes4[4];
+    store(lanes4, sum);
+    float probe = (lanes4[0] + lanes4[1]) + (lanes4[2] + lanes4[3]);
+    for (int32_t i = whole; i < count; ++i)
+        probe += values[i] * 0.0f;
+    return probe;
+}
+
+template <class T> float nonFiniteProbe(const T& record) {
+    static_assert(sizeof(T) % sizeof(float) == 0, "a record of floats");
+    return nonFiniteProbe(reinterpret_cast<const float*>(&record),
+                          int32_t(sizeof record / sizeof(float)));
+}
+
+double nonFiniteProbe(const double* values, int32_t count) {
+    double probe = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+        probe += values[i] * 0.0;
+    return probe;
+}
+
+// Whether every line of the chamber is at least `length` long (a NaN length is not).
+bool linesAtLeast(const WaveguideChamber& c, float length) {
+    using namespace fastmath;
+    const F4 shortest = stdMin(load(c.length), load(c.length + 4));
+    return laneMask(splat(length) <= shortest) == 0xf;
+}
+
 } // namespace
+
+BlockSettings blockSettingsFor(const ParameterSet& P, double sampleRate) {
+    BlockSettings b;
+    outputTargets(P, b.mixTarget, b.gainTarget);
+    b.tuneTarget = tuneTargetOf(P);
+    b.rotation = P.Rotation * kRadiansPerDegree;
+    b.spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
+    b.scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
+    b.matchOn = P.Match && !P.Bypass;
+    b.stages = {shapeModeOf(P.ShapeMode), P.Stereo * kStereoQuarterTurn, P.Decay, P.Damp, P.Stereo};
+    b.tilt = toneTiltGains(P.Tone);
+    return b;
+}
 
 SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) {
     liveSides.store(initial.Sides, std::memory_order_relaxed);
@@ -123,11 +172,13 @@ void SignalEngine::prepare(double rate) {
     envReleaseCoef = timeConstantCoef(sampleRate, kEnvelopeReleaseSeconds);
     smoothCoef = timeConstantCoef(sampleRate, kSmoothingSeconds);
     tuneCoef = timeConstantCoef(sampleRate, kTuneSmoothingSeconds);
+    settingsStale = true;
     reset();
 }
 
 void SignalEngine::reset() {
     shaper = ShaperState{};
+    fastLanes.current = false;
     subBand.reset();
     tilt.reset();
     chamber.reset();
@@ -145,12 +196,37 @@ void SignalEngine::reset() {
 // good. Each such stage starts afresh at the end of the block; healthy stages are left
 // exactly as they are, so ordinary material renders as before.
 void SignalEngine::recoverNonFiniteStages(float blockPeak) {
+    // The usual case in one pass over the memory; the stage by stage look below only when
+    // something is amiss (or the delay lines need scanning).
+    if (blockPeak <= kLineScanLevel && stageMemoryFinite()) return;
+    if (fastLanes.current) storeStageLanes(fastLanes, shaper, matcher);
     if (!shaperFinite(shaper)) shaper = ShaperState{};
     if (!chamberFinite(chamber, blockPeak > kLineScanLevel)) chamber.reset();
     if (!matcherFinite(matcher)) matcher.reset();
     if (!subBand.finite()) subBand.reset();
     if (!tilt.finite()) tilt.reset();
     if (!std::isfinite(envelope)) envelope = 0.0f;
+}
+
+bool SignalEngine::stageMemoryFinite() const {
+    const WaveguideChamber& c = chamber;
+    float probe = nonFiniteProbe(shaper) + nonFiniteProbe(c.dampState) + nonFiniteProbe(c.dcIn) +
+                  nonFiniteProbe(c.dcOut) + nonFiniteProbe(c.length) +
+                  nonFiniteProbe(subBand.low1) + nonFiniteProbe(subBand.low2) +
+                  nonFiniteProbe(tilt.low) +
+                  (matcher.dryPower + matcher.wetPower + matcher.gain + envelope) * 0.0f;
+    double filterProbe = 0.0;
+    if (fastLanes.current) {
+        probe += nonFiniteProbe(fastLanes.splitX1) + nonFiniteProbe(fastLanes.splitX2) +
+                 nonFiniteProbe(fastLanes.splitY1) + nonFiniteProbe(fastLanes.splitY2);
+        filterProbe = nonFiniteProbe(&fastLanes.filterZ1[0][0], 8) +
+                      nonFiniteProbe(&fastLanes.filterZ2[0][0], 8);
+    } else {
+        for (const Biquad* b :
+             {&matcher.dryShelf, &matcher.dryHighPass, &matcher.wetShelf, &matcher.wetHighPass})
+            filterProbe += (b->z1L + b->z2L + b->z1R + b->z2R) * 0.0;
+    }
+    return probe == 0.0f && filterProbe == 0.0;
 }
 
 void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
@@ -186,25 +262,26 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
         silentSamples = 0;
     }
 
-    float mixTarget, gainTarget;
-    outputTargets(P, mixTarget, gainTarget);
-    const float tuneTarget = tuneTargetOf(P);
+    if (settingsStale) {
+        settings = blockSettingsFor(P, sampleRate);
+        settingsStale = false;
+    }
+    const float mixTarget = settings.mixTarget, gainTarget = settings.gainTarget;
+    const float tuneTarget = settings.tuneTarget;
     if (snapSmoothing) {
         snapSmoothedValues(P);
         snapSmoothing = false;
     }
 
-    const float rotation = P.Rotation * kRadiansPerDegree;
-    const float spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
-    const float stereoAngle = P.Stereo * kStereoQuarterTurn;
-    const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
-    const bool matchOn = P.Match && !P.Bypass;
-    const TiltGains tiltGains = toneTiltGains(P.Tone);
+    const float rotation = settings.rotation;
+    const float spinStep = settings.spinStep;
+    const int32_t scopeDecimation = settings.scopeDecimation;
+    const bool matchOn = settings.matchOn;
+    const TiltGains tiltGains = settings.tilt;
     const float k = smoothCoef;
 
-    const StageSettings settings = {shapeModeOf(P.ShapeMode), stereoAngle, P.Decay, P.Damp,
-                                    P.Stereo};
-    Stages stages(shaper, chamber, matcher);
+    const StageSettings stageSettings = settings.stages;
+    Stages stages(shaper, chamber, matcher, fastLanes);
     StageChunk chunk;
     float dryL[kStageChunk], dryR[kStageChunk], sub[kStageChunk];
     float chamberAmount[kStageChunk], mix[kStageChunk], gain[kStageChunk];
@@ -215,8 +292,15 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     // chunk, then each stage over the whole chunk, then the output. Each stage still sees its
     // samples in order; the stages share no memory, so this is the same as one sample at a
     // time through all of them.
-    for (int32_t start = 0; start < n; start += kStageChunk) {
-        const int32_t count = std::min(kStageChunk, n - start);
+    for (int32_t start = 0; start < n;) {
+        // The stages cost the most per sample in a short chunk, where each waits on the one
+        // before: a 16-frame block goes whole while the lines allow (EngineStages.h), and
+        // the last two chunks of a block share what is left, so 17 frames go as 9 and 8, not
+        // as 16 and a lone frame.
+        const int32_t most =
+            linesAtLeast(chamber, kLongChunkLines) ? kStageChunk : kShortStageChunk;
+        const int32_t left = n - start;
+        const int32_t count = left <= most ? left : left < 2 * most ? (left + 1) / 2 : most;
         chunk.count = count;
         for (int32_t j = 0; j < count; ++j) {
             const int32_t i = start + j;
@@ -271,8 +355,8 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             chunk.tune[j] = tuneSmooth;
         }
 
-        stages.shape(chunk, settings);
-        stages.resonate(chunk, settings);
+        stages.shape(chunk, stageSettings);
+        stages.resonate(chunk, stageSettings);
 
         float yL[kStageChunk], yR[kStageChunk];
         for (int32_t j = 0; j < count; ++j) {
@@ -315,9 +399,9 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
                 scopeWrite = (scopeWrite + 1) & (kScopeSize - 1);
             }
         }
+        start += count;
     }
 
-    stages.finish();
     recoverNonFiniteStages(blockPeak);
 
     liveSides.store(sidesMod, std::memory_order_relaxed);

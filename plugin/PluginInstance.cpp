@@ -12,8 +12,6 @@ AEffect* createHostRecord(PluginInstance* instance); // HostCallbacks.cpp
 namespace {
 
 constexpr unsigned kFlushDenormalsMask = 0x8040; // flush-to-zero and denormals-are-zero
-constexpr int32_t kSignalDropBlocks = 45;
-constexpr float kSignalPresentPeak = 1e-5f;
 
 // Holds flush-to-zero for the block and puts the caller's mode back on every exit.
 struct DenormalGuard {
@@ -84,22 +82,7 @@ void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampl
         return;
     }
 
-    // A NaN never wins a comparison, so it never counts as signal.
-    float peak = 0.0f;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        const float l = std::fabs(inL[i]);
-        if (l > peak) peak = l;
-        const float r = std::fabs(inR[i]);
-        if (r > peak) peak = r;
-    }
-    if (peak > kSignalPresentPeak) {
-        audio.quietBlocks = 0;
-        audio.signalActive.store(true, std::memory_order_relaxed);
-    } else if (audio.quietBlocks <= kSignalDropBlocks) {
-        if (++audio.quietBlocks > kSignalDropBlocks)
-            audio.signalActive.store(false, std::memory_order_relaxed);
-    }
-
+    audio.presence.follow(inL, inR, sampleFrames, audio.signalActive);
     audio.engine.process(inL, inR, outL, outR, sampleFrames);
 }
 

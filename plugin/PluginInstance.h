@@ -2,6 +2,7 @@
 #include "ProductIdentity.h"
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
+#include "dsp/SignalPresence.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/GuestPort.h"
 #include "plugin/ParameterStore.h"
@@ -42,7 +43,7 @@ struct AudioSide {
     // dispatcher thread while the host is not processing; the editor reads its published
     // values.
     SignalEngine engine{kDefaultParameters};
-    int32_t quietBlocks = 100; // audio thread only
+    SignalPresence presence; // audio thread only
     // Set by the audio thread when a block carries signal, cleared by it after a quiet
     // stretch; also cleared by the dispatcher (effMainsChanged off) and by the editor when
     // the instance is latched or its window stopped. The editor reads it.
