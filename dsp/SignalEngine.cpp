@@ -101,34 +101,33 @@ float tuneTargetOf(const ParameterSet& P) {
     return clampf(P.TuneMidi, kLowestTuneNote, kHighestTuneNote);
 }
 
-// Whether every value is finite, four lanes at a time: x * 0 is 0 for a finite x and NaN
-// otherwise, and a NaN stays in the sum.
-float nonFiniteProbe(const float* values, int32_t count) {
-    using namespace fastmath;
-    F4 sum = splat(0.0f);
-    const int32_t whole = count - count % 4;
-    for (int32_t i = 0; i < whole; i += 4)
-        sum = sum + load(values + i) * splat(0.0f);
-    alignas(16) float lanes4[4];
-    store(lanes4, sum);
-    float probe = (lanes4[0] + lanes4[1]) + (lanes4[2] + lanes4[3]);
-    for (int32_t i = whole; i < count; ++i)
-        probe += values[i] * 0.0f;
-    return probe;
-}
+// Whether values are finite, four lanes at a time over many arrays: x * 0 is 0 for a
+// finite x and NaN otherwise, and a NaN stays in the sum.
+struct FiniteProbe {
+    fastmath::F4 lanes = fastmath::splat(0.0f);
+    float single = 0.0f;
+    double wide = 0.0;
 
-template <class T> float nonFiniteProbe(const T& record) {
-    static_assert(sizeof(T) % sizeof(float) == 0, "a record of floats");
-    return nonFiniteProbe(reinterpret_cast<const float*>(&record),
-                          int32_t(sizeof record / sizeof(float)));
-}
-
-double nonFiniteProbe(const double* values, int32_t count) {
-    double probe = 0.0;
-    for (int32_t i = 0; i < count; ++i)
-        probe += values[i] * 0.0;
-    return probe;
-}
+    void add(const float* values, int32_t count) {
+        using namespace fastmath;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            lanes = lanes + load(values + i) * splat(0.0f);
+        for (; i < count; ++i)
+            single += values[i] * 0.0f;
+    }
+    template <size_t N> void add(const float (&values)[N]) { add(values, int32_t(N)); }
+    template <size_t N, size_t M> void add(const float (&values)[N][M]) {
+        add(&values[0][0], int32_t(N * M));
+    }
+    void add(float value) { single += value * 0.0f; }
+    void add(double value) { wide += value * 0.0; }
+    bool finite() const {
+        alignas(16) float sums[4];
+        fastmath::store(sums, lanes);
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]) + single == 0.0f && wide == 0.0;
+    }
+};
 
 // Whether every line of the chamber is at least `length` long (a NaN length is not).
 bool linesAtLeast(const WaveguideChamber& c, float length) {
@@ -209,24 +208,45 @@ void SignalEngine::recoverNonFiniteStages(float blockPeak) {
 }
 
 bool SignalEngine::stageMemoryFinite() const {
-    const WaveguideChamber& c = chamber;
-    float probe = nonFiniteProbe(shaper) + nonFiniteProbe(c.dampState) + nonFiniteProbe(c.dcIn) +
-                  nonFiniteProbe(c.dcOut) + nonFiniteProbe(c.length) +
-                  nonFiniteProbe(subBand.low1) + nonFiniteProbe(subBand.low2) +
-                  nonFiniteProbe(tilt.low) +
-                  (matcher.dryPower + matcher.wetPower + matcher.gain + envelope) * 0.0f;
-    double filterProbe = 0.0;
+    FiniteProbe probe;
+    // While the lanes are current the records' splitters hold an older copy, which was
+    // finite when it was taken.
     if (fastLanes.current) {
-        probe += nonFiniteProbe(fastLanes.splitX1) + nonFiniteProbe(fastLanes.splitX2) +
-                 nonFiniteProbe(fastLanes.splitY1) + nonFiniteProbe(fastLanes.splitY2);
-        filterProbe = nonFiniteProbe(&fastLanes.filterZ1[0][0], 8) +
-                      nonFiniteProbe(&fastLanes.filterZ2[0][0], 8);
+        probe.add(fastLanes.splitX1);
+        probe.add(fastLanes.splitX2);
+        probe.add(fastLanes.splitY1);
+        probe.add(fastLanes.splitY2);
+        for (int f = 0; f < 4; ++f)
+            for (int ch = 0; ch < 2; ++ch) {
+                probe.add(fastLanes.filterZ1[f][ch]);
+                probe.add(fastLanes.filterZ2[f][ch]);
+            }
+        for (const PhaseSplitter& splitter : shaper.phaseSplit)
+            probe.add(splitter.previousB);
     } else {
+        for (const PhaseSplitter& splitter : shaper.phaseSplit) {
+            probe.add(splitter.chainA);
+            probe.add(splitter.chainB);
+            probe.add(splitter.previousB);
+        }
         for (const Biquad* b :
              {&matcher.dryShelf, &matcher.dryHighPass, &matcher.wetShelf, &matcher.wetHighPass})
-            filterProbe += (b->z1L + b->z2L + b->z1R + b->z2R) * 0.0;
+            for (double z : {b->z1L, b->z2L, b->z1R, b->z2R})
+                probe.add(z);
     }
-    return probe == 0.0f && filterProbe == 0.0;
+    probe.add(shaper.prevIn);
+    probe.add(shaper.dcIn);
+    probe.add(shaper.dcOut);
+    probe.add(chamber.dampState);
+    probe.add(chamber.dcIn);
+    probe.add(chamber.dcOut);
+    probe.add(chamber.length);
+    probe.add(subBand.low1);
+    probe.add(subBand.low2);
+    probe.add(tilt.low);
+    for (float v : {matcher.dryPower, matcher.wetPower, matcher.gain, envelope})
+        probe.add(v);
+    return probe.finite();
 }
 
 void SignalEngine::snapSmoothedValues(const ParameterSet& P) {

@@ -395,3 +395,50 @@ TEST(SignalEngine, RecoversFromASingleHugeSampleOnEveryProgram) {
         }
     }
 }
+
+// A non-finite value in any stage's memory, wherever it is kept at the end of a block
+// (the fast stages' lanes included), is found at the end of the next block and that stage
+// starts afresh; here the block itself is quiet, so only the look at the memory can find
+// it.
+TEST(SignalEngine, ANonFiniteStageMemoryIsFoundAfterAQuietBlock) {
+    struct Poison {
+        const char* where;
+        void (*apply)(SignalEngine&);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    static float poison;
+    poison = nan;
+    const Poison cases[] = {
+        {"a splitter lane", [](SignalEngine& e) { e.fastLanes.splitY2[1][2] = poison; }},
+        {"a matcher filter lane", [](SignalEngine& e) { e.fastLanes.filterZ1[2][1] = poison; }},
+        {"the shaper's DC blocker", [](SignalEngine& e) { e.shaper.dcOut[1] = poison; }},
+        {"a chamber line's damping", [](SignalEngine& e) { e.chamber.dampState[3] = poison; }},
+        {"the sub band", [](SignalEngine& e) { e.subBand.low2[1] = poison; }},
+        {"the tilt", [](SignalEngine& e) { e.tilt.low[0] = poison; }},
+        {"the matcher's gain", [](SignalEngine& e) { e.matcher.gain = poison; }},
+    };
+    auto finite = [](const float* v, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (!std::isfinite(v[i])) return false;
+        return true;
+    };
+    for (const Poison& c : cases) {
+        auto e = std::make_unique<SignalEngine>(kDefaultParameters);
+        e->prepare(48000.0);
+        auto loud = noiseBlock(256, 0.5f, 3), quiet = noiseBlock(256, 0.01f, 4);
+        StereoBlock out(256);
+        e->process(loud.left.data(), loud.right.data(), out.left.data(), out.right.data(), 256);
+        ASSERT_TRUE(e->fastLanes.current);
+        c.apply(*e);
+        e->process(quiet.left.data(), quiet.right.data(), out.left.data(), out.right.data(), 256);
+        // The reference stages take the lanes back into the records, which must be sound.
+        e->processWith<ReferenceStages>(quiet.left.data(), quiet.right.data(), out.left.data(),
+                                        out.right.data(), 1);
+        const Biquad& f = e->matcher.wetShelf;
+        EXPECT_TRUE(
+            finite(reinterpret_cast<const float*>(&e->shaper), sizeof e->shaper / sizeof(float)) &&
+            finite(e->chamber.dampState, 8) && finite(e->subBand.low2, 2) &&
+            finite(e->tilt.low, 2) && std::isfinite(e->matcher.gain) && std::isfinite(f.z1R))
+            << c.where;
+    }
+}
