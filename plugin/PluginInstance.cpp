@@ -13,11 +13,20 @@ namespace {
 
 constexpr unsigned kFlushDenormalsMask = 0x8040; // flush-to-zero and denormals-are-zero
 
-// Holds flush-to-zero for the block and puts the caller's mode back on every exit.
+// Holds flush-to-zero for the block and puts the caller's mode back on every exit. Writing
+// the mode waits for the floating-point work before it, so a host that already runs with
+// both bits set is left alone: at one-frame blocks the two writes cost about a tenth of
+// the call.
 struct DenormalGuard {
     unsigned saved;
-    DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushDenormalsMask); }
-    ~DenormalGuard() { _mm_setcsr(saved); }
+    bool changed;
+    DenormalGuard()
+        : saved(_mm_getcsr()), changed((saved & kFlushDenormalsMask) != kFlushDenormalsMask) {
+        if (changed) _mm_setcsr(saved | kFlushDenormalsMask);
+    }
+    ~DenormalGuard() {
+        if (changed) _mm_setcsr(saved);
+    }
 };
 
 } // namespace

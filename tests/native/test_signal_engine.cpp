@@ -321,14 +321,17 @@ TEST(SignalEngine, SpinAndTuneAreLimited) {
 TEST(SignalEngine, ProcessingRestoresTheCallersFloatingPointMode) {
     auto p = makeInstance();
     const unsigned before = _mm_getcsr();
-    _mm_setcsr(before & ~0x8040u);
-    const unsigned caller = _mm_getcsr();
-    auto in = noiseBlock(64, 0.5f, 10);
-    StereoBlock out(64);
-    render(*p, in, out);
-    EXPECT_EQ(_mm_getcsr(), caller);
-    p->processAudio(in.channels(), nullptr, 64); // an early exit restores it too
-    EXPECT_EQ(_mm_getcsr(), caller);
+    // Neither bit, flush-to-zero alone, denormals-are-zero alone, both (left as they are).
+    for (unsigned bits : {0u, 0x8000u, 0x0040u, 0x8040u}) {
+        _mm_setcsr((before & ~0x8040u) | bits);
+        const unsigned caller = _mm_getcsr();
+        auto in = noiseBlock(64, 0.5f, 10);
+        StereoBlock out(64);
+        render(*p, in, out);
+        EXPECT_EQ(_mm_getcsr(), caller) << std::hex << bits;
+        p->processAudio(in.channels(), nullptr, 64); // an early exit restores it too
+        EXPECT_EQ(_mm_getcsr(), caller) << std::hex << bits;
+    }
     _mm_setcsr(before);
 }
 
