@@ -74,8 +74,10 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
 #ifdef LANES_SPLITTER_EIGHT
     __m256 x[kSections], y[kSections], coefs[kSections];
     for (int k = 0; k < kSections; ++k) {
-        x[k] = _mm256_set_m128(_mm_load_ps(mem.lanes->splitX1[k]), _mm_load_ps(mem.lanes->splitX2[k]));
-        y[k] = _mm256_set_m128(_mm_load_ps(mem.lanes->splitY1[k]), _mm_load_ps(mem.lanes->splitY2[k]));
+        x[k] =
+            _mm256_set_m128(_mm_load_ps(mem.lanes->splitX1[k]), _mm_load_ps(mem.lanes->splitX2[k]));
+        y[k] =
+            _mm256_set_m128(_mm_load_ps(mem.lanes->splitY1[k]), _mm_load_ps(mem.lanes->splitY2[k]));
         const __m128 c4 = stage_detail::splitterCoefs(k).v;
         coefs[k] = _mm256_set_m128(c4, c4);
     }
