@@ -1,10 +1,14 @@
-// Builds without an editor window: no editor is made, and the editor opcodes answer 0.
+// Builds without an editor window: no editor is made, and the host's editor calls answer no.
 #include "editor/EditorActions.h"
 #include "editor/EditorFactory.h"
 #include "editor/EditorSession.h"
 
 std::unique_ptr<EditorGuest> createEditorGuest(EditorPort&) {
     return nullptr;
+}
+
+bool editorWindowBuilt() {
+    return false;
 }
 
 bool openEditorWindow(EditorState&, void*) {

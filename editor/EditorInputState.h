@@ -22,8 +22,7 @@ struct WheelBurst {
 // Input bookkeeping of the editor window beyond the hover and drag fields. User-interface
 // thread only.
 struct EditorInputState {
-    int32_t wheelRemainder = 0;          // wheel delta not yet worth a whole step (120)
-    int32_t gestureParams[2] = {-1, -1}; // parameters inside an open BeginEdit
+    int32_t wheelRemainder = 0; // wheel delta not yet worth a whole step (120)
     WheelBurst wheelBurst;
     KeyEcho lastKey;
     uint32_t takenKeys[8] = {};    // virtual keys whose key-down the editor used (256 bits)

@@ -3,8 +3,8 @@
 #include "plugin/GuestPort.h"
 #include <memory>
 
-// The editor as the instance holds it: its state and window, and the dispatcher's editor
-// opcodes. Portable; the window itself is made by the platform's editor window unit.
+// The editor as the instance holds it: its state and window, and the host's editor
+// calls. Portable; the window itself is made by the platform's editor window unit.
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
 
 // The window of an editor (EditorWindowWin.cpp; builds without an editor window make
@@ -17,8 +17,8 @@ class EditorSessionGuest final : public EditorGuest {
     explicit EditorSessionGuest(EditorPort& port) : state_(port) {}
     bool open(void* parent) override;
     void close() override;
-    ERect rectangle() const override;
-    intptr_t keyDown(int32_t character, int32_t vstKey, float modifiers) override;
+    EditorSize size() const override;
+    bool keyDown(const KeyStroke& key) override;
     EditorState& state() { return state_; }
 
   private:

@@ -5,7 +5,6 @@
 #include "editor/HoverState.h"
 #include "plugin/GuestPort.h"
 #include "plugin/UserPresets.h"
-#include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
 #include <string>

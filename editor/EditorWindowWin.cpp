@@ -111,10 +111,6 @@ bool openEditorWindow(EditorState& editor, void* parent) {
 
 void closeEditorWindow(EditorState& editor) {
     HWND window = static_cast<HWND>(editor.editorWindow);
-    // An update panel over this editor goes first: its loop must not outlive the window.
-    if (window) editor.port.closeUpdatePanel();
-    if (window)
-        editor.port.flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
     if (window && ownsWindow(editor, window)) {
@@ -165,4 +161,8 @@ void onEditorTimer(EditorState& editor, HWND window) {
 
 std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {
     return makeEditorSession(port);
+}
+
+bool editorWindowBuilt() {
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "editor/FeedbackForm.h"
+#include "ProductIdentity.h"
 #include "editor/EditorState.h"
 #include "plugin/FactoryPresets.h"
 #include <algorithm>
@@ -84,9 +85,9 @@ std::string feedbackReportHeader(const EditorState& editor) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.10g", editor.port.sampleRate());
     std::string out = "{\"plugin\":";
-    appendJsonString(out, editor.port.productName());
+    appendJsonString(out, kProductName);
     out += ",\"version\":";
-    appendJsonString(out, editor.port.productVersion());
+    appendJsonString(out, kProductVersionText);
     out += ",\"sr\":";
     out += rate;
     out += ",\"preset\":";

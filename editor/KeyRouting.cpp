@@ -25,15 +25,6 @@ int32_t lowerLetter(int32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// The host's modifier mask (effEditKeyDown's opt): hosts mark Ctrl with either the
-// "command" bit (2) or the "control" bit (3).
-constexpr int32_t kHostModifierCommand = 1 << 2;
-constexpr int32_t kHostModifierControl = 1 << 3;
-
-bool hostCtrlHeld(int32_t modifiers) {
-    return (modifiers & (kHostModifierCommand | kHostModifierControl)) != 0;
-}
-
 void remember(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     last.source = source;
     last.symbol = symbol;
@@ -100,11 +91,11 @@ int32_t windowKeySymbol(int32_t vk) {
     return otherKeySymbol(vk, 0);
 }
 
-int32_t hostKeySymbol(int32_t character, int32_t vkey) {
-    if (vkey == VKEY_UP) return kSymbolUp;
-    if (vkey == VKEY_DOWN) return kSymbolDown;
-    if (const int32_t c = entryCharOfHostKey(character, vkey)) return lowerLetter(c);
-    return otherKeySymbol(vkey, 0x100);
+int32_t hostKeySymbol(const KeyStroke& stroke) {
+    if (stroke.key == EditorKey::Up) return kSymbolUp;
+    if (stroke.key == EditorKey::Down) return kSymbolDown;
+    if (const int32_t c = entryCharOfHostKey(stroke)) return lowerLetter(c);
+    return otherKeySymbol(stroke.key == EditorKey::Other ? stroke.otherCode : 0, 0x100);
 }
 
 int32_t windowCharSymbol(int32_t character) {
@@ -165,20 +156,21 @@ bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
     return true;
 }
 
-int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, int32_t modifiers,
-                          uint64_t now) {
+bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
     EditorState& e = editor;
-    const int32_t symbol = hostKeySymbol(character, vkey);
-    if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return 1;
-    const bool escape = vkey == VKEY_ESCAPE || character == 27;
-    const int32_t letter = lowerLetter(character);
+    const int32_t symbol = hostKeySymbol(stroke);
+    if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return true;
+    const bool escape = stroke.key == EditorKey::Escape || stroke.character == 27;
+    const bool up = stroke.key == EditorKey::Up;
+    const bool down = stroke.key == EditorKey::Down;
+    const int32_t letter = lowerLetter(stroke.character);
     bool used = false;
     if (e.feedbackOpen) {
         if (escape) {
             closeFeedbackForm(e);
             used = true;
         } else {
-            const int32_t c = entryCharOfHostKey(character, vkey);
+            const int32_t c = entryCharOfHostKey(stroke);
             used = (c >= 32 && c <= 126) || c == 8 || c == 13;
             if (used) feedbackFormChar(e, c);
         }
@@ -188,17 +180,17 @@ int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, 
         if (escape)
             closeNameField(editor);
         else
-            nameFieldChar(editor, entryCharOfHostKey(character, vkey));
+            nameFieldChar(editor, entryCharOfHostKey(stroke));
         repaintEditor(editor);
         used = true;
     } else if (e.browserOpen) {
-        used = escape || vkey == VKEY_UP || vkey == VKEY_DOWN;
+        used = escape || up || down;
         if (escape)
             closeBrowser(editor);
         else if (used)
-            browserStepProgram(editor, vkey == VKEY_UP ? -1 : 1);
+            browserStepProgram(editor, up ? -1 : 1);
         if (used) repaintEditor(editor);
-    } else if (hostCtrlHeld(modifiers) && (letter == 'z' || letter == 'y')) {
+    } else if (stroke.ctrl && (letter == 'z' || letter == 'y')) {
         if (letter == 'z')
             editorUndo(editor);
         else
@@ -206,14 +198,13 @@ int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, 
         repaintEditor(editor);
         used = true;
     } else if (e.valueEntry.paramIndex >= 0) {
-        used = finishValueEntry(editor, e.editorWindow,
-                                entryHostKeyAt(e.valueEntry, character, vkey, now));
+        used = finishValueEntry(editor, e.editorWindow, entryHostKeyAt(e.valueEntry, stroke, now));
     }
     if (used)
         remember(e.input.lastKey, KeySource::Host, symbol, now);
     else
         e.input.lastKey = KeyEcho{}; // the host's key came between
-    return used ? 1 : 0;
+    return used;
 }
 
 void forgetKeyEcho(EditorState& editor) {

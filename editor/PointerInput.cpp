@@ -2,10 +2,10 @@
 #include "editor/BrowserLayout.h"
 #include "editor/BrowserNavigation.h"
 #include "editor/ChassisLayout.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
 #include "editor/FeedbackForm.h"
 #include "editor/HeaderLayout.h"
-#include "editor/HostNotices.h"
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
 #include "editor/KnobTable.h"
@@ -33,11 +33,10 @@ bool inTopBar(const LogicalPoint& p) {
     return p.y < kTopBarHeight;
 }
 
-// A button of the chassis sets its parameter after an undo snapshot; the value is the
-// plain value's normalized form from the parameter table.
+// A button of the chassis sets its parameter as one edit; the value is the plain value's
+// normalized form from the parameter table.
 void setPlainFromButton(EditorState& editor, int32_t index, const ParameterSet& changed) {
-    editor.port.pushUndoSnapshot();
-    editor.port.editParameter(index, normalizedFromPlain(changed, index));
+    editor.port.editOnce(index, normalizedFromPlain(changed, index));
 }
 
 uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
@@ -85,7 +84,7 @@ uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
     case kTopBarVersion:
         return kPointerRunUpdateFlow; // the window repaints when the flow returns
     case kTopBarBypass:
-        editor.port.editParameter(kBypass, editor.port.currentParameters().Bypass ? 0.0f : 1.0f);
+        editor.port.editOnce(kBypass, editor.port.currentParameters().Bypass ? 0.0f : 1.0f);
         break;
     default:
         return kPointerNothing;
@@ -121,14 +120,13 @@ void pressBrowser(EditorState& editor, const LogicalPoint& p) {
 
 uint32_t startPolygonDrag(EditorState& editor, int32_t x, int32_t y) {
     EditorState& e = editor;
-    editor.port.pushUndoSnapshot();
+    editor.port.openEdit(kSides, kStarTeeth);
     const ParameterSet now = editor.port.currentParameters();
     e.polygonDrag = true;
     e.dragStartX = x;
     e.dragStartY = y;
     e.dragStartSides = now.Sides;
     e.dragStartStar = now.StarTeeth;
-    openDragGesture(editor, kSides, kStarTeeth);
     repaintEditor(editor);
     return kPointerCapture;
 }
@@ -150,8 +148,7 @@ bool pressChassis(EditorState& editor, const LogicalPoint& p) {
         setPlainFromButton(editor, kTuneMidi, changed);
     } else if (const int32_t toggle = hitOutputToggle(p.x, p.y); toggle >= 0) {
         const int32_t index = kOutputToggles[toggle].parameter;
-        editor.port.pushUndoSnapshot();
-        editor.port.editParameter(index, editor.port.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
+        editor.port.editOnce(index, editor.port.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
     } else {
         return false;
     }
@@ -162,14 +159,13 @@ bool pressChassis(EditorState& editor, const LogicalPoint& p) {
 uint32_t startKnobDrag(EditorState& editor, int32_t knob, int32_t x, int32_t y, uint64_t now) {
     EditorState& e = editor;
     const int32_t parameter = kKnobs[knob].parameter;
-    editor.port.pushUndoSnapshot();
+    editor.port.openEdit(parameter);
     e.dragKnob = knob;
     e.dragStartX = x;
     e.dragStartY = y;
     e.dragStartValue = editor.port.normalizedValue(parameter);
     // A press on a knob both starts a drag and makes the knob the target of typed values.
     targetValueEntry(e.valueEntry, parameter, now);
-    openDragGesture(editor, parameter);
     repaintEditor(editor);
     return kPointerCapture;
 }
@@ -241,11 +237,7 @@ uint32_t editorDoubleClick(EditorState& editor, int32_t x, int32_t y, uint64_t n
     const bool knobsReachable = !e.feedbackOpen && !(e.browserOpen && !inTopBar(p));
     const int32_t knob = knobsReachable ? hitKnobPress(p.x, p.y) : -1;
     if (knob < 0) return editorPress(editor, x, y, now);
-    const int32_t parameter = kKnobs[knob].parameter;
-    editor.port.pushUndoSnapshot();
-    beginParameterGesture(editor, parameter);
-    editor.port.editParameter(parameter, knobResetValue(knob));
-    endParameterGesture(editor, parameter);
+    editor.port.editOnce(kKnobs[knob].parameter, knobResetValue(knob));
     repaintEditor(editor);
     return kPointerNothing;
 }
@@ -285,7 +277,7 @@ uint32_t editorRelease(EditorState& editor) {
     if (!dragging(e)) return kPointerNothing;
     e.dragKnob = -1;
     e.polygonDrag = false;
-    closeDragGesture(editor);
+    editor.port.closeEdit();
     editor.port.saveSessionVault();
     repaintEditor(editor);
     return kPointerReleaseCapture;
@@ -293,12 +285,13 @@ uint32_t editorRelease(EditorState& editor) {
 
 namespace {
 
-// A burst of wheel notches on one control is one undo step, taken at its first notch.
-void wheelUndoStep(EditorState& editor, int32_t control, uint64_t now) {
+// A burst of wheel notches on one control is one undo step, taken at its first notch;
+// each notch is an edit of its own for the host.
+void openWheelEdit(EditorState& editor, int32_t control, int32_t parameter, uint64_t now) {
     WheelBurst& burst = editor.input.wheelBurst;
-    if (control != burst.control || burst.tick == 0 || now < burst.tick ||
-        now - burst.tick >= kWheelBurstMs)
-        editor.port.pushUndoSnapshot();
+    const bool burstGoesOn = control == burst.control && burst.tick != 0 && now >= burst.tick &&
+                             now - burst.tick < kWheelBurstMs;
+    editor.port.openEdit(parameter, -1, burstGoesOn ? UndoStep::Join : UndoStep::Take);
     burst.control = control;
     burst.tick = now;
 }
@@ -320,18 +313,20 @@ uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, b
         for (int32_t i = 0; i < count; ++i)
             browserWheelScroll(editor, up);
     } else if (hitPolygonWell(p.x, p.y)) {
-        wheelUndoStep(editor, kWheelOnWell, now);
+        openWheelEdit(editor, kWheelOnWell, kRotation, now);
         ParameterSet changed = editor.port.currentParameters();
         for (int32_t i = 0; i < count; ++i)
             changed.Rotation = wheelRotationDegrees(changed.Rotation, up);
         editor.port.editParameter(kRotation, normalizedFromPlain(changed, kRotation));
+        editor.port.closeEdit();
     } else if ((knob = hitKnobWheel(p.x, p.y)) >= 0) {
-        wheelUndoStep(editor, knob, now);
         const int32_t parameter = kKnobs[knob].parameter;
+        openWheelEdit(editor, knob, parameter, now);
         float value = editor.port.normalizedValue(parameter);
         for (int32_t i = 0; i < count; ++i)
             value = knobWheelValue(value, up, shift);
         editor.port.editParameter(parameter, value);
+        editor.port.closeEdit();
     } else {
         return kPointerNothing;
     }
@@ -340,6 +335,6 @@ uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, b
 }
 
 void editorWindowResized(EditorState& editor) {
-    announceEditorSize(editor, editorDeviceWidth(editor.deviceScale()),
-                       editorDeviceHeight(editor.deviceScale()));
+    editor.port.announceEditorSize(editorDeviceWidth(editor.deviceScale()),
+                                   editorDeviceHeight(editor.deviceScale()));
 }

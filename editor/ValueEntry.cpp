@@ -1,7 +1,7 @@
 // Typed-value entry over a knob: digits, sign and decimal point collected key by key.
 #include "editor/ValueEntry.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
-#include "editor/HostNotices.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/StateChunk.h"
 #include <chrono>
@@ -94,26 +94,27 @@ int32_t entryCharOfWindowKey(int32_t vk) {
     return 0;
 }
 
-int32_t entryCharOfHostKey(int32_t character, int32_t vkey) {
-    switch (vkey) {
-    case VKEY_BACK:
+int32_t entryCharOfHostKey(const KeyStroke& stroke) {
+    switch (stroke.key) {
+    case EditorKey::Back:
         return 8;
-    case VKEY_RETURN:
-    case VKEY_ENTER:
+    case EditorKey::Return:
+    case EditorKey::Enter:
         return 13;
-    case VKEY_ESCAPE:
+    case EditorKey::Escape:
         return 27;
-    case VKEY_ADD:
+    case EditorKey::Add:
         return '+';
-    case VKEY_SUBTRACT:
+    case EditorKey::Subtract:
         return '-';
-    case VKEY_DECIMAL:
+    case EditorKey::Decimal:
         return '.';
     default:
         break;
     }
-    if (vkey >= VKEY_NUMPAD0 && vkey <= VKEY_NUMPAD0 + 9) return '0' + vkey - VKEY_NUMPAD0;
-    return character >= 1 && character <= 127 ? character : 0;
+    const int32_t digit = int32_t(stroke.key) - int32_t(EditorKey::Numpad0);
+    if (digit >= 0 && digit <= 9) return '0' + digit;
+    return stroke.character >= 1 && stroke.character <= 127 ? stroke.character : 0;
 }
 
 int32_t entryPushCharAt(ValueEntry& e, int32_t c, uint64_t now) {
@@ -150,9 +151,9 @@ int32_t entryKeyDownAt(ValueEntry& e, int32_t vk, uint64_t now) {
     return c ? entryPushCharAt(e, c, now) : kEntryUnused;
 }
 
-int32_t entryHostKeyAt(ValueEntry& e, int32_t character, int32_t vkey, uint64_t now) {
+int32_t entryHostKeyAt(ValueEntry& e, const KeyStroke& stroke, uint64_t now) {
     if (e.paramIndex < 0) return kEntryUnused;
-    const int32_t c = entryCharOfHostKey(character, vkey);
+    const int32_t c = entryCharOfHostKey(stroke);
     return c ? entryPushCharAt(e, c, now) : kEntryUnused;
 }
 
@@ -175,11 +176,8 @@ bool finishValueEntry(EditorState& editor, void* window, int32_t action) {
         float typed = 0.0f;
         const int32_t target = editor.valueEntry.paramIndex;
         if (parseEntryText(editor.valueEntry.text, typed)) {
-            // One touch gesture per typed value, so touch automation records it as such.
-            beginParameterGesture(editor, target);
-            editor.port.pushUndoSnapshot();
-            editor.port.editParameter(target, normalizedFromTypedValue(target, typed));
-            endParameterGesture(editor, target);
+            // One edit per typed value, so touch automation records it as one gesture.
+            editor.port.editOnce(target, normalizedFromTypedValue(target, typed));
         }
         editor.valueEntry.text.clear();
         editor.valueEntry.lastKeyTick = 0;

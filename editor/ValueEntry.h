@@ -36,12 +36,12 @@ void dropValueEntryText(ValueEntry& entry);
 // The character a Windows virtual key types into an entry (0 for none); Shift is not
 // looked at, so the key with "=" and "+" always types "+".
 int32_t entryCharOfWindowKey(int32_t windowsKey);
-// The same for a key the host passes on: a VST virtual key, else its character.
-int32_t entryCharOfHostKey(int32_t character, int32_t vstKey);
+// The same for a key the host passes on: the key's own meaning, else its character.
+int32_t entryCharOfHostKey(const KeyStroke& stroke);
 
 int32_t entryPushCharAt(ValueEntry& entry, int32_t character, uint64_t now);
 int32_t entryKeyDownAt(ValueEntry& entry, int32_t windowsKey, uint64_t now);
-int32_t entryHostKeyAt(ValueEntry& entry, int32_t character, int32_t vstKey, uint64_t now);
+int32_t entryHostKeyAt(ValueEntry& entry, const KeyStroke& stroke, uint64_t now);
 
 // The number a committed text stands for; false for texts that name none ("-", "+", ".",
 // garbage, infinities).

@@ -10,8 +10,6 @@ struct StateText {
     StateText(ProgramBank& programs, const ParameterStore& params)
         : programs(programs), params(params) {}
 
-    std::string chunkText; // dispatcher: what effGetChunk handed out, alive until the next call
-
     std::string writeStateChunk() const;
     // Loads a state text of exactly `size` bytes: the program with the text's values over
     // it, handed to the engine as one whole set. False (nothing changes) for a text that is

@@ -10,30 +10,18 @@
 #include "editor/ValueEntry.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/common/RecordingHost.h"
+#include "vst2/Vst2Plugin.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(recordingHost)) { clearHostCalls(); }
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    // The editor's state, made as the first effEditOpen makes it (builds without a window
-    // never open one, so the tests make it here).
-    EditorState& editor() const {
-        PluginInstance& instance = *static_cast<PluginInstance*>(effect->object);
-        if (!instance.editor) instance.editor = makeEditorSession(instance.port);
-        return editorStateOf(*instance.editor);
-    }
-    intptr_t hostKey(int32_t character, int32_t vkey) {
-        return effect->dispatcher(effect, effEditKeyDown, character, vkey, nullptr, 0.0f);
-    }
-    AEffect* effect;
+// A plug-in whose host records its calls, cleared after the construction.
+struct RecordedPlugin : Plugin {
+    RecordedPlugin() : Plugin(recordingHost) { clearHostCalls(); }
 };
 
 constexpr uint64_t kT0 = 100000; // an arbitrary tick well away from 0
@@ -114,7 +102,8 @@ TEST(ValueEntryText, WindowAndHostKeysTypeTheSameCharacters) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(entryCharOfWindowKey(c.windowKey), c.character) << c.windowKey;
-        EXPECT_EQ(entryCharOfHostKey(c.hostCharacter, c.hostKey), c.character) << c.hostKey;
+        EXPECT_EQ(entryCharOfHostKey(vst2KeyStroke(c.hostCharacter, c.hostKey, 0.0f)), c.character)
+            << c.hostKey;
     }
 }
 
@@ -122,7 +111,7 @@ TEST(ValueEntryText, WithoutATargetEveryKeyIsUnused) {
     ValueEntry e;
     EXPECT_EQ(entryPushCharAt(e, '5', kT0), kEntryUnused);
     EXPECT_EQ(entryKeyDownAt(e, 0x35, kT0), kEntryUnused);
-    EXPECT_EQ(entryHostKeyAt(e, '5', 0, kT0), kEntryUnused);
+    EXPECT_EQ(entryHostKeyAt(e, vst2KeyStroke('5', 0, 0.0f), kT0), kEntryUnused);
     EXPECT_TRUE(e.text.empty());
 }
 
@@ -161,7 +150,7 @@ TEST(ValueEntryTime, DigitsAreTakenOnlyWhileTheEntryIsLive) {
 }
 
 TEST(ValueEntryTime, TheTimerClearsAStaleTextByItself) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     ValueEntry& e = plugin.editor().valueEntry;
     targetValueEntry(e, kDrive, kT0);
     entryPushCharAt(e, '5', kT0 + 10);
@@ -183,7 +172,7 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
         {kSides, "7.5", 0.5f},  {kDrive, "-20", 0.0f}, {kDrive, "50", 0.5f}, {kOutTrim, "0", 0.5f},
     };
     for (const Case& c : cases) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         targetValueEntry(es.valueEntry, c.param, editorTickNow());
@@ -205,7 +194,7 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
 
 TEST(ValueEntryCommit, TextsThatNameNoNumberCommitNothing) {
     for (const char* typed : {"-", "+", "-0."}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         const float before = p.normalizedValue(kDrive);
@@ -230,7 +219,7 @@ constexpr int32_t kVkEscape = 0x1B, kVkUp = 0x26, kVkDown = 0x28, kVkSpace = 0x2
 } // namespace
 
 TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "no knob target yet";
@@ -253,7 +242,7 @@ TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
 
 TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
     for (bool viaHost : {false, true}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
@@ -273,7 +262,7 @@ TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
 }
 
 TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
@@ -300,7 +289,7 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
 }
 
 TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     targetValueEntry(es.valueEntry, kDrive, now);
@@ -310,20 +299,20 @@ TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
 
 TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
     for (bool hostFirst : {false, true}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
         if (hostFirst) {
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now), 1);
+            EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now), 1);
             EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 5)) << "taken, not acted";
         } else {
             EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now));
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 5), 1);
+            EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 5), 1);
         }
         EXPECT_EQ(es.valueEntry.text, "5");
         // The next stroke of the same key is a new one.
-        EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 60), 1);
+        EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 60), 1);
         EXPECT_EQ(es.valueEntry.text, "55");
         // A late arrival from the other way is no echo.
         EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 60 + kKeyEchoMs + 1));
@@ -332,7 +321,7 @@ TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
 }
 
 TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
@@ -341,13 +330,13 @@ TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     EXPECT_EQ(p.programs.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
     EXPECT_EQ(p.programs.currentProgram, 1);
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_UP, 0, now + 1000), 1);
+    EXPECT_EQ(hostKeyDown(es, 0, VKEY_UP, 0, now + 1000), 1);
     EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
     es.browserOpen = false;
     EXPECT_FALSE(editorWindowKeyDown(es, kVkDown, false, now + 2000));
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
+    EXPECT_EQ(hostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
 }
 
 // ---- gestures ----
@@ -441,7 +430,7 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
     const std::vector<int32_t> category = presetsOfCategory(3);
     ASSERT_EQ(category.size(), 12u);
     for (int32_t direction : {+1, -1}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         p.selectProgram(presetsOfCategory(0)[0]);
@@ -457,7 +446,7 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
 }
 
 TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
@@ -475,7 +464,7 @@ TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
 }
 
 TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
     EXPECT_FALSE(browserWheelScroll(es, true)) << "up at the top";
@@ -496,7 +485,7 @@ TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
 }
 
 TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
@@ -513,7 +502,7 @@ TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
 }
 
 TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     stepProgramFromEditor(es, -1);
@@ -527,7 +516,7 @@ TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
 // ---- whole-set actions ----
 
 TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     EXPECT_EQ(editorCopySlot(es), 0) << "a copy leaves the current set as it is";
@@ -559,7 +548,7 @@ float centreY(const LayoutRect& r) {
 } // namespace
 
 TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -587,7 +576,7 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
 }
 
 TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -600,19 +589,18 @@ TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
     EXPECT_FALSE(e.feedbackOpen);
 }
 
-TEST(FeedbackForm, TheHeaderEscapesWhatJsonCannotHoldAndShowsTheRate) {
-    Plugin plugin;
+TEST(FeedbackForm, TheHeaderNamesThisBuildAndShowsTheRate) {
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     p.audio.sampleRate = 44100.0;
-    p.host.productName = "Orvane\"Vertexa\\";
-    EXPECT_EQ(feedbackReportHeader(es), "{\"plugin\":\"Orvane\\\"Vertexa\\\\\",\"version\":"
-                                        "\"1.1.1\",\"sr\":44100,\"preset\":\"Pentagon Glass "
-                                        "Hall\"}");
+    EXPECT_EQ(feedbackReportHeader(es),
+              std::string("{\"plugin\":\"OrvaneVertexa\",\"version\":\"") + kProductVersionText +
+                  "\",\"sr\":44100,\"preset\":\"Pentagon Glass Hall\"}");
 }
 
 TEST(FeedbackForm, HostKeysTypeIntoTheFormInsteadOfReachingTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     openFeedbackForm(es);
     EXPECT_EQ(plugin.hostKey(' ', 7), 1) << "space types a space, it does not start playback";

@@ -2,6 +2,8 @@
 // Every test runs against its own application-data folder.
 #include "plugin/PluginInstance.h"
 #include "plugin/SessionVault.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,16 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProduct = "OrvaneVertexa";
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-
-    AEffect* effect;
-};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

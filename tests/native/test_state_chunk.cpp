@@ -1,6 +1,8 @@
 // The state text through the host's chunk opcodes: the writer's exact output, what the
 // reader refuses and tolerates, round trips, and independence from the process locale.
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <array>
 #include <clocale>
@@ -16,33 +18,6 @@
 #include <vector>
 
 namespace {
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    }
-    std::string getChunk() {
-        char* data = nullptr;
-        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
-        return data ? std::string(data, size_t(size)) : std::string();
-    }
-    intptr_t setChunk(const std::string& text) {
-        return dispatch(effSetChunk, 0, intptr_t(text.size()), const_cast<char*>(text.data()));
-    }
-    std::array<float, kNumParameters> values() const {
-        std::array<float, kNumParameters> v;
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            v[size_t(i)] = (**this).normalizedValue(i);
-        return v;
-    }
-
-    AEffect* effect;
-};
 
 std::array<float, kNumParameters> presetValues(int32_t program) {
     Plugin reference;

@@ -9,6 +9,7 @@
 #include "editor/UserPresetBrowser.h"
 #include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@ namespace {
 
 struct Browser {
     ScopedAppData appData;
-    std::unique_ptr<PluginInstance> plugin = std::make_unique<PluginInstance>(nullptr);
+    std::unique_ptr<PluginInstance> plugin = headlessInstance();
     EditorState& editor;
     uint64_t now = 100000;
 
@@ -72,8 +73,7 @@ TEST(UserPresetBrowser, SaveListLoadAndUndoTheLoad) {
     EXPECT_FLOAT_EQ(b.plugin->normalizedValue(kMix), 0.25f);
     EXPECT_EQ(b.topBarLabel(), L"USER  Warm Pad  ^");
     EXPECT_EQ(b.plugin->history.undoStack.size(), steps + 1) << "the load is one undo step";
-    EXPECT_EQ(b.plugin->dispatch(effGetProgram, 0, 0, nullptr, 0.0f), 0)
-        << "the host still hears a factory program";
+    EXPECT_EQ(b.plugin->currentProgram(), 0) << "the host still hears a factory program";
 
     b.plugin->history.undo();
     EXPECT_FLOAT_EQ(b.plugin->normalizedValue(kMix), mixOf30);
@@ -145,9 +145,9 @@ TEST(UserPresetBrowser, KeysTypedIntoTheFieldReachNeitherTheHostNorTheValueEntry
     const float drive = b.plugin->normalizedValue(kDrive);
     toggleSaveField(b.editor);
     b.editor.nameField.text.clear();
-    EXPECT_EQ(editorHostKeyDown(b.editor, '4', 0, 0, b.now += 300), 1);
-    EXPECT_EQ(editorHostKeyDown(b.editor, ' ', 0, 0, b.now += 300), 1) << "not the host's play";
-    EXPECT_EQ(editorHostKeyDown(b.editor, 'z', 0, 8, b.now += 300), 1) << "not an undo";
+    EXPECT_EQ(hostKeyDown(b.editor, '4', 0, 0, b.now += 300), 1);
+    EXPECT_EQ(hostKeyDown(b.editor, ' ', 0, 0, b.now += 300), 1) << "not the host's play";
+    EXPECT_EQ(hostKeyDown(b.editor, 'z', 0, 8, b.now += 300), 1) << "not an undo";
     EXPECT_TRUE(editorWindowKeyDown(b.editor, 'K', false, b.now += 300));
     EXPECT_TRUE(editorWindowChar(b.editor, 'k', b.now += 1));
     EXPECT_EQ(b.editor.nameField.text, "4 zk");

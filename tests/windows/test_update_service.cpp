@@ -12,6 +12,7 @@
 #include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
 #include "update/UpdaterSignature.h"
+#include "vst2/Vst2Plugin.h"
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
@@ -533,7 +534,7 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     setUpdatePlatform(platform);
 
     HWND host = makeHostWindow();
-    flowEffect = createPluginInstance(nullptr);
+    flowEffect = createVst2Plugin(nullptr);
     ASSERT_TRUE(flowEffect);
     auto* instance = static_cast<PluginInstance*>(flowEffect->object);
     SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
