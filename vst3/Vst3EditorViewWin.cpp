@@ -114,7 +114,7 @@ IPlugView* createEditorView(Effect& effect) {
 }
 
 bool Effect::Notices::editorResized(int32_t width, int32_t height) {
-    return effect_.view_ && effect_.view_->askFrameToResize(width, height);
+    return effect_ && effect_->view_ && effect_->view_->askFrameToResize(width, height);
 }
 
 } // namespace vst3

@@ -1,10 +1,12 @@
 #include "vst3/Vst3Effect.h"
+#include "module/StandardGuests.h"
 #include "plugin/FactoryPresets.h"
 #include "vst3/Vst3BlockSplit.h"
 #include "vst3/Vst3Guard.h"
 #include "vst3/Vst3Parameters.h"
 #include "vst3/Vst3StateStream.h"
 #include "vst3/Vst3Text.h"
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -54,7 +56,7 @@ StereoPointers stereoOf(const AudioBusBuffers* buses, int32_t count, bool active
 // The pieces of one block into the core.
 class BlockRenderer final : public PieceTarget {
   public:
-    BlockRenderer(CoreInstance& core, const StereoPointers& in, const StereoPointers& out)
+    BlockRenderer(PluginInstance& core, const StereoPointers& in, const StereoPointers& out)
         : core_(core), in_(in), out_(out) {}
 
     void parameterChanged(ParamID id, ParamValue value) override {
@@ -83,7 +85,7 @@ class BlockRenderer final : public PieceTarget {
     }
 
   private:
-    CoreInstance& core_;
+    PluginInstance& core_;
     const StereoPointers& in_;
     const StereoPointers& out_;
 };
@@ -92,15 +94,51 @@ class BlockRenderer final : public PieceTarget {
 
 // ---- life ----
 
+namespace {
+
+// Notices of effects that are gone, freed when the module unloads: their instance may still
+// be unwinding an update flow when the effect goes.
+class RetiredNotices {
+  public:
+    void retire(HostNotices* notices) {
+        auto* node = new Node{notices, head_.load()};
+        while (!head_.compare_exchange_weak(node->next, node)) {
+        }
+    }
+    ~RetiredNotices() {
+        for (Node* node = head_.load(); node;) {
+            Node* next = node->next;
+            delete node->notices;
+            delete node;
+            node = next;
+        }
+    }
+
+  private:
+    struct Node {
+        HostNotices* notices;
+        Node* next;
+    };
+    std::atomic<Node*> head_{nullptr};
+};
+
+RetiredNotices gRetiredNotices;
+
+} // namespace
+
 Effect* Effect::create() {
     return new (std::nothrow) Effect();
 }
 
-Effect::Effect() : core_(new CoreInstance(notices_, standardGuests())) {}
+Effect::Effect()
+    : notices_(new Notices(*this)), core_(new PluginInstance(*notices_, standardGuests())) {}
 
 Effect::~Effect() {
     if (handler_) handler_->release();
+    handler_ = nullptr;
     core_->teardown();
+    notices_->effectGone();
+    gRetiredNotices.retire(notices_);
     core_->release();
 }
 
@@ -378,7 +416,8 @@ tresult Effect::setComponentHandler(IComponentHandler* handler) {
 IPlugView* Effect::createView(FIDString name) {
     return guarded(kShieldVst3Controller, latch(), static_cast<IPlugView*>(nullptr),
                    [&]() -> IPlugView* {
-                       if (!name || std::strcmp(name, kEditorViewName) != 0) return nullptr;
+                       if (!editorAvailable() || !name || std::strcmp(name, kEditorViewName) != 0)
+                           return nullptr;
                        return createEditorView(*this);
                    });
 }
@@ -454,19 +493,19 @@ tresult Effect::setUnitProgramData(int32_t, int32_t, IBStream*) {
 // ---- what the core tells the host ----
 
 void Effect::Notices::parameterEdited(int32_t index, float normalized) {
-    if (effect_.handler_) effect_.handler_->performEdit(ParamID(index), normalized);
+    if (IComponentHandler* h = handler()) h->performEdit(ParamID(index), normalized);
 }
 
 void Effect::Notices::gestureBegan(int32_t index) {
-    if (effect_.handler_) effect_.handler_->beginEdit(ParamID(index));
+    if (IComponentHandler* h = handler()) h->beginEdit(ParamID(index));
 }
 
 void Effect::Notices::gestureEnded(int32_t index) {
-    if (effect_.handler_) effect_.handler_->endEdit(ParamID(index));
+    if (IComponentHandler* h = handler()) h->endEdit(ParamID(index));
 }
 
 void Effect::Notices::displayChanged() {
-    if (effect_.handler_) effect_.handler_->restartComponent(kParamValuesChanged);
+    if (IComponentHandler* h = handler()) h->restartComponent(kParamValuesChanged);
 }
 
 } // namespace vst3

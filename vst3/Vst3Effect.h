@@ -3,7 +3,8 @@
 // controller and unit information at once, over one instance of the core. Hosts find the
 // controller by asking the component for it, so both sides share the instance in-process
 // and a parameter, a program or a state never has to travel between two copies.
-#include "vst3/CoreBridge.h"
+#include "plugin/HostNotices.h"
+#include "plugin/PluginInstance.h"
 #include "vst3/Vst3Component.h"
 #include "vst3/Vst3Controller.h"
 #include "vst3/Vst3Processor.h"
@@ -117,7 +118,7 @@ class Effect final : public ComponentSide,
     tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) override;
 
     // ---- for the view ----
-    CoreInstance& core() { return *core_; }
+    PluginInstance& core() { return *core_; }
     void viewOpened(EditorView* view) { view_ = view; }
     void viewClosed(EditorView* view) {
         if (view_ == view) view_ = nullptr;
@@ -125,18 +126,21 @@ class Effect final : public ComponentSide,
 
   private:
     // What the core tells the host, turned into the component handler's and the frame's
-    // calls. The user-interface thread.
+    // calls; the user-interface thread. It outlives the effect (an instance whose update
+    // flow is still unwinding goes later than its effect) and then tells nobody.
     class Notices final : public HostNotices {
       public:
-        explicit Notices(Effect& effect) : effect_(effect) {}
+        explicit Notices(Effect& effect) : effect_(&effect) {}
         void parameterEdited(int32_t index, float normalized) override;
         void gestureBegan(int32_t index) override;
         void gestureEnded(int32_t index) override;
         void displayChanged() override;
         bool editorResized(int32_t width, int32_t height) override;
+        void effectGone() { effect_ = nullptr; }
 
       private:
-        Effect& effect_;
+        IComponentHandler* handler() const { return effect_ ? effect_->handler_ : nullptr; }
+        Effect* effect_;
     };
 
     Effect();
@@ -152,8 +156,8 @@ class Effect final : public ComponentSide,
     tresult setValue(ParamID id, ParamValue value);
 
     std::atomic<uint32_t> references_{1};
-    Notices notices_{*this};
-    CoreInstance* core_ = nullptr;
+    Notices* notices_ = nullptr; // kept until the module unloads
+    PluginInstance* core_ = nullptr;
     IComponentHandler* handler_ = nullptr; // held with a reference
     EditorView* view_ = nullptr;           // the open view, not held
     bool initialized_ = false;

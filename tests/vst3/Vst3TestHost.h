@@ -3,7 +3,7 @@
 // brings the host-side objects a plug-in talks to (stream, parameter queues, event list,
 // component handler, frame). The same source runs natively and under Wine; each platform
 // brings its module loader (Vst3TestModulePosix.cpp, Vst3TestModuleWin.cpp).
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include "vst3/Vst3Component.h"
 #include "vst3/Vst3Controller.h"
 #include "vst3/Vst3Factory.h"

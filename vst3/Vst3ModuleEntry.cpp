@@ -1,5 +1,5 @@
-// The module's factory: one audio-effect class, the instance's identity from the product's.
-// Hosts call GetPluginFactory first, on any thread, and may call it more than once.
+// The module's entry points and its factory: one audio-effect class, the instance's identity from
+// the product's. Hosts call GetPluginFactory first, on any thread, and may call it more than once.
 #include "ProductIdentity.h"
 #include "plugin/ParameterModel.h"
 #include "vst3/Vst3Effect.h"
@@ -123,3 +123,24 @@ Factory gFactory;
 ORVANE_EXPORT vst3::IPluginFactory* GetPluginFactory() {
     return &vst3::gFactory;
 }
+
+// The calls hosts make after loading the module and before unloading it (InitDll and
+// ExitDll on Windows, ModuleEntry and ModuleExit on Linux); nothing needs doing. On
+// Windows the editor's window class takes the module handle from DllMain.
+#if defined(_WIN32)
+ORVANE_EXPORT bool InitDll() {
+    return true;
+}
+
+ORVANE_EXPORT bool ExitDll() {
+    return true;
+}
+#else
+ORVANE_EXPORT bool ModuleEntry(void*) {
+    return true;
+}
+
+ORVANE_EXPORT bool ModuleExit() {
+    return true;
+}
+#endif
