@@ -142,7 +142,16 @@ Effect::~Effect() {
     core_->release();
 }
 
+// The calls that answer a constant and touch no memory of the host's or the instance's run
+// unguarded (the bus counts, the sample sizes, the unit and list counts); every other one
+// runs inside the guard.
+
 tresult Effect::queryInterface(const TUID iid, void** object) {
+    return guarded(kShieldVst3Component, latch(), kNoInterface,
+                   [&] { return findInterface(iid, object); });
+}
+
+tresult Effect::findInterface(const TUID iid, void** object) {
     if (!object) return kInvalidArgument;
     void* found = nullptr;
     if (sameTuid(iid, kFUnknownIid) || sameTuid(iid, kPluginBaseIid) ||
@@ -173,7 +182,6 @@ uint32_t Effect::release() {
 // Component and controller are one object: the host may initialize it through either
 // side, once or twice.
 tresult Effect::initialize(FUnknown*) {
-    initialized_ = true;
     return kResultOk;
 }
 
@@ -182,7 +190,6 @@ tresult Effect::terminate() {
         core_->teardown();
         if (handler_) handler_->release();
         handler_ = nullptr;
-        initialized_ = false;
         return kResultOk;
     });
 }
@@ -224,12 +231,14 @@ tresult Effect::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
 }
 
 tresult Effect::activateBus(int32_t type, int32_t direction, int32_t index, TBool state) {
-    if (index != 0 || getBusCount(type, direction) == 0) return kInvalidArgument;
-    bool& active = type == kEvent        ? eventBusActive_
-                   : direction == kInput ? inputBusActive_
-                                         : outputBusActive_;
-    active = state != 0;
-    return kResultOk;
+    return guarded(kShieldVst3Component, latch(), kInternalError, [&] {
+        if (index != 0 || getBusCount(type, direction) == 0) return kInvalidArgument;
+        bool& active = type == kEvent        ? eventBusActive_
+                       : direction == kInput ? inputBusActive_
+                                             : outputBusActive_;
+        active = state != 0;
+        return kResultOk;
+    });
 }
 
 tresult Effect::setActive(TBool state) {
@@ -267,16 +276,20 @@ tresult Effect::saveComponentState(IBStream* state) {
 
 tresult Effect::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                    SpeakerArrangement* outputs, int32_t numOuts) {
-    // One stereo bus each way, nothing else.
-    if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
-    return inputs[0] == kStereo && outputs[0] == kStereo ? kResultTrue : kResultFalse;
+    return guarded(kShieldVst3Component, latch(), kInternalError, [&] {
+        // One stereo bus each way, nothing else.
+        if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
+        return inputs[0] == kStereo && outputs[0] == kStereo ? kResultTrue : kResultFalse;
+    });
 }
 
 tresult Effect::getBusArrangement(int32_t direction, int32_t index,
                                   SpeakerArrangement& arrangement) {
-    if (index != 0 || (direction != kInput && direction != kOutput)) return kInvalidArgument;
-    arrangement = kStereo;
-    return kResultOk;
+    return guarded(kShieldVst3Component, latch(), kInternalError, [&] {
+        if (index != 0 || (direction != kInput && direction != kOutput)) return kInvalidArgument;
+        arrangement = kStereo;
+        return kResultOk;
+    });
 }
 
 // 32-bit samples only: hosts convert for a plug-in that refuses 64.
@@ -373,16 +386,20 @@ tresult Effect::getParamValueByString(ParamID id, char16* string, ParamValue& va
 }
 
 ParamValue Effect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    return plainOfNormalized(id, valueNormalized);
+    return guarded(kShieldVst3Controller, latch(), 0.0,
+                   [&] { return plainOfNormalized(id, valueNormalized); });
 }
 
 ParamValue Effect::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-    return normalizedOfPlain(id, plainValue);
+    return guarded(kShieldVst3Controller, latch(), 0.0,
+                   [&] { return normalizedOfPlain(id, plainValue); });
 }
 
 ParamValue Effect::getParamNormalized(ParamID id) {
-    if (id == kProgramParameterId) return normalizedOfProgram(core_->currentProgram());
-    return knownParameter(id) ? ParamValue(core_->normalizedValue(int32_t(id))) : 0.0;
+    return guarded(kShieldVst3Controller, latch(), 0.0, [&] {
+        if (id == kProgramParameterId) return normalizedOfProgram(core_->currentProgram());
+        return knownParameter(id) ? ParamValue(core_->normalizedValue(int32_t(id))) : 0.0;
+    });
 }
 
 tresult Effect::setParamNormalized(ParamID id, ParamValue value) {
@@ -406,11 +423,13 @@ tresult Effect::setValue(ParamID id, ParamValue value) {
 }
 
 tresult Effect::setComponentHandler(IComponentHandler* handler) {
-    if (handler == handler_) return kResultOk;
-    if (handler) handler->addRef();
-    if (handler_) handler_->release();
-    handler_ = handler;
-    return kResultOk;
+    return guarded(kShieldVst3Controller, latch(), kInternalError, [&] {
+        if (handler == handler_) return kResultOk;
+        if (handler) handler->addRef();
+        if (handler_) handler_->release();
+        handler_ = handler;
+        return kResultOk;
+    });
 }
 
 IPlugView* Effect::createView(FIDString name) {
@@ -429,13 +448,15 @@ int32_t Effect::getUnitCount() {
 }
 
 tresult Effect::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
-    if (unitIndex != 0) return kInvalidArgument;
-    std::memset(&info, 0, sizeof info);
-    info.id = kRootUnitId;
-    info.parentUnitId = kNoParentUnitId;
-    copyToUtf16(info.name, 128, kRootUnitName);
-    info.programListId = kFactoryProgramListId;
-    return kResultOk;
+    return guarded(kShieldVst3Controller, latch(), kInternalError, [&] {
+        if (unitIndex != 0) return kInvalidArgument;
+        std::memset(&info, 0, sizeof info);
+        info.id = kRootUnitId;
+        info.parentUnitId = kNoParentUnitId;
+        copyToUtf16(info.name, 128, kRootUnitName);
+        info.programListId = kFactoryProgramListId;
+        return kResultOk;
+    });
 }
 
 int32_t Effect::getProgramListCount() {
@@ -443,20 +464,24 @@ int32_t Effect::getProgramListCount() {
 }
 
 tresult Effect::getProgramListInfo(int32_t listIndex, ProgramListInfo& info) {
-    if (listIndex != 0) return kInvalidArgument;
-    std::memset(&info, 0, sizeof info);
-    info.id = kFactoryProgramListId;
-    copyToUtf16(info.name, 128, kProgramListName);
-    info.programCount = kNumPrograms;
-    return kResultOk;
+    return guarded(kShieldVst3Controller, latch(), kInternalError, [&] {
+        if (listIndex != 0) return kInvalidArgument;
+        std::memset(&info, 0, sizeof info);
+        info.id = kFactoryProgramListId;
+        copyToUtf16(info.name, 128, kProgramListName);
+        info.programCount = kNumPrograms;
+        return kResultOk;
+    });
 }
 
 tresult Effect::getProgramName(ProgramListID listId, int32_t programIndex, String128 name) {
-    if (listId != kFactoryProgramListId || programIndex < 0 || programIndex >= kNumPrograms ||
-        !name)
-        return kInvalidArgument;
-    copyToUtf16(name, 128, factoryPresetName(programIndex));
-    return kResultOk;
+    return guarded(kShieldVst3Controller, latch(), kInternalError, [&] {
+        if (listId != kFactoryProgramListId || programIndex < 0 || programIndex >= kNumPrograms ||
+            !name)
+            return kInvalidArgument;
+        copyToUtf16(name, 128, factoryPresetName(programIndex));
+        return kResultOk;
+    });
 }
 
 tresult Effect::getProgramInfo(ProgramListID, int32_t, const char*, String128) {
@@ -481,9 +506,11 @@ tresult Effect::selectUnit(UnitID unitId) {
 
 tresult Effect::getUnitByBus(int32_t type, int32_t direction, int32_t busIndex, int32_t,
                              UnitID& unitId) {
-    if (busIndex != 0 || getBusCount(type, direction) == 0) return kInvalidArgument;
-    unitId = kRootUnitId;
-    return kResultOk;
+    return guarded(kShieldVst3Controller, latch(), kInternalError, [&] {
+        if (busIndex != 0 || getBusCount(type, direction) == 0) return kInvalidArgument;
+        unitId = kRootUnitId;
+        return kResultOk;
+    });
 }
 
 tresult Effect::setUnitProgramData(int32_t, int32_t, IBStream*) {

@@ -149,6 +149,7 @@ class Effect final : public ComponentSide,
     std::atomic<bool>& latch() { return core_->faultLatch; }
 
     // The guarded bodies.
+    tresult findInterface(const TUID iid, void** object);
     tresult loadComponentState(IBStream* state);
     tresult saveComponentState(IBStream* state);
     tresult followComponentState(IBStream* state);
@@ -160,10 +161,9 @@ class Effect final : public ComponentSide,
     PluginInstance* core_ = nullptr;
     IComponentHandler* handler_ = nullptr; // held with a reference
     EditorView* view_ = nullptr;           // the open view, not held
-    bool initialized_ = false;
-    bool inputBusActive_ = true;  // audio input bus 0; read by the audio thread
-    bool outputBusActive_ = true; // audio output bus 0
-    bool eventBusActive_ = true;  // event input bus 0
+    bool inputBusActive_ = true;           // audio input bus 0; read by the audio thread
+    bool outputBusActive_ = true;          // audio output bus 0
+    bool eventBusActive_ = true;           // event input bus 0
 };
 
 // The view on the host's parent window, or null where this build has no editor.

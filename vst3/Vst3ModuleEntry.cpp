@@ -23,7 +23,7 @@ constexpr const char* kVendorUrl = "https://orvaneaudio.com";
 constexpr const char* kSubCategories = "Fx";
 constexpr const char* kInterfaceVersion = "VST 3.7";
 
-// A fault inside the factory latches here: the module then makes no more instances.
+// A fault inside the factory's calls latches here: the module then makes no more instances.
 std::atomic<bool> gFactoryLatch{false};
 
 template <size_t N> void copyText(char (&out)[N], const char* text) {
@@ -47,54 +47,62 @@ class Factory final : public IPluginFactory3 {
     uint32_t release() override { return 1; }
 
     tresult getFactoryInfo(PFactoryInfo* info) override {
-        if (!info) return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        copyText(info->vendor, kVendorName);
-        copyText(info->url, kVendorUrl);
-        info->flags = PFactoryInfo::kUnicode;
-        return kResultOk;
+        return guarded(kShieldVst3Factory, gFactoryLatch, kInternalError, [&] {
+            if (!info) return kInvalidArgument;
+            std::memset(info, 0, sizeof *info);
+            copyText(info->vendor, kVendorName);
+            copyText(info->url, kVendorUrl);
+            info->flags = PFactoryInfo::kUnicode;
+            return kResultOk;
+        });
     }
 
     int32_t countClasses() override { return 1; }
 
     tresult getClassInfo(int32_t index, PClassInfo* info) override {
-        if (index != 0 || !info) return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
-        info->cardinality = kManyInstances;
-        copyText(info->category, kAudioEffectClass);
-        copyText(info->name, kProductName);
-        return kResultOk;
+        return guarded(kShieldVst3Factory, gFactoryLatch, kInternalError, [&] {
+            if (index != 0 || !info) return kInvalidArgument;
+            std::memset(info, 0, sizeof *info);
+            std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
+            info->cardinality = kManyInstances;
+            copyText(info->category, kAudioEffectClass);
+            copyText(info->name, kProductName);
+            return kResultOk;
+        });
     }
 
     tresult getClassInfo2(int32_t index, PClassInfo2* info) override {
-        if (index != 0 || !info) return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
-        info->cardinality = kManyInstances;
-        copyText(info->category, kAudioEffectClass);
-        copyText(info->name, kProductName);
-        info->classFlags = 0; // component and controller are one object
-        copyText(info->subCategories, kSubCategories);
-        copyText(info->vendor, kVendorName);
-        copyText(info->version, kProductVersionText);
-        copyText(info->sdkVersion, kInterfaceVersion);
-        return kResultOk;
+        return guarded(kShieldVst3Factory, gFactoryLatch, kInternalError, [&] {
+            if (index != 0 || !info) return kInvalidArgument;
+            std::memset(info, 0, sizeof *info);
+            std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
+            info->cardinality = kManyInstances;
+            copyText(info->category, kAudioEffectClass);
+            copyText(info->name, kProductName);
+            info->classFlags = 0; // component and controller are one object
+            copyText(info->subCategories, kSubCategories);
+            copyText(info->vendor, kVendorName);
+            copyText(info->version, kProductVersionText);
+            copyText(info->sdkVersion, kInterfaceVersion);
+            return kResultOk;
+        });
     }
 
     tresult getClassInfoUnicode(int32_t index, PClassInfoW* info) override {
-        if (index != 0 || !info) return kInvalidArgument;
-        std::memset(info, 0, sizeof *info);
-        std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
-        info->cardinality = kManyInstances;
-        copyText(info->category, kAudioEffectClass);
-        copyToUtf16(info->name, 64, kProductName);
-        info->classFlags = 0;
-        copyText(info->subCategories, kSubCategories);
-        copyToUtf16(info->vendor, 64, kVendorName);
-        copyToUtf16(info->version, 64, kProductVersionText);
-        copyToUtf16(info->sdkVersion, 64, kInterfaceVersion);
-        return kResultOk;
+        return guarded(kShieldVst3Factory, gFactoryLatch, kInternalError, [&] {
+            if (index != 0 || !info) return kInvalidArgument;
+            std::memset(info, 0, sizeof *info);
+            std::memcpy(info->cid, kEffectClassId.bytes, sizeof info->cid);
+            info->cardinality = kManyInstances;
+            copyText(info->category, kAudioEffectClass);
+            copyToUtf16(info->name, 64, kProductName);
+            info->classFlags = 0;
+            copyText(info->subCategories, kSubCategories);
+            copyToUtf16(info->vendor, 64, kVendorName);
+            copyToUtf16(info->version, 64, kProductVersionText);
+            copyToUtf16(info->sdkVersion, 64, kInterfaceVersion);
+            return kResultOk;
+        });
     }
 
     tresult createInstance(FIDString cid, FIDString iid, void** object) override {
