@@ -68,8 +68,25 @@ TEST(Vst3View, OpensTheEditorOnTheHostsWindowAndAsksTheFrameToResize) {
     EXPECT_EQ(size.right, client.right);
     EXPECT_EQ(size.bottom, client.bottom);
 
-    // Keys through the view: an Escape nobody waits for is left to the host.
+    // Keys through the view reach the editor's key routing: an Escape nobody waits for is
+    // left to the host; with the browser open (the green dot) Down steps to the next program,
+    // which the host hears as a restart, Escape closes it, and Ctrl+Z takes the step back as
+    // edits the host's automation records, each in its gesture.
     EXPECT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultFalse);
+    RecordingHandler handler;
+    ASSERT_EQ(p.controller->setComponentHandler(&handler), kResultOk);
+    click(editor, client.right * 57 / 1240, client.bottom * 24 / 760);
+    ASSERT_EQ(view->onKeyDown(0, KEY_DOWN, 0), kResultTrue);
+    EXPECT_DOUBLE_EQ(p.value(1000), 1.0 / 95.0);
+    ASSERT_FALSE(handler.calls.empty());
+    EXPECT_EQ(handler.calls.back(), "restart 4");
+    ASSERT_EQ(view->onKeyDown(0, KEY_ESCAPE, 0), kResultTrue); // the browser closes
+    handler.calls.clear();
+    ASSERT_EQ(view->onKeyDown(u'z', 0, kCommandKey), kResultTrue);
+    EXPECT_DOUBLE_EQ(p.value(1000), 0.0);
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front().rfind("begin ", 0), 0u) << handler.calls.front();
+    EXPECT_EQ(handler.calls[1].rfind("perform ", 0), 0u) << handler.calls[1];
 
     // The amber dot zooms to 80 %: the frame is asked for the new size.
     const int width = client.right, height = client.bottom;
@@ -84,5 +101,6 @@ TEST(Vst3View, OpensTheEditorOnTheHostsWindowAndAsksTheFrameToResize) {
     EXPECT_EQ(editorIn(parent), nullptr);
     view->setFrame(nullptr);
     EXPECT_EQ(view->release(), 0u);
+    p.controller->setComponentHandler(nullptr);
     DestroyWindow(parent);
 }
