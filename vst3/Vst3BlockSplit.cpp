@@ -58,7 +58,7 @@ void applyNotes(IEventList* events, int32_t count, int32_t after, int32_t upTo, 
     for (int32_t i = 0; i < count; ++i) {
         int32_t offset = 0, pitch = 0;
         if (noteOnOf(events, i, frames, offset, pitch) && offset > after && offset <= upTo)
-            target.noteOn(pitch);
+            target.noteOn(offset, pitch);
     }
 }
 

@@ -13,8 +13,8 @@ class PieceTarget {
   public:
     // A parameter point of a known ID, at the start of the piece that begins at its offset.
     virtual void parameterChanged(ParamID id, ParamValue value) = 0;
-    // A note-on (velocity above zero) on event bus 0.
-    virtual void noteOn(int32_t pitch) = 0;
+    // A note-on (velocity above zero) on event bus 0, at its offset within the block.
+    virtual void noteOn(int32_t offset, int32_t pitch) = 0;
     // Frames [start, start + frames) of the block.
     virtual void render(int32_t start, int32_t frames) = 0;
 

@@ -67,7 +67,10 @@ class BlockRenderer final : public PieceTarget {
         }
         core_.setParameterNormalized(int32_t(id), float(value));
     }
-    void noteOn(int32_t pitch) override { core_.noteOn(pitch); }
+    void noteOn(int32_t offset, int32_t pitch) override {
+        core_.noteOn(pitch);
+        lastNoteOffset = offset;
+    }
     void render(int32_t start, int32_t frames) override {
         if (!out_.present()) return;
         float* outputs[2] = {out_.channels[0] + start,
@@ -83,6 +86,8 @@ class BlockRenderer final : public PieceTarget {
                             in_.channels[1] ? in_.channels[1] + start : nullptr};
         core_.processAudio(inputs, outputs, frames);
     }
+
+    int32_t lastNoteOffset = -1; // the last note-on that tuned the chamber, -1 for none
 
   private:
     PluginInstance& core_;
@@ -331,6 +336,14 @@ tresult Effect::processBlock(ProcessData& data) {
     BlockRenderer renderer(*core_, in, out);
     processInPieces(data.inputParameterChanges, eventBusActive_ ? data.inputEvents : nullptr,
                     data.numSamples, knownQueueId, renderer);
+    // A note-on moved the tuning: the host hears of it as the plug-in's own change, so its
+    // view of TuneMidi follows.
+    if (renderer.lastNoteOffset >= 0 && data.outputParameterChanges) {
+        int32_t index = 0;
+        if (IParamValueQueue* queue =
+                data.outputParameterChanges->addParameterData(ParamID(kTuneMidi), index))
+            queue->addPoint(renderer.lastNoteOffset, core_->normalizedValue(kTuneMidi), index);
+    }
     if (data.outputs && data.numOutputs > 0) data.outputs[0].silenceFlags = 0;
     return kResultOk;
 }

@@ -369,6 +369,8 @@ TEST_F(Vst3Host, NoteOnTunesLikeAMidiNote) {
     b.fill(1024);
     a.events.noteOn(0, 67);
     a.events.noteOn(0, 40, 0.0f); // velocity 0 is no note-on
+    ParameterChangeList told;
+    a.data.outputParameterChanges = &told;
     ASSERT_EQ(a.process(p.processor), kResultOk);
     VstMidiEvent midi{};
     midi.type = kVstMidiType;
@@ -384,6 +386,12 @@ TEST_F(Vst3Host, NoteOnTunesLikeAMidiNote) {
     EXPECT_EQ(a.out[0], b.out[0]);
     EXPECT_EQ(a.out[1], b.out[1]);
     EXPECT_FLOAT_EQ(float(p.value(kTuneId)), v2.effect->getParameter(v2.effect, kTuneId));
+    // The host hears of the new tuning as the plug-in's own change.
+    ASSERT_EQ(told.queues.size(), 1u);
+    EXPECT_EQ(told.queues[0].id, kTuneId);
+    ASSERT_EQ(told.queues[0].points.size(), 1u);
+    EXPECT_EQ(told.queues[0].points[0].first, 0);
+    EXPECT_DOUBLE_EQ(told.queues[0].points[0].second, p.value(kTuneId));
     EXPECT_EQ(render(p, 8, 1536), render(v2, 8, 1536));
 }
 
