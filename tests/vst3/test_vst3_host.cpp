@@ -137,6 +137,10 @@ TEST_F(Vst3Host, ComponentIsItsOwnControllerWithStereoBuses) {
     EXPECT_EQ(p.processor->canProcessSampleSize(kSample64), kResultFalse);
     EXPECT_EQ(p.processor->getLatencySamples(), 0u);
     EXPECT_GT(p.processor->getTailSamples(), 0u);
+#if !defined(_WIN32)
+    // No editor on Linux yet: no view.
+    EXPECT_EQ(p.controller->createView(kEditorViewName), nullptr);
+#endif
 }
 
 // ---- parameters ----
