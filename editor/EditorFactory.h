@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include <memory>
 
 // The editor for an instance, or nothing in builds without an editor window.

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// Where a key reached the editor: as a message to its own window, or passed on by the host
-// (effEditKeyDown). Some hosts deliver one key stroke both ways.
+// Where a key reached the editor: as a message to its own window, or through the host
+// (keys the host passes on). Some hosts deliver one key stroke both ways.
 enum class KeySource : uint8_t { None, Window, Host };
 
 // The last key stroke that acted, so that the same stroke arriving the other way acts once.

@@ -80,8 +80,8 @@ LRESULT passKeyToHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-intptr_t editorWindowProc(EditorState& editor, void* windowHandle, uint32_t message,
-                          uintptr_t wParam, intptr_t lParam) {
+intptr_t editorInputMessage(EditorState& editor, void* windowHandle, uint32_t message,
+                            uintptr_t wParam, intptr_t lParam) {
     HWND window = static_cast<HWND>(windowHandle);
     const int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {

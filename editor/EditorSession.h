@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/EditorState.h"
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include <memory>
 
 // The editor as the instance holds it: its state and window, and the host's editor

@@ -97,14 +97,13 @@ std::string feedbackReportHeader(const EditorState& editor) {
 }
 
 std::string feedbackReportText(const EditorState& editor) {
-    const EditorState& e = editor;
     const int32_t category =
-        e.feedbackCategory >= 0 && e.feedbackCategory < 4 ? e.feedbackCategory : 0;
+        editor.feedbackCategory >= 0 && editor.feedbackCategory < 4 ? editor.feedbackCategory : 0;
     std::string out = feedbackReportHeader(editor);
     out += '\n';
-    out += e.feedbackCategories[category];
+    out += editor.feedbackCategories[category];
     out += '\n';
-    out.append(e.feedbackMessage,
-               size_t(std::max(0, std::min(e.feedbackLength, kFeedbackMessageLimit))));
+    out.append(editor.feedbackMessage,
+               size_t(std::max(0, std::min(editor.feedbackLength, kFeedbackMessageLimit))));
     return out;
 }

@@ -47,19 +47,18 @@ void markKey(EditorInputState& s, int32_t vk, bool taken) {
 // The key-down decision, in priority order: feedback form (Escape), browser, Ctrl+Z and
 // Ctrl+Y, value entry. True when the editor took the key.
 bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
-    EditorState& e = editor;
-    if (e.feedbackOpen) {
-        closeFeedbackForm(e); // only Escape gets here
+    if (editor.feedbackOpen) {
+        closeFeedbackForm(editor); // only Escape gets here
         repaintEditor(editor);
         return true;
     }
-    if (e.browserOpen && e.nameField.open()) {
+    if (editor.browserOpen && editor.nameField.open()) {
         // The name field takes every key: Escape here, the rest as characters.
         if (vk == kVkEscape) closeNameField(editor);
         repaintEditor(editor);
         return true;
     }
-    if (e.browserOpen) {
+    if (editor.browserOpen) {
         // Over the browser only its own keys count; the rest, Ctrl+Z and digits for a
         // hidden value entry included, belong to the host.
         if (vk != kVkEscape && vk != kVkUp && vk != kVkDown) return false;
@@ -78,7 +77,8 @@ bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
         repaintEditor(editor);
         return true;
     }
-    return finishValueEntry(editor, e.editorWindow, entryKeyDownAt(e.valueEntry, vk, now));
+    return finishValueEntry(editor, editor.editorWindow,
+                            entryKeyDownAt(editor.valueEntry, vk, now));
 }
 
 } // namespace
@@ -138,44 +138,42 @@ bool editorWindowKeyUp(EditorState& editor, int32_t vk) {
 }
 
 bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
-    EditorState& e = editor;
-    if (e.browserOpen && e.nameField.open() && !e.feedbackOpen) {
+    if (editor.browserOpen && editor.nameField.open() && !editor.feedbackOpen) {
         const int32_t symbol = windowCharSymbol(character);
-        if (character != 27 && !isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
+        if (character != 27 && !isKeyEcho(editor.input.lastKey, KeySource::Window, symbol, now) &&
             nameFieldChar(editor, character))
-            remember(e.input.lastKey, KeySource::Window, symbol, now);
+            remember(editor.input.lastKey, KeySource::Window, symbol, now);
         repaintEditor(editor);
         return true;
     }
-    if (!e.feedbackOpen) return e.input.lastKeyDownTaken;
+    if (!editor.feedbackOpen) return editor.input.lastKeyDownTaken;
     const int32_t symbol = windowCharSymbol(character);
-    if (!isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
-        feedbackFormChar(e, character))
-        remember(e.input.lastKey, KeySource::Window, symbol, now);
+    if (!isKeyEcho(editor.input.lastKey, KeySource::Window, symbol, now) &&
+        feedbackFormChar(editor, character))
+        remember(editor.input.lastKey, KeySource::Window, symbol, now);
     repaintEditor(editor);
     return true;
 }
 
 bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
-    EditorState& e = editor;
     const int32_t symbol = hostKeySymbol(stroke);
-    if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return true;
+    if (isKeyEcho(editor.input.lastKey, KeySource::Host, symbol, now)) return true;
     const bool escape = stroke.key == EditorKey::Escape || stroke.character == 27;
     const bool up = stroke.key == EditorKey::Up;
     const bool down = stroke.key == EditorKey::Down;
     const int32_t letter = lowerLetter(stroke.character);
     bool used = false;
-    if (e.feedbackOpen) {
+    if (editor.feedbackOpen) {
         if (escape) {
-            closeFeedbackForm(e);
+            closeFeedbackForm(editor);
             used = true;
         } else {
             const int32_t c = entryCharOfHostKey(stroke);
             used = (c >= 32 && c <= 126) || c == 8 || c == 13;
-            if (used) feedbackFormChar(e, c);
+            if (used) feedbackFormChar(editor, c);
         }
         if (used) repaintEditor(editor);
-    } else if (e.browserOpen && e.nameField.open()) {
+    } else if (editor.browserOpen && editor.nameField.open()) {
         // Nothing typed into the name field reaches the host.
         if (escape)
             closeNameField(editor);
@@ -183,7 +181,7 @@ bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t no
             nameFieldChar(editor, entryCharOfHostKey(stroke));
         repaintEditor(editor);
         used = true;
-    } else if (e.browserOpen) {
+    } else if (editor.browserOpen) {
         used = escape || up || down;
         if (escape)
             closeBrowser(editor);
@@ -197,13 +195,14 @@ bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t no
             editorRedo(editor);
         repaintEditor(editor);
         used = true;
-    } else if (e.valueEntry.paramIndex >= 0) {
-        used = finishValueEntry(editor, e.editorWindow, entryHostKeyAt(e.valueEntry, stroke, now));
+    } else if (editor.valueEntry.paramIndex >= 0) {
+        used = finishValueEntry(editor, editor.editorWindow,
+                                entryHostKeyAt(editor.valueEntry, stroke, now));
     }
     if (used)
-        remember(e.input.lastKey, KeySource::Host, symbol, now);
+        remember(editor.input.lastKey, KeySource::Host, symbol, now);
     else
-        e.input.lastKey = KeyEcho{}; // the host's key came between
+        editor.input.lastKey = KeyEcho{}; // the host's key came between
     return used;
 }
 
@@ -219,8 +218,4 @@ bool editorInputTick(EditorState& editor, uint64_t now) {
     if (!textWent && !targetWent) return false;
     repaintEditor(editor);
     return true;
-}
-
-bool editorInputTick(EditorState& editor) {
-    return editorInputTick(editor, editorTickNow());
 }

@@ -3,7 +3,7 @@
 #include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
 #include "plugin/ParameterModel.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <chrono>
 #include <cmath>
 
@@ -164,10 +164,6 @@ bool parseEntryText(const std::string& t, float& value) {
     if (consumed == 0 || !std::isfinite(v)) return false;
     value = float(v);
     return std::isfinite(value);
-}
-
-int32_t entryPushChar(EditorState& editor, int32_t c) {
-    return entryPushCharAt(editor.valueEntry, c, editorTickNow());
 }
 
 bool finishValueEntry(EditorState& editor, void* window, int32_t action) {

@@ -47,9 +47,6 @@ int32_t entryHostKeyAt(ValueEntry& entry, const KeyStroke& stroke, uint64_t now)
 // garbage, infinities).
 bool parseEntryText(const std::string& text, float& value);
 
-// The instance's typed-value entry with the editor clock: 0 (key not used), 1 (text
-// changed), 2 (commit) or 3 (cancelled).
-int32_t entryPushChar(EditorState& editor, int32_t character);
 // Carries out an entry action: a commit sets the target parameter as one undo step and
 // one touch gesture. False for a key the entry did not use.
 bool finishValueEntry(EditorState& editor, void* window, int32_t action);

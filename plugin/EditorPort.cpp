@@ -1,4 +1,4 @@
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include "plugin/HostNotices.h"
 #include "plugin/PluginInstance.h"
 
@@ -97,14 +97,10 @@ void EditorPort::selectProgram(int32_t program) {
 }
 
 bool EditorPort::loadUserPreset(const std::string& text, const std::string& name) {
-    const UndoEntry before = {instance_.currentParameters(), instance_.currentProgram(),
-                              instance_.programs.shownUserPreset()};
+    const ParsedState state = parseStateText(text.data(), text.size());
+    if (!state.ok()) return false; // nothing is loaded, and no undo step is taken
     instance_.history.pushUndoSnapshot();
-    if (!instance_.stateText.readStateChunk(text.data(), text.size())) {
-        if (!instance_.history.undoStack.empty() && instance_.history.undoStack.back() == before)
-            instance_.history.undoStack.pop_back(); // nothing was loaded: no step
-        return false;
-    }
+    instance_.stateText.apply(state);
     instance_.programs.showUserPreset(name);
     return true;
 }

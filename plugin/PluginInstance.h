@@ -2,14 +2,14 @@
 #include "ProductIdentity.h"
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
+#include "plugin/EditorPort.h"
 #include "plugin/FactoryPresets.h"
-#include "plugin/GuestPort.h"
 #include "plugin/HostNotices.h"
 #include "plugin/ParameterStore.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/ProgramBank.h"
 #include "plugin/SessionVault.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include "plugin/UndoHistory.h"
 #include <atomic>
 #include <cstddef>

@@ -178,9 +178,11 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
         targetValueEntry(es.valueEntry, c.param, editorTickNow());
         const size_t undoBefore = p.history.undoStack.size();
         for (const char* k = c.typed; *k; ++k)
-            ASSERT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, *k)));
+            ASSERT_TRUE(
+                finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, *k, editorTickNow())));
         clearHostCalls();
-        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
+        EXPECT_TRUE(
+            finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, '\r', editorTickNow())));
         EXPECT_NEAR(p.normalizedValue(c.param), c.normalized, 1e-6f) << c.typed;
         const std::vector<HostCall> expected = {
             {audioMasterBeginEdit, c.param, 0, 0.0f},
@@ -200,9 +202,10 @@ TEST(ValueEntryCommit, TextsThatNameNoNumberCommitNothing) {
         const float before = p.normalizedValue(kDrive);
         targetValueEntry(es.valueEntry, kDrive, editorTickNow());
         for (const char* k = typed; *k; ++k)
-            entryPushChar(es, *k);
+            entryPushCharAt(es.valueEntry, *k, editorTickNow());
         clearHostCalls();
-        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
+        EXPECT_TRUE(
+            finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, '\r', editorTickNow())));
         const bool isNumber = std::string(typed) == "-0.";
         EXPECT_EQ(hostCalls().empty(), !isNumber) << typed;
         EXPECT_EQ(p.normalizedValue(kDrive), isNumber ? 0.0f : before) << typed;

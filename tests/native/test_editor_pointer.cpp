@@ -251,7 +251,7 @@ TEST(EditorPointer, APressOnAnEmptyAreaDropsTheTypedTextButKeepsTheTarget) {
     Editor ed;
     EditorState& es = ed.editor();
     ed.click(ed.knob(kDriveKnob));
-    entryPushChar(es, '4');
+    entryPushCharAt(es.valueEntry, '4', editorTickNow());
     ed.click(ed.at(700, 80)); // above the knob row, right of the well, outside the chassis
     EXPECT_TRUE(es.valueEntry.text.empty());
     EXPECT_EQ(es.valueEntry.paramIndex, kDrive);

@@ -283,7 +283,6 @@ TEST(RealtimeSafety, AWriterHeldInsideItsUpdateNeverHoldsUpTheAudioThread) {
 // with a huge sample that make the engine rebuild a stage whose state it left non-finite.
 TEST(RealtimeSafety, AudioThreadHostCallsNeverAllocate) {
     Plugin plugin;
-    PluginInstance* p = &*plugin;
     AEffect* effect = plugin.effect;
     NoteOnList note(64);
     std::mt19937 rng(11);

@@ -136,7 +136,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
     const Case cases[] = {
         {"no file", std::nullopt, 0},
         {"empty file", std::string(), 0},
-        {"no state prefix", std::string("this is not a state text at all"), 1},
+        {"no state prefix", std::string("this is not a state text at all"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,7 +148,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
         plugin->setParameterNormalized(kTone, 0.8f);
         const ParameterSet before = plugin->currentParameters();
 
-        plugin->vault.recoverSessionVault();
+        EXPECT_FALSE(plugin->vault.recoverSessionVault()) << "nothing was loaded";
         EXPECT_EQ(plugin->currentParameters(), before);
         EXPECT_EQ(plugin->programs.currentProgram, 8);
         EXPECT_EQ(plugin->history.undoStack.size(), c.undoEntries);
