@@ -1,6 +1,6 @@
 #pragma once
 // A key the host's view passes on, in the editor's own codes.
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include <cstdint>
 
 namespace vst3 {
