@@ -22,10 +22,6 @@ bool validValue(ParamValue v) {
     return std::isfinite(v) && v >= 0.0 && v <= 1.0;
 }
 
-bool knownQueueId(ParamID id) {
-    return knownParameter(id);
-}
-
 void fillBus(BusInfo& bus, int32_t type, int32_t direction, int32_t channels, const char* name,
              uint32_t flags) {
     std::memset(&bus, 0, sizeof bus);
@@ -95,12 +91,6 @@ class BlockRenderer final : public PieceTarget {
     const StereoPointers& out_;
 };
 
-} // namespace
-
-// ---- life ----
-
-namespace {
-
 // Notices of effects that are gone, freed when the module unloads: their instance may still
 // be unwinding an update flow when the effect goes.
 class RetiredNotices {
@@ -130,6 +120,8 @@ class RetiredNotices {
 RetiredNotices gRetiredNotices;
 
 } // namespace
+
+// ---- life ----
 
 Effect* Effect::create() {
     return new (std::nothrow) Effect();
@@ -335,7 +327,7 @@ tresult Effect::processBlock(ProcessData& data) {
     const StereoPointers out = stereoOf(data.outputs, data.numOutputs, outputBusActive_);
     BlockRenderer renderer(*core_, in, out);
     processInPieces(data.inputParameterChanges, eventBusActive_ ? data.inputEvents : nullptr,
-                    data.numSamples, knownQueueId, renderer);
+                    data.numSamples, knownParameter, renderer);
     // A note-on moved the tuning: the host hears of it as the plug-in's own change, so its
     // view of TuneMidi follows.
     if (renderer.lastNoteOffset >= 0 && data.outputParameterChanges) {
