@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int32_t kVkUp = 0x26;
-constexpr int32_t kVkDown = 0x28;
-constexpr int32_t kVkEscape = 0x1B;
-constexpr int32_t kVkZ = 0x5A;
-constexpr int32_t kVkY = 0x59;
 constexpr int32_t kSymbolUp = 0x10001;
 constexpr int32_t kSymbolDown = 0x10002;
 constexpr int32_t kSymbolOtherKey = 0x20000; // + the key code (0..255, else 0x1FF)
@@ -31,22 +26,36 @@ void remember(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     last.tick = now;
 }
 
-bool keyMarked(const EditorInputState& s, int32_t vk) {
-    return vk >= 0 && vk < 256 && (s.takenKeys[vk >> 5] >> (vk & 31)) & 1u;
+// The keys whose press the editor took, by their window system's code, so that their
+// release is taken too.
+bool keyMarked(const EditorInputState& s, int32_t code) {
+    return code >= 0 && code < 256 && (s.takenKeys[code >> 5] >> (code & 31)) & 1u;
 }
 
-void markKey(EditorInputState& s, int32_t vk, bool taken) {
-    if (vk < 0 || vk >= 256) return;
-    const uint32_t bit = 1u << (vk & 31);
+void markKey(EditorInputState& s, int32_t code, bool taken) {
+    if (code < 0 || code >= 256) return;
+    const uint32_t bit = 1u << (code & 31);
     if (taken)
-        s.takenKeys[vk >> 5] |= bit;
+        s.takenKeys[code >> 5] |= bit;
     else
-        s.takenKeys[vk >> 5] &= ~bit;
+        s.takenKeys[code >> 5] &= ~bit;
+}
+
+// A stroke's identity across both ways: its entry character, a lower-case letter, or a
+// tag for the arrows and other keys (apart for each way).
+int32_t keySymbol(const KeyStroke& stroke, int32_t otherOffset) {
+    if (stroke.key == EditorKey::Up) return kSymbolUp;
+    if (stroke.key == EditorKey::Down) return kSymbolDown;
+    if (const int32_t c = entryCharOfKey(stroke)) return lowerLetter(c);
+    return otherKeySymbol(stroke.key == EditorKey::Other ? stroke.code : 0, otherOffset);
 }
 
 // The key-down decision, in priority order: feedback form (Escape), browser, Ctrl+Z and
 // Ctrl+Y, value entry. True when the editor took the key.
-bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
+bool takeWindowKey(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
+    const bool escape = stroke.key == EditorKey::Escape;
+    const bool up = stroke.key == EditorKey::Up, down = stroke.key == EditorKey::Down;
+    const int32_t letter = lowerLetter(stroke.character);
     if (editor.feedbackOpen) {
         closeFeedbackForm(editor); // only Escape gets here
         repaintEditor(editor);
@@ -54,23 +63,23 @@ bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
     }
     if (editor.browserOpen && editor.nameField.open()) {
         // The name field takes every key: Escape here, the rest as characters.
-        if (vk == kVkEscape) closeNameField(editor);
+        if (escape) closeNameField(editor);
         repaintEditor(editor);
         return true;
     }
     if (editor.browserOpen) {
         // Over the browser only its own keys count; the rest, Ctrl+Z and digits for a
         // hidden value entry included, belong to the host.
-        if (vk != kVkEscape && vk != kVkUp && vk != kVkDown) return false;
-        if (vk == kVkEscape)
+        if (!escape && !up && !down) return false;
+        if (escape)
             closeBrowser(editor);
         else
-            browserStepProgram(editor, vk == kVkUp ? -1 : 1);
+            browserStepProgram(editor, up ? -1 : 1);
         repaintEditor(editor);
         return true;
     }
-    if (ctrl && (vk == kVkZ || vk == kVkY)) {
-        if (vk == kVkZ)
+    if (stroke.ctrl && (letter == 'z' || letter == 'y')) {
+        if (letter == 'z')
             editorUndo(editor);
         else
             editorRedo(editor);
@@ -78,24 +87,17 @@ bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
         return true;
     }
     return finishValueEntry(editor, editor.editorWindow,
-                            entryKeyDownAt(editor.valueEntry, vk, now));
+                            entryKeyAt(editor.valueEntry, stroke, now));
 }
 
 } // namespace
 
-int32_t windowKeySymbol(int32_t vk) {
-    if (vk == kVkUp) return kSymbolUp;
-    if (vk == kVkDown) return kSymbolDown;
-    if (const int32_t c = entryCharOfWindowKey(vk)) return c;
-    if (vk >= 'A' && vk <= 'Z') return lowerLetter(vk);
-    return otherKeySymbol(vk, 0);
+int32_t windowKeySymbol(const KeyStroke& stroke) {
+    return keySymbol(stroke, 0);
 }
 
 int32_t hostKeySymbol(const KeyStroke& stroke) {
-    if (stroke.key == EditorKey::Up) return kSymbolUp;
-    if (stroke.key == EditorKey::Down) return kSymbolDown;
-    if (const int32_t c = entryCharOfHostKey(stroke)) return lowerLetter(c);
-    return otherKeySymbol(stroke.key == EditorKey::Other ? stroke.otherCode : 0, 0x100);
+    return keySymbol(stroke, 0x100);
 }
 
 int32_t windowCharSymbol(int32_t character) {
@@ -109,31 +111,31 @@ bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     return echo;
 }
 
-bool editorWindowKeyDown(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
+bool editorWindowKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
     EditorInputState& s = editor.input;
-    const int32_t symbol = windowKeySymbol(vk);
+    const int32_t symbol = windowKeySymbol(stroke);
     bool taken = true;
-    if (editor.feedbackOpen && vk != kVkEscape) {
+    if (editor.feedbackOpen && stroke.key != EditorKey::Escape) {
         // The form types from WM_CHAR; its key-down only keeps the key from the host and
         // must not use up the echo of a character the host already passed on.
         repaintEditor(editor);
     } else if (!isKeyEcho(s.lastKey, KeySource::Window, symbol, now)) {
-        taken = takeWindowKey(editor, vk, ctrl, now);
+        taken = takeWindowKey(editor, stroke, now);
         // A key that did nothing still comes between a stroke and its echo.
         if (taken)
             remember(s.lastKey, KeySource::Window, symbol, now);
         else
             s.lastKey = KeyEcho{};
     }
-    markKey(s, vk, taken);
+    markKey(s, stroke.code, taken);
     s.lastKeyDownTaken = taken;
     return taken;
 }
 
-bool editorWindowKeyUp(EditorState& editor, int32_t vk) {
+bool editorWindowKeyUp(EditorState& editor, const KeyStroke& stroke) {
     EditorInputState& s = editor.input;
-    const bool taken = keyMarked(s, vk);
-    markKey(s, vk, false);
+    const bool taken = keyMarked(s, stroke.code);
+    markKey(s, stroke.code, false);
     return taken;
 }
 
@@ -168,7 +170,7 @@ bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t no
             closeFeedbackForm(editor);
             used = true;
         } else {
-            const int32_t c = entryCharOfHostKey(stroke);
+            const int32_t c = entryCharOfKey(stroke);
             used = (c >= 32 && c <= 126) || c == 8 || c == 13;
             if (used) feedbackFormChar(editor, c);
         }
@@ -178,7 +180,7 @@ bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t no
         if (escape)
             closeNameField(editor);
         else
-            nameFieldChar(editor, entryCharOfHostKey(stroke));
+            nameFieldChar(editor, entryCharOfKey(stroke));
         repaintEditor(editor);
         used = true;
     } else if (editor.browserOpen) {
@@ -197,7 +199,7 @@ bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t no
         used = true;
     } else if (editor.valueEntry.paramIndex >= 0) {
         used = finishValueEntry(editor, editor.editorWindow,
-                                entryHostKeyAt(editor.valueEntry, stroke, now));
+                                entryKeyAt(editor.valueEntry, stroke, now));
     }
     if (used)
         remember(editor.input.lastKey, KeySource::Host, symbol, now);

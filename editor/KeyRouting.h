@@ -12,7 +12,7 @@ constexpr uint64_t kKeyEchoMs = 200;
 
 // A key's identity across both ways: its entry character, a lower-case letter, or a tag
 // for the arrows and other keys.
-int32_t windowKeySymbol(int32_t windowsKey);
+int32_t windowKeySymbol(const KeyStroke& stroke);
 int32_t hostKeySymbol(const KeyStroke& stroke);
 int32_t windowCharSymbol(int32_t character);
 
@@ -21,9 +21,9 @@ bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now);
 
 // WM_KEYDOWN: true when the editor took the key (feedback form, browser Escape/Up/Down,
 // Ctrl+Z/Ctrl+Y, value entry); false: pass it on.
-bool editorWindowKeyDown(EditorState& editor, int32_t windowsKey, bool ctrl, uint64_t now);
+bool editorWindowKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now);
 // WM_KEYUP: taken when its key-down was.
-bool editorWindowKeyUp(EditorState& editor, int32_t windowsKey);
+bool editorWindowKeyUp(EditorState& editor, const KeyStroke& stroke);
 // WM_CHAR: the feedback form's typing; otherwise taken only when the key-down that made it
 // was.
 bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now);

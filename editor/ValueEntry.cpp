@@ -71,30 +71,7 @@ bool typesIntoText(int32_t c) {
 
 } // namespace
 
-int32_t entryCharOfWindowKey(int32_t vk) {
-    switch (vk) {
-    case 0x08: // VK_BACK
-    case 0x0D: // VK_RETURN
-    case 0x1B: // VK_ESCAPE
-        return vk;
-    case 0x6B: // VK_ADD
-    case 0xBB: // VK_OEM_PLUS
-        return '+';
-    case 0x6D: // VK_SUBTRACT
-    case 0xBD: // VK_OEM_MINUS
-        return '-';
-    case 0x6E: // VK_DECIMAL
-    case 0xBE: // VK_OEM_PERIOD
-        return '.';
-    default:
-        break;
-    }
-    if (vk >= 0x30 && vk <= 0x39) return vk;
-    if (vk >= 0x60 && vk <= 0x69) return '0' + vk - 0x60;
-    return 0;
-}
-
-int32_t entryCharOfHostKey(const KeyStroke& stroke) {
+int32_t entryCharOfKey(const KeyStroke& stroke) {
     switch (stroke.key) {
     case EditorKey::Back:
         return 8;
@@ -145,15 +122,9 @@ int32_t entryPushCharAt(ValueEntry& e, int32_t c, uint64_t now) {
     return kEntryChanged;
 }
 
-int32_t entryKeyDownAt(ValueEntry& e, int32_t vk, uint64_t now) {
+int32_t entryKeyAt(ValueEntry& e, const KeyStroke& stroke, uint64_t now) {
     if (e.paramIndex < 0) return kEntryUnused;
-    const int32_t c = entryCharOfWindowKey(vk);
-    return c ? entryPushCharAt(e, c, now) : kEntryUnused;
-}
-
-int32_t entryHostKeyAt(ValueEntry& e, const KeyStroke& stroke, uint64_t now) {
-    if (e.paramIndex < 0) return kEntryUnused;
-    const int32_t c = entryCharOfHostKey(stroke);
+    const int32_t c = entryCharOfKey(stroke);
     return c ? entryPushCharAt(e, c, now) : kEntryUnused;
 }
 

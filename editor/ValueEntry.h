@@ -33,15 +33,12 @@ void targetValueEntry(ValueEntry& entry, int32_t paramIndex, uint64_t now);
 // A press elsewhere forgets the typed text and ends the liveness; the target stays.
 void dropValueEntryText(ValueEntry& entry);
 
-// The character a Windows virtual key types into an entry (0 for none); Shift is not
-// looked at, so the key with "=" and "+" always types "+".
-int32_t entryCharOfWindowKey(int32_t windowsKey);
-// The same for a key the host passes on: the key's own meaning, else its character.
-int32_t entryCharOfHostKey(const KeyStroke& stroke);
+// The character a key stroke types into an entry (0 for none): the key's own meaning
+// (Return, Backspace, the keypad), else its character.
+int32_t entryCharOfKey(const KeyStroke& stroke);
 
 int32_t entryPushCharAt(ValueEntry& entry, int32_t character, uint64_t now);
-int32_t entryKeyDownAt(ValueEntry& entry, int32_t windowsKey, uint64_t now);
-int32_t entryHostKeyAt(ValueEntry& entry, const KeyStroke& stroke, uint64_t now);
+int32_t entryKeyAt(ValueEntry& entry, const KeyStroke& stroke, uint64_t now);
 
 // The number a committed text stands for; false for texts that name none ("-", "+", ".",
 // garbage, infinities).

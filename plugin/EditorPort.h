@@ -19,8 +19,8 @@ struct EditorSize {
     int32_t height = 0;
 };
 
-// A key stroke the host passes on, in the editor's own codes; each plug-in format
-// translates its host's codes into these.
+// A key stroke in the editor's own codes; each plug-in format translates the keys its host
+// passes on into these, and each window system's glue the keys of its own messages.
 enum class EditorKey : int32_t {
     None,
     Back,
@@ -39,8 +39,10 @@ enum class EditorKey : int32_t {
 struct KeyStroke {
     int32_t character = 0; // the character the key types, 0 for none
     EditorKey key = EditorKey::None;
-    int32_t otherCode = 0; // the host's code of a key that is Other
-    bool ctrl = false;     // Ctrl (or the command key) held
+    // The host's or the window system's own code of the key (0 for none): it pairs a key's
+    // press with its release and tells apart the keys the editor has no name for.
+    int32_t code = 0;
+    bool ctrl = false; // Ctrl (or the command key) held
 };
 
 // Whether an edit's change is a step of its own in the undo history.

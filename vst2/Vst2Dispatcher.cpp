@@ -109,6 +109,7 @@ KeyStroke vst2KeyStroke(int32_t character, intptr_t vstKey, float modifiers) {
     const int32_t mask = modifiers > 0.0f && modifiers < 65536.0f ? int32_t(modifiers) : 0;
     stroke.ctrl = (mask & (kHostModifierCommand | kHostModifierControl)) != 0;
     const int32_t vkey = int32_t(vstKey);
+    stroke.code = vkey;
     if (vkey == 0) return stroke;
     if (vkey >= VKEY_NUMPAD0 && vkey <= VKEY_NUMPAD0 + 9) {
         stroke.key = EditorKey(int32_t(EditorKey::Numpad0) + vkey - VKEY_NUMPAD0);
@@ -120,7 +121,6 @@ KeyStroke vst2KeyStroke(int32_t character, intptr_t vstKey, float modifiers) {
             return stroke;
         }
     stroke.key = EditorKey::Other;
-    stroke.otherCode = vkey;
     return stroke;
 }
 

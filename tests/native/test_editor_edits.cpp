@@ -8,6 +8,7 @@
 #include "editor/KnobTable.h"
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/PluginInstance.h"
 #include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
@@ -57,7 +58,7 @@ struct Session {
         for (int32_t i = 0; i < notches; ++i)
             editorWheel(editor, int32_t(knob.x), int32_t(knob.y), 120, false, now += gapMs);
     }
-    void ctrlZ() { editorWindowKeyDown(editor, 'Z', true, now += 300); }
+    void ctrlZ() { editorWindowKeyDown(editor, windowsKeyStroke('Z', true), now += 300); }
     float value(int32_t parameter) const { return plugin->normalizedValue(parameter); }
 };
 
@@ -203,16 +204,17 @@ TEST(EditorKeys, OverTheBrowserOnlyItsOwnKeysAreTaken) {
     s.pressKnob(kDrive); // the entry's target, under the browser
     s.editor.browserOpen = true;
     const float drive = s.value(kDrive);
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, '1', false, s.now += 10));
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, '2', false, s.now += 10));
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, kWindowKeyReturn, false, s.now += 10));
+    EXPECT_FALSE(editorWindowKeyDown(s.editor, windowsKeyStroke('1', false), s.now += 10));
+    EXPECT_FALSE(editorWindowKeyDown(s.editor, windowsKeyStroke('2', false), s.now += 10));
+    EXPECT_FALSE(
+        editorWindowKeyDown(s.editor, windowsKeyStroke(kWindowKeyReturn, false), s.now += 10));
     EXPECT_EQ(hostKeyDown(s.editor, '5', 0, 0, s.now += 300), 0);
     EXPECT_EQ(hostKeyDown(s.editor, 'z', 0, 8, s.now += 300), 0) << "Ctrl+Z too";
     EXPECT_EQ(s.value(kDrive), drive) << "nothing typed behind the overlay";
     EXPECT_TRUE(s.editor.valueEntry.text.empty());
     EXPECT_EQ(controlPanelStateOf(s.editor).entry.paramIndex, -1) << "no mark, no popup";
     EXPECT_EQ(hostKeyDown(s.editor, 0, VKEY_DOWN, 0, s.now += 300), 1);
-    EXPECT_TRUE(editorWindowKeyDown(s.editor, 0x1B, false, s.now += 300));
+    EXPECT_TRUE(editorWindowKeyDown(s.editor, windowsKeyStroke(0x1B, false), s.now += 300));
     EXPECT_FALSE(s.editor.browserOpen);
 }
 
@@ -236,9 +238,11 @@ TEST(EditorKeys, AnEchoIsOnlyTheSameStrokeWithNothingBetween) {
         s.pressKnob(kDrive);
         finishValueEntry(s.editor, nullptr, entryPushCharAt(s.editor.valueEntry, '7', s.now));
         const uint64_t start = s.now += 10;
-        ASSERT_TRUE(editorWindowKeyDown(s.editor, kWindowKeyReturn, false, start));
+        ASSERT_TRUE(
+            editorWindowKeyDown(s.editor, windowsKeyStroke(kWindowKeyReturn, false), start));
         if (c.pressBetween) s.pressKnob(kMix);
-        if (c.otherKeyBetween) editorWindowKeyDown(s.editor, c.otherKeyBetween, false, start + 5);
+        if (c.otherKeyBetween)
+            editorWindowKeyDown(s.editor, windowsKeyStroke(c.otherKeyBetween, false), start + 5);
         EXPECT_EQ(hostKeyDown(s.editor, 13, VKEY_RETURN, 0, start + c.gap), c.answer);
     }
 }

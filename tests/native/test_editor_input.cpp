@@ -8,6 +8,7 @@
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
 #include "tests/common/PluginFixture.h"
@@ -97,12 +98,12 @@ TEST(ValueEntryText, WindowAndHostKeysTypeTheSameCharacters) {
         {0x0D, 0, VKEY_RETURN, 13},
         {0x0D, 0, VKEY_ENTER, 13},
         {0x1B, 0, VKEY_ESCAPE, 27},
-        {0x41, 0, 0, 0},
+        {0x41, 'a', 0, 'a'}, // a letter types itself, which no entry takes
         {0x20, 200, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(entryCharOfWindowKey(c.windowKey), c.character) << c.windowKey;
-        EXPECT_EQ(entryCharOfHostKey(vst2KeyStroke(c.hostCharacter, c.hostKey, 0.0f)), c.character)
+        EXPECT_EQ(entryCharOfKey(windowsKeyStroke(c.windowKey, false)), c.character) << c.windowKey;
+        EXPECT_EQ(entryCharOfKey(vst2KeyStroke(c.hostCharacter, c.hostKey, 0.0f)), c.character)
             << c.hostKey;
     }
 }
@@ -110,8 +111,8 @@ TEST(ValueEntryText, WindowAndHostKeysTypeTheSameCharacters) {
 TEST(ValueEntryText, WithoutATargetEveryKeyIsUnused) {
     ValueEntry e;
     EXPECT_EQ(entryPushCharAt(e, '5', kT0), kEntryUnused);
-    EXPECT_EQ(entryKeyDownAt(e, 0x35, kT0), kEntryUnused);
-    EXPECT_EQ(entryHostKeyAt(e, vst2KeyStroke('5', 0, 0.0f), kT0), kEntryUnused);
+    EXPECT_EQ(entryKeyAt(e, windowsKeyStroke(0x35, false), kT0), kEntryUnused);
+    EXPECT_EQ(entryKeyAt(e, vst2KeyStroke('5', 0, 0.0f), kT0), kEntryUnused);
     EXPECT_TRUE(e.text.empty());
 }
 
@@ -225,21 +226,24 @@ TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
     RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "no knob target yet";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now))
+        << "no knob target yet";
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
     targetValueEntry(es.valueEntry, kDrive, now - kEntryStaleMs - 1);
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "the press is long past";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now))
+        << "the press is long past";
     EXPECT_FALSE(editorWindowChar(es, '5', now)) << "its character goes up as well";
-    EXPECT_FALSE(editorWindowKeyUp(es, 0x35));
+    EXPECT_FALSE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false)));
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
     targetValueEntry(es.valueEntry, kDrive, now);
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "space stays the host's";
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 1));
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "space stays the host's";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 1));
     EXPECT_TRUE(editorWindowChar(es, '5', now + 2)) << "the character of a used key stays";
-    EXPECT_TRUE(editorWindowKeyUp(es, 0x35));
-    EXPECT_FALSE(editorWindowKeyUp(es, 0x35)) << "only once per key-down";
+    EXPECT_TRUE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false)));
+    EXPECT_FALSE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false))) << "only once per key-down";
     EXPECT_EQ(es.valueEntry.text, "5");
 }
 
@@ -253,7 +257,8 @@ TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
         es.browserOpen = true;
         auto escape = [&] {
             return viaHost ? plugin.hostKey(27, VKEY_ESCAPE) == 1
-                           : editorWindowKeyDown(es, kVkEscape, false, editorTickNow() + 1000);
+                           : editorWindowKeyDown(es, windowsKeyStroke(kVkEscape, false),
+                                                 editorTickNow() + 1000);
         };
         EXPECT_TRUE(escape());
         EXPECT_FALSE(es.browserOpen);
@@ -270,13 +275,14 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     const float before = p.normalizedValue(kDrive);
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now)) << "an empty history still takes it";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, true), now))
+        << "an empty history still takes it";
     EXPECT_TRUE(hostCalls().empty());
 
     p.history.pushUndoSnapshot();
     p.editParameter(kDrive, 0.9f);
     clearHostCalls();
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now + 1000));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, true), now + 1000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), before);
     const std::vector<HostCall> undone = {{audioMasterBeginEdit, kDrive, 0, 0.0f},
                                           {audioMasterAutomate, kDrive, 0, before},
@@ -284,11 +290,12 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     EXPECT_EQ(hostCalls(), undone);
 
     clearHostCalls();
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x59, true, now + 2000));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x59, true), now + 2000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
     EXPECT_EQ(callsOf(audioMasterAutomate).size(), 1u);
 
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x5A, false, now + 3000)) << "Z alone is not undo";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, false), now + 3000))
+        << "Z alone is not undo";
 }
 
 TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
@@ -296,7 +303,7 @@ TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     targetValueEntry(es.valueEntry, kDrive, now);
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x37, true, now));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x37, true), now));
     EXPECT_EQ(es.valueEntry.text, "7");
 }
 
@@ -308,9 +315,10 @@ TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
         targetValueEntry(es.valueEntry, kDrive, now);
         if (hostFirst) {
             EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now), 1);
-            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 5)) << "taken, not acted";
+            EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 5))
+                << "taken, not acted";
         } else {
-            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now));
+            EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now));
             EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 5), 1);
         }
         EXPECT_EQ(es.valueEntry.text, "5");
@@ -318,7 +326,8 @@ TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
         EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 60), 1);
         EXPECT_EQ(es.valueEntry.text, "55");
         // A late arrival from the other way is no echo.
-        EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 60 + kKeyEchoMs + 1));
+        EXPECT_TRUE(
+            editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 60 + kKeyEchoMs + 1));
         EXPECT_EQ(es.valueEntry.text, "555");
     }
 }
@@ -329,7 +338,7 @@ TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     EditorState& es = plugin.editor();
     es.browserOpen = true;
     uint64_t now = editorTickNow();
-    EXPECT_TRUE(editorWindowKeyDown(es, kVkDown, false, now));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(kVkDown, false), now));
     EXPECT_EQ(p.programs.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
     EXPECT_EQ(p.programs.currentProgram, 1);
@@ -338,7 +347,7 @@ TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
     es.browserOpen = false;
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkDown, false, now + 2000));
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkDown, false), now + 2000));
     EXPECT_EQ(hostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
 }
 
@@ -560,7 +569,8 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
         EXPECT_TRUE(editorWindowChar(es, c, now));
     EXPECT_TRUE(editorWindowChar(es, 8, now)) << "Backspace";
     EXPECT_EQ(std::string(e.feedbackMessage), "Hi!");
-    EXPECT_TRUE(editorWindowKeyDown(es, kVkSpace, false, now)) << "the form keeps keys";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "the form keeps keys";
 
     const LayoutRect& dsp = kFeedbackForm.categories[1];
     EXPECT_EQ(feedbackFormPress(e, centreX(dsp), centreY(dsp)), kFeedbackPressChanged);
@@ -575,7 +585,8 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     EXPECT_EQ(feedbackFormPress(e, centreX(kFeedbackForm.close), centreY(kFeedbackForm.close)),
               kFeedbackPressClosed);
     EXPECT_FALSE(e.feedbackOpen);
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "keys reach the host again";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "keys reach the host again";
 }
 
 TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {

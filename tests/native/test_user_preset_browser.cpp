@@ -8,6 +8,7 @@
 #include "editor/PresetBrowser.h"
 #include "editor/UserPresetBrowser.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/PluginInstance.h"
 #include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
@@ -115,7 +116,7 @@ TEST(UserPresetBrowser, AnExistingNameAsksBeforeItIsReplacedAndDeleteAsksToo) {
     ASSERT_EQ(highlightedUserPreset(b.editor), 0);
     askToDeleteHighlighted(b.editor);
     EXPECT_EQ(b.editor.nameField.mode, NameFieldMode::ConfirmDelete);
-    EXPECT_TRUE(editorWindowKeyDown(b.editor, 0x1B, false, b.now += 300));
+    EXPECT_TRUE(editorWindowKeyDown(b.editor, windowsKeyStroke(0x1B, false), b.now += 300));
     EXPECT_FALSE(b.editor.nameField.open());
     EXPECT_EQ(b.editor.userPresets.entries.size(), 1u);
     askToDeleteHighlighted(b.editor);
@@ -148,7 +149,7 @@ TEST(UserPresetBrowser, KeysTypedIntoTheFieldReachNeitherTheHostNorTheValueEntry
     EXPECT_EQ(hostKeyDown(b.editor, '4', 0, 0, b.now += 300), 1);
     EXPECT_EQ(hostKeyDown(b.editor, ' ', 0, 0, b.now += 300), 1) << "not the host's play";
     EXPECT_EQ(hostKeyDown(b.editor, 'z', 0, 8, b.now += 300), 1) << "not an undo";
-    EXPECT_TRUE(editorWindowKeyDown(b.editor, 'K', false, b.now += 300));
+    EXPECT_TRUE(editorWindowKeyDown(b.editor, windowsKeyStroke('K', false), b.now += 300));
     EXPECT_TRUE(editorWindowChar(b.editor, 'k', b.now += 1));
     EXPECT_EQ(b.editor.nameField.text, "4 zk");
     EXPECT_TRUE(b.editor.valueEntry.text.empty());
