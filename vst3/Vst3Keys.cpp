@@ -26,6 +26,7 @@ KeyStroke keyStrokeOf(char16_t key, int16_t keyCode, int16_t modifiers) {
     // Ctrl arrives as the command modifier on Windows and Linux hosts; a Mac's Control key
     // counts as well.
     stroke.ctrl = (modifiers & (kCommandKey | kControlKey)) != 0;
+    stroke.code = keyCode;
     if (keyCode == 0) return stroke;
     for (const KeyRow& row : kKeys)
         if (row.code == keyCode) {
@@ -37,7 +38,6 @@ KeyStroke keyStrokeOf(char16_t key, int16_t keyCode, int16_t modifiers) {
         return stroke;
     }
     stroke.key = EditorKey::Other;
-    stroke.otherCode = keyCode;
     return stroke;
 }
 

@@ -13,32 +13,31 @@ TEST(Vst3Parts, HostKeysBecomeEditorKeys) {
         int16_t code;
         int16_t modifiers;
         EditorKey key;
-        int32_t otherCode;
         bool ctrl;
     };
     const Case cases[] = {
-        {u'7', 0, 0, EditorKey::None, 0, false},
-        {0, KEY_BACK, 0, EditorKey::Back, 0, false},
-        {0, KEY_RETURN, 0, EditorKey::Return, 0, false},
-        {0, KEY_ENTER, 0, EditorKey::Enter, 0, false},
-        {0, KEY_ESCAPE, 0, EditorKey::Escape, 0, false},
-        {0, KEY_UP, 0, EditorKey::Up, 0, false},
-        {0, KEY_DOWN, 0, EditorKey::Down, 0, false},
-        {0, KEY_ADD, 0, EditorKey::Add, 0, false},
-        {0, KEY_SUBTRACT, 0, EditorKey::Subtract, 0, false},
-        {0, KEY_DECIMAL, 0, EditorKey::Decimal, 0, false},
-        {0, KEY_NUMPAD0, 0, EditorKey::Numpad0, 0, false},
-        {0, KEY_NUMPAD0 + 9, 0, EditorKey(int32_t(EditorKey::Numpad0) + 9), 0, false},
-        {0, KEY_F1, 0, EditorKey::Other, KEY_F1, false},
-        {u'z', 0, kCommandKey, EditorKey::None, 0, true},
-        {u'y', 0, kControlKey, EditorKey::None, 0, true},
-        {u'z', 0, kShiftKey | kAlternateKey, EditorKey::None, 0, false},
+        {u'7', 0, 0, EditorKey::None, false},
+        {0, KEY_BACK, 0, EditorKey::Back, false},
+        {0, KEY_RETURN, 0, EditorKey::Return, false},
+        {0, KEY_ENTER, 0, EditorKey::Enter, false},
+        {0, KEY_ESCAPE, 0, EditorKey::Escape, false},
+        {0, KEY_UP, 0, EditorKey::Up, false},
+        {0, KEY_DOWN, 0, EditorKey::Down, false},
+        {0, KEY_ADD, 0, EditorKey::Add, false},
+        {0, KEY_SUBTRACT, 0, EditorKey::Subtract, false},
+        {0, KEY_DECIMAL, 0, EditorKey::Decimal, false},
+        {0, KEY_NUMPAD0, 0, EditorKey::Numpad0, false},
+        {0, KEY_NUMPAD0 + 9, 0, EditorKey(int32_t(EditorKey::Numpad0) + 9), false},
+        {0, KEY_F1, 0, EditorKey::Other, false},
+        {u'z', 0, kCommandKey, EditorKey::None, true},
+        {u'y', 0, kControlKey, EditorKey::None, true},
+        {u'z', 0, kShiftKey | kAlternateKey, EditorKey::None, false},
     };
     for (const Case& c : cases) {
         const KeyStroke k = keyStrokeOf(c.character, c.code, c.modifiers);
         EXPECT_EQ(k.character, int32_t(c.character)) << c.code;
         EXPECT_EQ(k.key, c.key) << c.code;
-        EXPECT_EQ(k.otherCode, c.otherCode) << c.code;
+        EXPECT_EQ(k.code, int32_t(c.code)) << c.code; // pairs a press with its release
         EXPECT_EQ(k.ctrl, c.ctrl) << c.code;
     }
 }
