@@ -314,7 +314,9 @@ TEST_F(Vst3Host, ChangesActAtTheirSampleOffsets) {
         const bool note = c.pitch != 0;
         auto prepared = [&](Plugin& p) {
             ASSERT_TRUE(p.open());
-            if (!note) ASSERT_EQ(p.controller->setParamNormalized(c.id, c.from), kResultOk);
+            if (!note) {
+                ASSERT_EQ(p.controller->setParamNormalized(c.id, c.from), kResultOk);
+            }
             render(p, kWarmBlocks);
         };
         const int64_t start = kWarmBlocks * 512;
@@ -338,7 +340,9 @@ TEST_F(Vst3Host, ChangesActAtTheirSampleOffsets) {
             second.events.noteOn(0, c.pitch);
         else
             second.changes.add(c.id, 0, c.to);
-        if (c.acts > 0) ASSERT_EQ(first.process(split.processor), kResultOk);
+        if (c.acts > 0) {
+            ASSERT_EQ(first.process(split.processor), kResultOk);
+        }
         ASSERT_EQ(second.process(split.processor), kResultOk);
 
         Block plain(512);
