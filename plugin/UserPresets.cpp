@@ -221,14 +221,15 @@ PresetSaveResult saveUserPreset(const std::wstring& folder, std::string_view nam
     if (!vaultfs::replaceFileAtomically(path, stateText))
         return {PresetSaveOutcome::WriteFailed, "PRESET FILE NOT WRITTEN"};
 
-    // Where letter case makes other files (not on Windows), the old spellings go; where it
-    // does not, the listing now shows one file, and removing it would lose the save.
-    bool separateFiles = false;
-    for (const std::string& existing : presetNames(folder))
-        separateFiles = separateFiles || existing == name;
-    if (separateFiles)
-        for (const std::string& other : spellings)
-            if (other != name) presetfs::removeFile(userPresetPath(folder, other));
+    // An old spelling goes only when it is really another file (where letter case makes
+    // other files); where it does not, that name opens the file just written, and removing
+    // it would lose the save. Only the file's identity tells which, never its name.
+    for (const std::string& other : spellings) {
+        if (other == name) continue;
+        const std::wstring otherPath = userPresetPath(folder, other);
+        if (presetfs::sameFile(otherPath, path) == presetfs::Identity::Different)
+            presetfs::removeFile(otherPath);
+    }
     return {PresetSaveOutcome::Saved, ""};
 }
 

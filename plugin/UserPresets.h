@@ -120,6 +120,10 @@ bool removeUserPreset(const std::wstring& folder, std::string_view name);
 namespace presetfs {
 // The names of the regular files in `folder` that end with `suffix`, in no order.
 std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix);
+// Whether two paths open one file, by its identity (volume and file ID, device and inode),
+// never by the names' spelling. Unknown when either cannot be asked: then it is kept.
+enum class Identity : int32_t { Same, Different, Unknown };
+Identity sameFile(const std::wstring& a, const std::wstring& b);
 // True when the file is gone afterwards (also when it never was there).
 bool removeFile(const std::wstring& path);
 // A path as the command line gives it (UTF-8 on Windows, bytes elsewhere).

@@ -27,6 +27,14 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
     return names;
 }
 
+Identity sameFile(const std::wstring& a, const std::wstring& b) {
+    struct stat first, second;
+    if (::stat(narrowBytes(a).c_str(), &first) != 0 || ::stat(narrowBytes(b).c_str(), &second) != 0)
+        return Identity::Unknown;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? Identity::Same
+                                                                          : Identity::Different;
+}
+
 bool removeFile(const std::wstring& path) {
     return ::unlink(narrowBytes(path).c_str()) == 0 || errno == ENOENT;
 }

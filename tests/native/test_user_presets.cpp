@@ -255,6 +255,18 @@ TEST_F(UserPresets, ReplacingAsksFirstAndRemovingTakesEverySpelling) {
         << "no temporary file stays behind";
 }
 
+// On a volume that ignores letter case every spelling opens the one file: the save must
+// not take the old spelling for another file and remove what it just wrote. Two names of
+// one file stand for that here (this file system keeps letter case).
+TEST_F(UserPresets, ASpellingThatOpensTheFileJustWrittenIsNeverRemoved) {
+    ASSERT_EQ(save("WARM PAD", paddedText(40), false), PresetSaveOutcome::Saved);
+    fs::create_symlink(file("WARM PAD").filename(), file("Warm Pad"));
+    ASSERT_EQ(save("WARM PAD", kSavedText, true), PresetSaveOutcome::Saved);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file("Warm Pad"))));
+    EXPECT_EQ(fileText(file("WARM PAD")), kSavedText);
+    EXPECT_EQ(fileText(file("Warm Pad")), kSavedText) << "the saved preset under the old spelling";
+}
+
 TEST_F(UserPresets, RefusedNamesAndTextsWriteNothing) {
     for (const char* name : {"CON", "../x", "a\\b", "...", "123456789012345678901234"}) {
         const PresetSaveResult result = saveUserPreset(folder, name, kSavedText, true);
