@@ -108,9 +108,11 @@ void CrashVault::takeHostState() {
     stateKnown = std::move(text);
 }
 
-bool CrashVault::saveOwed() {
-    takeHostState();
-    return autosaveCountdown > 0 || state.writeStateChunk() != stateKnown;
+bool CrashVault::saveOwed() const {
+    if (autosaveCountdown > 0) return true;
+    const std::string current = state.writeStateChunk();
+    std::lock_guard<std::mutex> hold(hostStateLock);
+    return current != (hostStateWaiting ? hostStateMail : stateKnown);
 }
 
 void CrashVault::tickAutosave() {

@@ -73,7 +73,7 @@ struct CrashVault {
     void tickAutosave();
     // True while the vault does not yet hold what the user made: a save is counting down,
     // or the next tick arms one.
-    bool saveOwed();
+    bool saveOwed() const;
     // The host handed the instance a state of its own (a project): nothing to save. Any
     // thread; the editor thread takes the text at its next tick.
     void noteHostState();
@@ -86,7 +86,7 @@ struct CrashVault {
   private:
     // The host's latest state for the editor thread: the lock is held only to move a
     // string in or out, never while a file is touched or a state is written.
-    std::mutex hostStateLock;
+    mutable std::mutex hostStateLock;
     std::string hostStateMail;
     bool hostStateWaiting = false;
     // Editor thread: what the host handed over since the last look becomes the known state.

@@ -88,6 +88,10 @@ struct UpdatePlatform {
     // The folder or one of its parents lets users other than the administrators, the
     // system and this user write or replace files in it.
     bool (*writableByOthers)(const std::wstring& folder);
+    // The same with this user counted among the others: anyone but the administrators and
+    // the system may write or replace files in the folder or a parent, or owns one of them.
+    // A program started from such a folder can be handed a planted DLL by any process.
+    bool (*writableByNonAdmins)(const std::wstring& folder);
     // The program-files folder (common: its "Common Files") as the known-folder API names
     // it; empty when unknown.
     std::wstring (*programFilesFolder)(bool common);

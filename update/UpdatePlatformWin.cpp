@@ -184,8 +184,8 @@ std::wstring programFilesFolder(bool common) {
     return folder;
 }
 
-// Who may own what an updater is started from: the system, the administrators, the
-// installer service and this user.
+// Who may write what an updater is started from: the system, the administrators, the
+// installer service and, where `user` is given, this user.
 bool trustedWriter(PSID sid, PSID user) {
     static const WELL_KNOWN_SID_TYPE kinds[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid,
                                                 WinCreatorOwnerSid};
@@ -204,13 +204,18 @@ bool trustedWriter(PSID sid, PSID user) {
     return isInstaller || (user && EqualSid(sid, user));
 }
 
+// `user` null: this user counts as another writer, and so does an owner (who may always
+// rewrite the list) that is not the system or the administrators.
 bool folderOpenToOthers(const std::wstring& folder, PSID user) {
     PACL dacl = nullptr;
+    PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, &owner,
                               nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return true;             // unknown counts as open
-    bool open = dacl == nullptr; // no list at all: everyone may do everything
+        return true; // unknown counts as open
+    // No list at all: everyone may do everything.
+    bool open = dacl == nullptr || (!user && (!owner || !trustedWriter(owner, nullptr)));
     constexpr DWORD kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA |
                                FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
@@ -226,12 +231,13 @@ bool folderOpenToOthers(const std::wstring& folder, PSID user) {
     return open;
 }
 
-bool writableByOthers(const std::wstring& folder) {
+// `thisUserTrusted`: whether this user's own write access counts as safe.
+bool openToWriters(const std::wstring& folder, bool thisUserTrusted) {
     BYTE buffer[256];
     DWORD size = 0;
     PSID user = nullptr;
     HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    if (thisUserTrusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
             user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
         CloseHandle(token);
@@ -247,6 +253,14 @@ bool writableByOthers(const std::wstring& folder) {
         path.resize(cut);
     }
     return false;
+}
+
+bool writableByOthers(const std::wstring& folder) {
+    return openToWriters(folder, true);
+}
+
+bool writableByNonAdmins(const std::wstring& folder) {
+    return openToWriters(folder, false);
 }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
@@ -799,6 +813,7 @@ const UpdatePlatform& systemUpdatePlatform() {
         createFolder,
         folderUserWritable,
         writableByOthers,
+        writableByNonAdmins,
         programFilesFolder,
         replaceFile,
         removeFile,

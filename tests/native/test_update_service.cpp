@@ -37,9 +37,10 @@ struct FakeSystem {
     int openHandles = 0;
     int fileReads = 0;
     bool revocationUnknown = false;
-    std::vector<std::wstring> openToOthers; // folders other users may write
-    bool startsAnotherFile = false;         // a system that starts something else
-    std::wstring started;                   // what the last start ran
+    std::vector<std::wstring> openToOthers;    // folders other users may write
+    std::vector<std::wstring> openToNonAdmins; // folders this user (not others) may write too
+    bool startsAnotherFile = false;            // a system that starts something else
+    std::wstring started;                      // what the last start ran
     int terminated = 0;
     uint64_t now = 1000;
 };
@@ -78,6 +79,12 @@ const UpdatePlatform kFakePlatform{
     [](const std::wstring& folder) {
         for (const auto& open : fake->openToOthers)
             if (folder.rfind(open, 0) == 0) return true;
+        return false;
+    },
+    [](const std::wstring& folder) {
+        for (const auto* list : {&fake->openToOthers, &fake->openToNonAdmins})
+            for (const auto& open : *list)
+                if (folder.rfind(open, 0) == 0) return true;
         return false;
     },
     [](bool common) -> std::wstring {
@@ -810,6 +817,101 @@ TEST_F(UpdateService, WithoutPinnedKeysOrWithAnUnknownRevocationForADownloadNoth
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(system.shellCalls, row.shell);
         EXPECT_FALSE(system.files.count(downloadedUpdaterPath(system.appData)));
+    }
+}
+
+// The user's own folder makes nothing more trusted: any process of the user may plant a
+// DLL beside a program there, so a copy there is a download (its revocation status must be
+// known), never starts elevated, and an elevated start gets no folder the user may write.
+TEST_F(UpdateService, NoUpdaterStartsElevatedFromOrIsSeededWithAFolderTheUserMayWrite) {
+    const std::wstring programCopy = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::wstring downloaded = downloadedUpdaterPath(system.appData);
+    const std::wstring asUser = L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\"";
+    const std::wstring repositoryPage = L"open|https://repository.example/suite|";
+    const std::string goodDownload = "SIGNED" + std::string(2000, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::wstring> present;
+        bool downloadServed;
+        bool revocationUnknown;
+        std::vector<std::wstring> userWritable;    // as this user's probe finds them
+        std::vector<std::wstring> openToNonAdmins; // this user may write them, others not
+        std::vector<std::wstring> openToOthers;
+        std::vector<std::wstring> shell;
+        bool updaterFetched;
+    } cases[] = {
+        {"offline, a copy downloaded in an earlier run: revocation must be known",
+         {downloaded},
+         false,
+         true,
+         {suiteFolder(system.appData)},
+         {},
+         {},
+         {repositoryPage},
+         true},
+        {"a download whose folder the probe finds closed still starts as the user",
+         {},
+         true,
+         false,
+         {},
+         {},
+         {},
+         {L"open|" + downloaded + L"|" + asUser},
+         true},
+        {"a program-files copy in a folder this user may write is skipped",
+         {programCopy},
+         false,
+         false,
+         {},
+         {L"C:\\Program Files\\VstPlugins"},
+         {},
+         {repositoryPage},
+         true},
+        {"an elevated start gets no seed folder this user may write",
+         {programCopy},
+         false,
+         false,
+         {},
+         {L"C:\\Plugins"},
+         {},
+         {L"runas|" + programCopy + L"|"},
+         false},
+        {"a download folder open to other users: nothing is fetched into it",
+         {},
+         true,
+         false,
+         {suiteFolder(system.appData)},
+         {},
+         {suiteFolder(system.appData)},
+         {repositoryPage},
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        system.files.clear();
+        system.signedFiles.clear();
+        system.shellCalls.clear();
+        system.fetched.clear();
+        for (const std::wstring& path : row.present) {
+            system.files[path] = "SIGNED";
+            system.signedFiles[path] = true;
+        }
+        system.pages = {{kFakeConfig.manifestUrl, kLatest}};
+        if (row.downloadServed) system.pages[kFakeConfig.updaterUrl] = goodDownload;
+        system.revocationUnknown = row.revocationUnknown;
+        system.writableFolders = row.userWritable;
+        system.openToNonAdmins = row.openToNonAdmins;
+        system.openToOthers = row.openToOthers;
+        system.panelResult = 6;
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.shell);
+        EXPECT_EQ(system.openHandles, 0);
+        bool fetched = false;
+        for (const std::string& url : system.fetched)
+            fetched = fetched || url == kFakeConfig.updaterUrl;
+        EXPECT_EQ(fetched, row.updaterFetched);
     }
 }
 

@@ -51,6 +51,8 @@ bool exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::wstring adminOnlyFolder; // a folder the test's platform takes as the administrators' alone
+
 std::string manifestFor(const char* version, uint32_t build) {
     return "{\n  \"schema\": 2,\n  \"plugins\": {\n    \"OrvaneOther\": {\"version\": \"9.0\", "
            "\"build\": 1, \"url\": \"https://x/o.zip\", \"notes\": \"a, } b\"},\n"
@@ -746,13 +748,26 @@ TEST_F(UpdateOverHttp, ASignedUpdaterIsAcceptedHeldAndStartedAndAChangedByteIsNo
     system.closeLocked(held);
 
     // End to end: the signed program in the program-files folder starts with the seed
-    // folder and the host's path; the prefix lets this user write there, so it starts
-    // without elevation, from the path of the held file, and is the file that was verified.
+    // folder and the host's path; the prefix lets this user create files there, so it
+    // starts without elevation, from the path of the held file, and is the file that was
+    // verified.
     const std::wstring pluginFolder = pluginFolderOf(system.moduleFilePath());
-    const std::wstring installedFolder = system.programFilesFolder(false) + L"\\VstPlugins";
+    const std::wstring programFiles = system.programFilesFolder(false);
+    const std::wstring installedFolder = programFiles + L"\\VstPlugins";
     const std::wstring beside = installedFolder + L"\\OrvaneUpdater.exe";
     CreateDirectoryW(installedFolder.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(signedCopy.c_str(), beside.c_str(), FALSE));
+    // Wine's lists give this user every folder, and it keeps no other list: the folder as
+    // an installer leaves it, writable by the administrators alone, is stood in for.
+    EXPECT_TRUE(system.writableByNonAdmins(installedFolder)) << "this user may write it";
+    EXPECT_TRUE(system.writableByNonAdmins(suiteFolder(appData())));
+    EXPECT_FALSE(system.writableByOthers(suiteFolder(appData())));
+    adminOnlyFolder = installedFolder;
+    UpdatePlatform installed = updatePlatform();
+    installed.writableByNonAdmins = [](const std::wstring& folder) {
+        return folder != adminOnlyFolder && systemUpdatePlatform().writableByNonAdmins(folder);
+    };
+    setUpdatePlatform(installed);
     server.route("/tunnel/version_manifest.json", 200, manifestFor("1.2.0", 20270110));
     scriptedPanel = 6;
     OrvaneUpdateClient client;
