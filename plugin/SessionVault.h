@@ -36,7 +36,8 @@ inline size_t bytesToAsk(size_t buffer, size_t limit, size_t held) {
     return room >= buffer ? buffer : room + 1;
 }
 // Reads at most `limit` + 1 bytes, so that a longer file shows as too long without being
-// read whole. False when the file cannot be opened.
+// read whole. False when the file cannot be opened or is not a plain file: a link (or a
+// reparse point), a pipe, a device or a folder is never read, and opening never waits.
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes);
 // File size from the file's attributes, or -1 when it does not exist.
 long long fileSize(const std::wstring& path);

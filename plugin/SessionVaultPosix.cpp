@@ -65,8 +65,15 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
 }
 
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    int fd = ::open(narrowBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a pipe planted at the path cannot hold the open (a host
+    // loading the plug-in would hang there), and without following a link.
+    int fd = ::open(narrowBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bytes.clear();
     char buffer[4096];
     while (bytes.size() <= limit) {

@@ -52,11 +52,28 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// A file on a disk that is neither a reparse point (a link, a junction, a placeholder) nor
+// a folder: pipes, devices and consoles are refused before anything is read from them.
+static bool plainDiskFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+}
+
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The reparse point itself is opened, never what it points at; no pipe server is waited
+    // for (a busy one fails the open at once).
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT |
+                        SECURITY_IDENTIFICATION,
+                    nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    if (!plainDiskFile(file)) {
+        CloseHandle(file);
+        return false;
+    }
     bytes.clear();
     char buffer[4096];
     DWORD n = 0;

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -325,4 +328,32 @@ TEST_F(SessionVault, APendingAutosaveIsWrittenWhenFlushed) {
     plugin->vault.flushAutosave();
     EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
     EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
+}
+
+// A pipe at the vault's path would hold a plain open until some writer came: the host
+// loading the plug-in would hang there. A link is not read either. The test writes to the
+// pipe itself when the load is stuck, so that a failure cannot hang the test.
+TEST_F(SessionVault, APipeOrALinkAtTheVaultsPathIsNeitherWaitedForNorRead) {
+    const fs::path elsewhere = root / "elsewhere.chnk";
+    writeFile(elsewhere, "OVTX1:17:");
+    for (const char* kind : {"pipe", "link"}) {
+        SCOPED_TRACE(kind);
+        fs::create_directories(vaultFolder());
+        fs::remove(vaultFile());
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(mkfifo(vaultFile().c_str(), 0600), 0);
+        else
+            fs::create_symlink(elsewhere, vaultFile());
+        auto opened = std::async(std::launch::async, [] {
+            Plugin plugin;
+            return plugin->vault.vaultAvailable;
+        });
+        const bool stuck = opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        if (stuck) { // let the open go on, so that the test ends
+            const int writer = ::open(vaultFile().c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_FALSE(stuck) << "the instance waited at the vault's path";
+        EXPECT_FALSE(opened.get()) << "nothing to recover from it";
+    }
 }

@@ -8,13 +8,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -316,11 +319,13 @@ TEST_F(UserPresets, UnreadableFilesAreListedButNeverLoad) {
     EXPECT_EQ(loadUserPreset(folder, "Marked").stateText, kSavedText);
 }
 
-TEST_F(UserPresets, AnEndlessFileIsReadOnlyToItsLimit) {
-    // An unbounded read of /dev/zero would never return.
+TEST_F(UserPresets, AnEndlessDeviceIsNeverReadAndALargeFileOnlyToItsLimit) {
+    // An unbounded read of /dev/zero would never return; it is no plain file, so not read.
     const PresetLoadResult endless = loadUserPresetFile(L"/dev/zero");
     EXPECT_FALSE(endless.loaded);
-    EXPECT_EQ(endless.state, PresetFileState::TooLarge);
+    EXPECT_EQ(endless.state, PresetFileState::CannotOpen);
+    writeFile(file("Large"), std::string(1 << 20, 'x'));
+    EXPECT_EQ(loadUserPresetFile(file("Large").wstring()).state, PresetFileState::TooLarge);
     EXPECT_EQ(loadUserPresetFile(folder + L"/none.ovtx").state, PresetFileState::CannotOpen);
 }
 
@@ -435,4 +440,28 @@ TEST_F(UserPresets, ASaveKilledAtAnyMomentLeavesTheOldFileOrNone) {
     EXPECT_TRUE(anySaved);
     EXPECT_EQ(vanished, 0) << "the preset vanished after a save had finished";
     EXPECT_EQ(torn, 0) << "first partial preset: \"" << firstTorn << "\"";
+}
+
+// Only plain files are presets: a pipe named like one is never opened in a way that waits,
+// and a link is never followed (it lists as unreadable and never loads).
+TEST_F(UserPresets, APipeOrALinkNamedLikeAPresetIsNeitherWaitedForNorRead) {
+    writeFile(root / "elsewhere.txt", kSavedText);
+    ASSERT_EQ(mkfifo(file("Pipe").c_str(), 0600), 0);
+    fs::create_symlink(root / "elsewhere.txt", file("Link"));
+    for (const char* name : {"Pipe", "Link"}) {
+        SCOPED_TRACE(name);
+        auto loaded = std::async(std::launch::async, [&] { return loadUserPreset(folder, name); });
+        const bool stuck = loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        if (stuck) { // let the open go on, so that the test ends
+            const int writer = ::open(file(name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_FALSE(stuck) << "the load waited at the file";
+        const PresetLoadResult result = loaded.get();
+        EXPECT_FALSE(result.loaded);
+        EXPECT_EQ(result.state, PresetFileState::CannotOpen);
+    }
+    const UserPresetList list = listUserPresets(folder);
+    for (const UserPresetEntry& entry : list.entries)
+        EXPECT_FALSE(entry.readable()) << entry.name;
 }
