@@ -102,7 +102,8 @@ struct UpdatePlatform {
     // (may be null) is cancelled.
     bool (*fetchText)(const std::string& url, uint64_t deadlineMs, std::string& body,
                       TransferProgress* progress);
-    // True when more than 1024 bytes were written to `target`.
+    // True when more than 1024 bytes were written to `target`, a file it makes anew (a
+    // file or link already there fails the fetch).
     bool (*fetchFile)(const std::string& url, const std::wstring& target, uint64_t deadlineMs,
                       TransferProgress* progress);
     uint64_t (*monotonicMs)();

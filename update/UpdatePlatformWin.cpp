@@ -478,8 +478,9 @@ struct FileSink : BodySink {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
     bool begin() override {
-        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A new file, made here: never through a reparse point or over a planted file.
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         return file != INVALID_HANDLE_VALUE;
     }
     bool write(const char* bytes, size_t count) override {

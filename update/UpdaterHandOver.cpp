@@ -5,8 +5,13 @@
 #include "update/UpdateSettings.h"
 #include "update/UpdateUrl.h"
 #include "update/UpdaterSignature.h"
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <mutex>
+#include <random>
 
 namespace OrvaneUpdate {
 
@@ -43,12 +48,29 @@ bool verifiedAt(const std::wstring& path, UpdaterOrigin origin, FoundUpdater& fo
     return true;
 }
 
+// A name of its own for each download of each flow and instance, which nobody can guess
+// in advance to plant a link or a file there (the file is also made new, never opened).
+std::wstring downloadName(const std::wstring& target) {
+    static std::random_device source;
+    static std::mutex sourceLock;
+    static std::atomic<uint32_t> downloads{0};
+    uint64_t value = 0;
+    {
+        std::lock_guard<std::mutex> hold(sourceLock);
+        value = (uint64_t(source()) << 32) ^ uint64_t(source());
+    }
+    wchar_t text[40];
+    std::swprintf(text, 40, L".%u.%016llx.download", unsigned(downloads.fetch_add(1)),
+                  (unsigned long long)value);
+    return target + text;
+}
+
 // A download lands beside the target first and replaces it only once it has passed the
 // signature check, so a failed or forged download never costs the copy already there.
 bool downloadVerified(const std::string& url, const std::wstring& target,
                       TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
-    const std::wstring temp = target + L".download";
+    const std::wstring temp = downloadName(target);
     bool replaced = false;
     if (progress) progress->received.store(0);
     if (transportAllowed(url) && !(progress && progress->cancelled.load()) &&

@@ -357,3 +357,23 @@ TEST_F(SessionVault, APipeOrALinkAtTheVaultsPathIsNeitherWaitedForNorRead) {
         EXPECT_FALSE(opened.get()) << "nothing to recover from it";
     }
 }
+
+// A link planted where the next temporary file would go (the names a process id and a
+// count would give) is never written through, and never becomes the vault.
+TEST_F(SessionVault, ASaveNeverWritesThroughALinkPlantedAtATemporaryName) {
+    const fs::path victim = root / "victim.txt";
+    writeFile(victim, "keep me");
+    ASSERT_FALSE(crashVaultFolder().empty()); // the plug-in makes its folders
+    const std::string prefix = vaultFile().string() + ".tmp." + std::to_string(::getpid()) + ".";
+    for (int count = 0; count < 5000; ++count)
+        fs::create_symlink(victim, prefix + std::to_string(count));
+    ASSERT_TRUE(writeSessionVault(kProduct, "OVTX1:17:"));
+    EXPECT_EQ(readFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vaultFile())));
+    EXPECT_EQ(readFile(vaultFile()), "OVTX1:17:");
+    struct stat info;
+    ASSERT_EQ(::stat(vaultFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the user's alone";
+    ASSERT_EQ(::stat(vaultFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}

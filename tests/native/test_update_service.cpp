@@ -29,8 +29,9 @@ struct FakeSystem {
     std::map<std::string, std::string> pages; // URL without time stamp -> body
     std::map<std::wstring, bool> signedFiles; // path -> signature good
     std::vector<std::wstring> writableFolders;
-    std::vector<std::string> fetched;     // every URL asked for
-    std::vector<std::wstring> shellCalls; // "verb|file|parameters"
+    std::vector<std::string> fetched;          // every URL asked for
+    std::vector<std::wstring> downloadTargets; // every file a download was written to
+    std::vector<std::wstring> shellCalls;      // "verb|file|parameters"
     ShellOutcome runasOutcome = ShellOutcome::Started;
     int32_t panelResult = 2;
     UpdatePanelSnapshot shownSnapshot;
@@ -106,6 +107,7 @@ const UpdatePlatform kFakePlatform{
     },
     [](const std::string& url, const std::wstring& target, uint64_t, TransferProgress*) {
         fake->fetched.push_back(url);
+        fake->downloadTargets.push_back(target);
         auto it = fake->pages.find(url);
         if (it == fake->pages.end()) return false;
         fake->files[target] = it->second;
@@ -705,7 +707,8 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterFromAnAdminFolderByItsHel
         EXPECT_EQ(system.shellCalls, row.expectedShell);
         EXPECT_EQ(system.terminated, row.terminated);
         EXPECT_EQ(system.openHandles, 0);
-        EXPECT_FALSE(system.files.count(downloaded + L".download"));
+        for (const auto& [path, bytes] : system.files)
+            EXPECT_EQ(path.find(L".download"), std::wstring::npos) << "a download left behind";
         for (const std::string& url : system.fetched)
             EXPECT_EQ(url.find("x/y.zip"), std::string::npos) << "the manifest's url is never used";
         if (!row.tunnel.empty()) {
@@ -912,6 +915,29 @@ TEST_F(UpdateService, NoUpdaterStartsElevatedFromOrIsSeededWithAFolderTheUserMay
         for (const std::string& url : system.fetched)
             fetched = fetched || url == kFakeConfig.updaterUrl;
         EXPECT_EQ(fetched, row.updaterFetched);
+    }
+}
+
+// A download never lands under a name known in advance, where a link or a file could wait
+// for it: each download of each flow has one of its own, beside the target.
+TEST_F(UpdateService, EachDownloadIsWrittenUnderANameOfItsOwn) {
+    const std::wstring downloaded = downloadedUpdaterPath(system.appData);
+    system.pages = {{kFakeConfig.manifestUrl, kLatest},
+                    {kFakeConfig.updaterUrl, "SIGNED" + std::string(2000, 'x')}};
+    system.writableFolders = {suiteFolder(system.appData)};
+    system.panelResult = 6;
+    for (int flow = 0; flow < 3; ++flow) {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    }
+    ASSERT_EQ(system.downloadTargets.size(), 3u);
+    for (size_t i = 0; i < system.downloadTargets.size(); ++i) {
+        const std::wstring& target = system.downloadTargets[i];
+        EXPECT_EQ(target.rfind(downloaded + L".", 0), 0u) << "beside the target";
+        EXPECT_GT(target.size(), downloaded.size() + 16) << "with more than a fixed suffix";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(target, system.downloadTargets[j]);
     }
 }
 
