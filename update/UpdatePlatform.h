@@ -145,6 +145,11 @@ struct UpdatePlatform {
     void (*waitPumping)(const std::atomic<bool>& done);
 };
 
+// Why the last transfer of this thread failed while sending or waiting for the answer: the
+// system's error (on Windows a WinHTTP code: a refused certificate, a name that did not
+// resolve, a refused connection); 0 when it failed elsewhere or did not fail.
+uint32_t lastTransferError();
+
 const UpdatePlatform& updatePlatform();
 const UpdatePlatform& systemUpdatePlatform();
 void setUpdatePlatform(const UpdatePlatform& platform); // tests

@@ -191,6 +191,10 @@ void waitPumping(const std::atomic<bool>& done) {
 
 } // namespace
 
+uint32_t lastTransferError() {
+    return 0; // no transfers here
+}
+
 const UpdatePlatform& systemUpdatePlatform() {
     static const UpdatePlatform platform{
         applicationDataFolder,

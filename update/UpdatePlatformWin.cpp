@@ -357,6 +357,8 @@ class RequestWatch {
     std::atomic<bool> closed_{false};
 };
 
+thread_local uint32_t tLastTransferError = 0;
+
 bool isRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -376,6 +378,7 @@ std::string narrowedAscii(const wchar_t* text) {
 bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadlineMs,
              BodySink& sink, TransferProgress* progress, size_t& received) {
     received = 0;
+    tLastTransferError = 0;
     const HttpApi* loaded = httpApi();
     if (!loaded) return false;
     const HttpApi& api = *loaded;
@@ -391,8 +394,11 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
         const uint64_t remaining = deadlineMs - now;
 
         Handles h(api);
-        h.session = api.WinHttpOpen(L"OrvaneAudioSuite/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        // This machine is reached directly: a proxy would see, or answer for, the request.
+        const DWORD access = isLoopbackHost(parts.host) ? WINHTTP_ACCESS_TYPE_NO_PROXY
+                                                        : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+        h.session = api.WinHttpOpen(L"OrvaneAudioSuite/1.0", access, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
         if (!h.session) return false;
         DWORD receiveMs = DWORD(capped(rules.receiveMs, remaining));
         api.WinHttpSetTimeouts(h.session, capped(rules.resolveMs, remaining),
@@ -415,8 +421,11 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
         RequestWatch watch(api, h.request, deadlineMs, progress);
         if (!api.WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                     WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !api.WinHttpReceiveResponse(h.request, nullptr) || watch.expired())
+            !api.WinHttpReceiveResponse(h.request, nullptr)) {
+            tLastTransferError = GetLastError();
             return false;
+        }
+        if (watch.expired()) return false;
         DWORD status = 0, size = sizeof status;
         if (!api.WinHttpQueryHeaders(
                 h.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -803,6 +812,10 @@ void waitPumping(const std::atomic<bool>& done) {
 }
 
 } // namespace
+
+uint32_t lastTransferError() {
+    return tLastTransferError;
+}
 
 const UpdatePlatform& systemUpdatePlatform() {
     static const UpdatePlatform platform{

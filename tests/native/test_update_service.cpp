@@ -401,10 +401,17 @@ TEST(UpdateAddresses, HttpsAnywhereAndPlainHttpOnlyToThisMachine) {
         {"https://releases.example/suite/version_manifest.json", true},
         {"HTTPS://Releases.Example:8443/x", true},
         {"http://127.0.0.1:8080/base", true},
-        {"http://127.255.3.4/base", true},
-        {"http://localhost:9/x", true},
-        {"http://LocalHost/x", true},
         {"http://[::1]:9/x", true},
+        {"https://localhost/x", true},
+        // Loopback only as written exactly: other spellings resolve elsewhere somewhere.
+        {"http://0127.0.0.1/x", false}, // 87.0.0.1 to a resolver that reads octal
+        {"http://127.1/x", false},
+        {"http://2130706433/x", false},
+        {"http://127.000.000.001/x", false},
+        {"http://127.255.3.4/base", false},
+        {"http://localhost:9/x", false}, // whatever the hosts file says
+        {"http://LocalHost/x", false},
+        {"http://[0:0:0:0:0:0:0:1]/x", false},
         {"http://releases.example/suite", false},
         {"http://128.0.0.1/x", false},
         {"http://127.0.0.1.evil.example/x", false},

@@ -19,6 +19,7 @@
 #include <shlobj.h>
 #include <sstream>
 #include <wincrypt.h>
+#include <winhttp.h>
 
 using namespace OrvaneUpdate;
 
@@ -232,10 +233,21 @@ TEST(UpdateOverHttps, OnlyACertificateForTheHostFromATrustedRootInItsTimeIsAccep
         while (list >> name >> port >> pid)
             ports[name] = port;
     }
+    // Each refusal for its certificate: a name that did not resolve, or a server that did not
+    // answer, refuses every row too, with another error. The system names the reason
+    // itself, or reports a failed secure channel (Wine does that for each of them).
     const struct {
         const char* name;
         bool accepted;
-    } cases[] = {{"good", true}, {"expired", false}, {"wrong-host", false}, {"untrusted", false}};
+        uint32_t reason;
+    } cases[] = {{"good", true, 0},
+                 {"expired", false, ERROR_WINHTTP_SECURE_CERT_DATE_INVALID},
+                 {"wrong-host", false, ERROR_WINHTTP_SECURE_CERT_CN_INVALID},
+                 {"untrusted", false, ERROR_WINHTTP_SECURE_INVALID_CA}};
+    const auto refusedFor = [](uint32_t error, uint32_t reason) {
+        return error == reason || error == ERROR_WINHTTP_SECURE_FAILURE ||
+               error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR;
+    };
     for (const auto& row : cases) {
         ASSERT_TRUE(ports.count(row.name)) << row.name;
         const std::string url = "https://localhost:" + ports[row.name] + "/version_manifest.json";
@@ -243,6 +255,11 @@ TEST(UpdateOverHttps, OnlyACertificateForTheHostFromATrustedRootInItsTimeIsAccep
         const bool ok =
             systemUpdatePlatform().fetchText(url, GetTickCount64() + 8000, body, nullptr);
         EXPECT_EQ(ok, row.accepted) << row.name;
+        const uint32_t error = lastTransferError();
+        if (row.accepted)
+            EXPECT_EQ(error, 0u) << row.name;
+        else
+            EXPECT_TRUE(refusedFor(error, row.reason)) << row.name << ": error " << error;
         if (row.accepted) {
             ManifestEntry entry;
             EXPECT_TRUE(parseManifestEntry(body, "OrvaneVertexa", entry)) << body;
