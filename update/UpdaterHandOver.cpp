@@ -411,9 +411,12 @@ void flowBody(void* context) {
 
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
     UpdateFlowState& flow = client.flow;
-    if (!client.isAlive()) return true;
     {
+        // The life check and the running flag under the one lock that a close takes too:
+        // a close either comes first and the flow never starts, or finds it running and
+        // leaves the release to it.
         std::lock_guard<std::mutex> hold(flow.lock);
+        if (!client.isAlive()) return true;
         if (flow.running) return true; // one flow at a time: a second request is ignored
         flow.running = true;
     }

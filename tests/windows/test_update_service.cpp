@@ -18,6 +18,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <sstream>
+#include <thread>
 #include <wincrypt.h>
 #include <winhttp.h>
 
@@ -487,7 +488,7 @@ TEST(UpdatePanelWindow, ReturnSecondButtonAndEscapeGiveTheirResults) {
         EXPECT_TRUE(hostDisabled) << "the host's window is disabled while the panel is open";
         EXPECT_TRUE(IsWindowEnabled(host));
         EXPECT_EQ(findPanel(), nullptr);
-        EXPECT_EQ(flow.panelWindow, nullptr);
+        EXPECT_EQ(flow.panelWindow.load(), nullptr);
     }
     DestroyWindow(host);
 }
@@ -575,6 +576,42 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     EXPECT_TRUE(shellCalls.empty());
     EXPECT_EQ(server.requested().size(), 1u) << "the nested click ran no check";
     EXPECT_EQ(flowEffect->object, nullptr);
+    DestroyWindow(host);
+}
+
+// A host that closes the plug-in from a thread of its own while the check hangs: the
+// editor is torn down on its window's thread (which is inside the panel's loop), the panel
+// closes, and the instance is freed once the flow has unwound there.
+TEST_F(UpdateOverHttp, AnEffCloseFromAnotherThreadDuringAHangingCheckWaitsForTheWindowsThread) {
+    server.route("/tunnel/version_manifest.json", 200, "", LoopbackServer::Mode::Silent);
+    UpdatePlatform platform = updatePlatform();
+    platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
+    setUpdatePlatform(platform);
+    HWND host = makeHostWindow();
+    AEffect* effect = createPluginInstance(nullptr);
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, host, 0.0f), 1);
+    auto* instance = static_cast<PluginInstance*>(effect->object);
+    HWND editor = FindWindowExW(host, nullptr, L"OrvaneVertexaEditorWndClass", nullptr);
+    ASSERT_TRUE(editor);
+
+    std::atomic<bool> panelSeen{false}, closed{false}, editorGoneAtReturn{false};
+    std::thread closer([&] {
+        panelSeen = waitForPanel() != nullptr;
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        editorGoneAtReturn = !IsWindow(editor);
+        closed = true;
+    });
+    // The click on the version label, as the editor's window procedure makes it.
+    const bool stillOpen = instance->port.runUpdateFlow(editor);
+    closer.join();
+    EXPECT_TRUE(panelSeen);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(stillOpen) << "freed after the flow";
+    EXPECT_TRUE(editorGoneAtReturn) << "the close waited for the window's own thread";
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(countPanels(), 0);
+    EXPECT_TRUE(IsWindowEnabled(host));
     DestroyWindow(host);
 }
 
