@@ -465,3 +465,39 @@ TEST_F(UserPresets, APipeOrALinkNamedLikeAPresetIsNeitherWaitedForNorRead) {
     for (const UserPresetEntry& entry : list.entries)
         EXPECT_FALSE(entry.readable()) << entry.name;
 }
+
+// However many files the folder holds, a listing or a save looks at a bounded number of its
+// entries; a save still finds the exact name by asking the file system for it.
+TEST_F(UserPresets, AHugeFolderIsLookedAtOnlyToTheScanLimitAndSavesStillFindTheirName) {
+    ASSERT_EQ(save("Target", kSavedText, false), PresetSaveOutcome::Saved);
+    char name[16];
+    for (int i = 0; i < kUserPresetScanLimit + 50; ++i) {
+        std::snprintf(name, sizeof name, "N%05d", i);
+        std::ofstream(file(name)) << "x";
+    }
+    const UserPresetList list = listUserPresets(folder);
+    EXPECT_TRUE(list.scanCut);
+    EXPECT_LE(list.filesFound, kUserPresetScanLimit);
+    EXPECT_EQ(list.entries.size(), size_t(kUserPresetListLimit));
+    EXPECT_EQ(save("Target", paddedText(40), false), PresetSaveOutcome::Exists);
+    EXPECT_EQ(save("Target", paddedText(40), true), PresetSaveOutcome::Saved);
+    EXPECT_EQ(loadUserPreset(folder, "Target").stateText, paddedText(40));
+    EXPECT_TRUE(removeUserPreset(folder, "Target"));
+    EXPECT_FALSE(fs::exists(file("Target")));
+}
+
+// A listing clears what a save cut short by a crash left behind, once it is a minute old.
+TEST_F(UserPresets, AListingRemovesStaleTemporaryFilesOnly) {
+    const fs::path stale = root / "Pad.ovtx.tmp.0123456789abcdef";
+    const fs::path recent = root / "Pad.ovtx.tmp.fedcba9876543210";
+    const fs::path other = root / "notes.tmp.1";
+    for (const fs::path& path : {stale, recent, other})
+        std::ofstream(path) << "x";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(stale, old);
+    fs::last_write_time(other, old);
+    listUserPresets(folder);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent)) << "a save may still be writing it";
+    EXPECT_TRUE(fs::exists(other));
+}
