@@ -28,8 +28,9 @@ char upper(char c) {
 }
 
 bool nameCharacter(char c) {
+    // strchr would also find a NUL: the terminator of its own list.
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr(" -_.()&+#", c) != nullptr;
+           (c != '\0' && std::strchr(" -_.()&+#", c) != nullptr);
 }
 
 // Windows opens a device for its name before the first dot, spaces before that dot

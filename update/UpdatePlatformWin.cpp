@@ -343,10 +343,13 @@ class RequestWatch {
   private:
     static constexpr DWORD kWatchMs = 20;
     bool cancelled() const { return progress_ && progress_->cancelled.load(); }
+    // Two ticks may run at once on the timer queue's threads: only the one that flips the
+    // flag closes the handle.
     static void CALLBACK tick(void* context, BOOLEAN) {
         auto* watch = static_cast<RequestWatch*>(context);
-        if (watch->closed_ || !(GetTickCount64() >= watch->deadline_ || watch->cancelled())) return;
-        watch->closed_ = true;
+        if (watch->closed_.load() || !(GetTickCount64() >= watch->deadline_ || watch->cancelled()))
+            return;
+        if (watch->closed_.exchange(true)) return;
         watch->api_.WinHttpCloseHandle(watch->request_);
     }
     const HttpApi& api_;

@@ -141,6 +141,10 @@ TEST(PresetNames, OnlyNamesThatAreSafeFileNamesEverywherePass) {
         EXPECT_EQ(std::string(presetNameMessage(c.verdict)).empty(),
                   c.verdict == PresetNameVerdict::Good);
     }
+    // A NUL inside a name (the editor's field or a file name read back) is a bad character,
+    // never the end of a shorter name.
+    EXPECT_EQ(checkPresetName(std::string_view("Pad\0x", 5)), PresetNameVerdict::BadCharacter);
+    EXPECT_EQ(checkPresetName(std::string_view("\0", 1)), PresetNameVerdict::BadCharacter);
 }
 
 TEST(PresetNames, CompareAndSortIgnoringLetterCase) {
