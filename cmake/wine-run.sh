@@ -3,6 +3,8 @@
 #
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]
 #   ORVANE_WINE_DPI=192 wine-run.sh PROGRAM.exe ...   (a display scaled to 200 %)
+#   ORVANE_WINE_STOCK_FONTS=1 wine-run.sh ...         (no font replacements, as a stock prefix)
+#   ORVANE_WINEDEBUG=+gdiplus wine-run.sh ...         (Wine's debug channels; all off otherwise)
 #
 # Making a Wine prefix takes some 13 s, so it is made once: a template prefix, keyed by the
 # Wine version, the user and the recipe below, lives in $ORVANE_WINE_CACHE (default
