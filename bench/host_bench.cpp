@@ -14,7 +14,7 @@
 // plug-in against those of every other one (against another module with programs named, say
 // an earlier build, program by program).
 #include "bench/BenchSignal.h"
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 
 #include <dlfcn.h>
 #include <sched.h>

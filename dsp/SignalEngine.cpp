@@ -114,7 +114,7 @@ SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) 
 }
 
 void SignalEngine::prepare(double rate) {
-    sampleRate = std::min(std::max(rate, 22050.0), 192000.0);
+    sampleRate = std::min(std::max(rate, kLowestSampleRate), kHighestSampleRate);
     chamber.prepare(sampleRate);
     matcher.prepare(sampleRate);
     float f = float(sampleRate);

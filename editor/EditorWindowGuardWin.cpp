@@ -119,7 +119,7 @@ LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPA
     auto* editor = reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!editor) return DefWindowProcW(window, message, wParam, lParam);
     if (message == kEditorTeardownMessage) {
-        closeEditorWindow(*editor); // on this, the window's own thread
+        closeEditorSession(*editor); // on this, the window's own thread
         return 1;
     }
 

@@ -40,6 +40,14 @@ constexpr float kWindowDotSize = 11.0f;
 constexpr LayoutRect windowDotRect(int32_t dot) {
     return {kWindowDots[dot].x, kWindowDots[dot].y, kWindowDotSize, kWindowDotSize};
 }
+// A dot takes presses a little beyond its drawn box: 2 pixels either side, 3 above and
+// below (edges included).
+constexpr float kWindowDotReachX = 2.0f;
+constexpr float kWindowDotReachY = 3.0f;
+constexpr LayoutRect windowDotHitRect(int32_t dot) {
+    return {kWindowDots[dot].x - kWindowDotReachX, kWindowDots[dot].y - kWindowDotReachY,
+            kWindowDotSize + 2 * kWindowDotReachX, kWindowDotSize + 2 * kWindowDotReachY};
+}
 
 struct TopBarButtonSpec {
     float x, width;

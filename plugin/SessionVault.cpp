@@ -1,4 +1,5 @@
 #include "plugin/SessionVault.h"
+#include "ProductIdentity.h"
 #include <limits>
 #include <utility>
 
@@ -11,7 +12,7 @@ std::wstring crashVaultFolder() {
     const wchar_t separator = L'/';
 #endif
     folder += separator;
-    folder += L"OrvaneAudio";
+    folder += kVendorFolderName;
     vaultfs::createFolder(folder);
     folder += separator;
     folder += L"CrashVault";
@@ -84,9 +85,11 @@ bool CrashVault::recoverSessionVault() {
     const std::string text = !vaultTextAtStart.empty()
                                  ? vaultTextAtStart
                                  : readSessionVault(productName, kVaultReadLimit);
-    if (text.empty()) return false;
+    // A text that is no state (a damaged file) loads nothing and takes no undo step.
+    const ParsedState recovered = parseStateText(text.data(), text.size());
+    if (!recovered.ok()) return false;
     history.pushUndoSnapshot();
-    state.readStateChunk(text.data(), text.size());
+    state.apply(recovered);
     return true;
 }
 

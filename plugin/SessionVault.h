@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include "plugin/UndoHistory.h"
 #include <cstddef>
 #include <cstdint>

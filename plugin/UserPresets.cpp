@@ -3,7 +3,7 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -161,15 +161,11 @@ bool presetNameBefore(std::string_view a, std::string_view b) {
 
 bool decodeStateText(std::string_view view, ParameterSet& values, int32_t& program) {
     if (view.size() > kUserPresetReadLimit) return false;
-    // The instance's own reader, on a parameter store of its own: a preset reads exactly
-    // as a host's project does.
-    ParameterStore store;
-    std::atomic<uint32_t> shownChanges{0};
-    ProgramBank programs(store, shownChanges);
-    StateText reader(programs, store);
-    if (!reader.readStateChunk(view.data(), view.size())) return false;
-    values = store.current();
-    program = programs.currentProgram.load();
+    // The instance's own reading: a preset reads exactly as a host's project does.
+    const ParsedState state = parseStateText(view.data(), view.size());
+    if (!state.ok()) return false;
+    values = state.set;
+    program = state.program;
     return true;
 }
 

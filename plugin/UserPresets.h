@@ -42,7 +42,7 @@ bool presetNameBefore(std::string_view a, std::string_view b);
 
 // ---- state texts ----
 
-// What loading `text` into an instance gives (the reader in plugin/StateChunk.cpp): the
+// What loading `text` into an instance gives (the reader in plugin/StateText.cpp): the
 // program the text names, then the values it holds over that program's. False for a text
 // the reader refuses.
 bool decodeStateText(std::string_view text, ParameterSet& values, int32_t& program);

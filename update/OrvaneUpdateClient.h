@@ -26,7 +26,7 @@ struct LifeGuard {
 // A host that closes the plug-in from inside the flow's panel loop gets the instance freed
 // when the flow has unwound, never while its frames still use it.
 struct UpdateFlowState {
-    std::mutex lock; // running and release: effClose may come from another thread
+    std::mutex lock; // running and release: the host may close the plug-in from another thread
     bool running = false;
     std::atomic<void*> panelWindow{nullptr}; // the open update panel, if any (a close reads it)
     void (*release)(void*) = nullptr;        // set when the instance was closed during the flow
@@ -79,11 +79,11 @@ struct OrvaneUpdateClient {
 // neither the instance nor its window again.
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow);
 
-// effClose: frees the instance through release(context) now, or, when the instance was
+// The plug-in closes: frees the instance through release(context) now, or, when the instance was
 // closed from inside a running update flow, as soon as that flow has unwound.
 void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), void* context);
 
-// Closes the update panel if one is open (effEditClose, effClose).
+// Closes the update panel if one is open (the editor or the plug-in closes).
 void closeUpdatePanel(OrvaneUpdateClient& client);
 
 } // namespace OrvaneUpdate

@@ -289,7 +289,7 @@ LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_TIMER:
-        // The editor went away under the panel (effEditClose): the panel goes with it.
+        // The editor went away under the panel (the host closed it): the panel goes with it.
         if (wParam == kOwnerWatchTimer && state->owner && !IsWindow(state->owner))
             closePanel(window, *state, kPanelClose);
         if (wParam == kWorkWatchTimer) followWork(window, *state);

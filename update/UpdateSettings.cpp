@@ -1,4 +1,5 @@
 #include "update/UpdateSettings.h"
+#include "ProductIdentity.h"
 #include "update/UpdatePlatform.h"
 #include <cctype>
 
@@ -45,7 +46,7 @@ std::wstring joinPath(const std::wstring& folder, const wchar_t* name) {
 }
 
 std::wstring suiteFolder(const std::wstring& appDataFolder) {
-    return joinPath(appDataFolder, L"OrvaneAudio");
+    return joinPath(appDataFolder, kVendorFolderName);
 }
 
 std::wstring settingsFilePath(const std::wstring& appDataFolder) {

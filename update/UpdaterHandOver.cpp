@@ -250,7 +250,7 @@ std::wstring fallbackMessageText(const std::string& productName,
 namespace {
 
 // Clears `running` on every way out of a flow, a caught fault included, and then runs the
-// release that an effClose during the flow left for it.
+// release that the plug-in closing during the flow left for it.
 struct RunningScope {
     UpdateFlowState& flow;
     bool& released;

@@ -2,6 +2,8 @@
 // Every test runs against its own application-data folder.
 #include "plugin/PluginInstance.h"
 #include "plugin/SessionVault.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,16 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProduct = "OrvaneVertexa";
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-
-    AEffect* effect;
-};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -147,7 +139,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
     const Case cases[] = {
         {"no file", std::nullopt, 0},
         {"empty file", std::string(), 0},
-        {"no state prefix", std::string("this is not a state text at all"), 1},
+        {"no state prefix", std::string("this is not a state text at all"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -159,7 +151,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
         plugin->setParameterNormalized(kTone, 0.8f);
         const ParameterSet before = plugin->currentParameters();
 
-        plugin->vault.recoverSessionVault();
+        EXPECT_FALSE(plugin->vault.recoverSessionVault()) << "nothing was loaded";
         EXPECT_EQ(plugin->currentParameters(), before);
         EXPECT_EQ(plugin->programs.currentProgram, 8);
         EXPECT_EQ(plugin->history.undoStack.size(), c.undoEntries);

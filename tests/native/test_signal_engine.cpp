@@ -1,5 +1,6 @@
 // The audio frame: buffers, silence gate, smoothing targets, clamping, scope, activity.
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ StereoBlock noiseBlock(int32_t n, float level, unsigned seed) {
 }
 
 std::unique_ptr<PluginInstance> makeInstance() {
-    return std::make_unique<PluginInstance>(nullptr);
+    return headlessInstance();
 }
 
 void render(PluginInstance& p, StereoBlock& in, StereoBlock& out) {

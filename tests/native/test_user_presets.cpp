@@ -4,6 +4,8 @@
 #include "editor/UserPresetRows.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/UserPresets.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -26,15 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance* operator->() const { return static_cast<PluginInstance*>(effect->object); }
-
-    AEffect* effect;
-};
 
 // The first line of tests/native/fixtures/state_texts.tsv (program 0 as a host saved it):
 // Prism, 5 sides, C3, Chamber 68 %, Mix 82 %.

@@ -5,7 +5,7 @@
 // the audio thread parked between two blocks, change the sample rate and suspend and
 // resume. Instances are reached only through their host record, so the same core runs
 // against the built module on every platform.
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -12,6 +12,7 @@
 #include "update/UpdateUrl.h"
 #include "update/UpdaterHandOver.h"
 #include "update/UpdaterSignature.h"
+#include "vst2/Vst2Plugin.h"
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
@@ -553,7 +554,7 @@ TEST_F(UpdateOverHttp, ASecondClickAndEffCloseDuringThePanelLeaveNothingBehind) 
     setUpdatePlatform(platform);
 
     HWND host = makeHostWindow();
-    flowEffect = createPluginInstance(nullptr);
+    flowEffect = createVst2Plugin(nullptr);
     ASSERT_TRUE(flowEffect);
     auto* instance = static_cast<PluginInstance*>(flowEffect->object);
     SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -588,7 +589,7 @@ TEST_F(UpdateOverHttp, AnEffCloseFromAnotherThreadDuringAHangingCheckWaitsForThe
     platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
     setUpdatePlatform(platform);
     HWND host = makeHostWindow();
-    AEffect* effect = createPluginInstance(nullptr);
+    AEffect* effect = createVst2Plugin(nullptr);
     ASSERT_TRUE(effect);
     ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, host, 0.0f), 1);
     auto* instance = static_cast<PluginInstance*>(effect->object);
