@@ -19,5 +19,9 @@ void closeEditorWindow(EditorState& editor) {
     editor.editorWindow = nullptr;
 }
 
+bool closeOnTheWindowsThread(EditorState&) {
+    return false;
+}
+
 void requestRepaint(EditorState&) {}
 void releaseKnobFace(void*) {} // no faces are ever made
