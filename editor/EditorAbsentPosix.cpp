@@ -19,4 +19,8 @@ void closeEditorWindow(EditorState& editor) {
     editor.editorWindow = nullptr;
 }
 
+bool closeOnTheWindowsThread(EditorState&) {
+    return false;
+}
+
 void requestRepaint(EditorState&) {}

@@ -11,6 +11,13 @@ std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
 // none and answer false).
 bool openEditorWindow(EditorState& editor, void* parent);
 void closeEditorWindow(EditorState& editor);
+// Called on a thread that is not the editor window's: has the window's own thread run
+// closeEditorSession, and answers whether it did (false on the same thread, without a
+// window, or when that thread did not answer in time).
+bool closeOnTheWindowsThread(EditorState& editor);
+// The editor's whole teardown: the update panel over it, the pending timed save, a drag the
+// close cut short, then the window.
+void closeEditorSession(EditorState& editor);
 
 class EditorSessionGuest final : public EditorGuest {
   public:
