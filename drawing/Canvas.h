@@ -141,15 +141,6 @@ struct TextBox {
 
 // ---- images ----
 
-// Device pixels of premultiplied ARGB (0xAARRGGBB words, rows top down, `width` words a row),
-// made by a canvas and drawn by the canvas that made it or by one drawing into an image of it.
-class CanvasImage {
-  public:
-    virtual ~CanvasImage() = default;
-    virtual int32_t width() const = 0;
-    virtual int32_t height() const = 0;
-};
-
 // Where a canvas draws, when its pixels can be read and written in place (the paint's back
 // buffer, an image): `bits` is null when they cannot. Rows top down, `width` words a row,
 // 0xAARRGGBB (the back buffer's alpha byte is not looked at).
@@ -158,11 +149,25 @@ struct CanvasPixels {
     int32_t width = 0, height = 0;
 };
 
+// Device pixels of premultiplied ARGB (0xAARRGGBB words, rows top down, `width` words a row),
+// made by a canvas and drawn by the canvas that made it or by one drawing into an image of it.
+class CanvasImage {
+  public:
+    virtual ~CanvasImage() = default;
+    virtual int32_t width() const = 0;
+    virtual int32_t height() const = 0;
+    // Its pixels in place, when they can be read (a mask image's always can).
+    virtual CanvasPixels pixels() const { return {}; }
+};
+
 // ---- the canvas ----
 
 enum class CanvasSmoothing : uint8_t { None, AntiAlias, HighQuality };
 enum class CanvasPixelOffset : uint8_t { Default, Half }; // Half: pixel centres on .5
 enum class CanvasImageScaling : uint8_t { Default, HighQualityBicubic };
+// Hinted: glyphs fitted to the pixel grid and smoothed per colour channel, as the paint draws
+// its text (GDI+'s ClearTypeGridFit).
+enum class CanvasTextHint : uint8_t { Default, Hinted };
 
 class Canvas {
   public:
@@ -200,6 +205,9 @@ class Canvas {
     // A canvas that draws into `image`: identity transform, no smoothing, default pixel
     // offset and image scaling; or null. The image outlives it.
     virtual std::unique_ptr<Canvas> drawInto(CanvasImage& image) = 0;
+    // A w x h opaque image whose pixels() can always be read (0xFFRRGGBB), or null: for
+    // coverage masks, drawn white on black and read channel by channel.
+    virtual std::unique_ptr<CanvasImage> makeMaskImage(int32_t w, int32_t h) = 0;
     // The image scaled into the box (x, y, w, h), blended over what is there.
     virtual void drawImage(const CanvasImage& image, float x, float y, float w, float h) = 0;
 
@@ -207,6 +215,7 @@ class Canvas {
     virtual void setSmoothing(CanvasSmoothing smoothing) = 0;
     virtual void setPixelOffset(CanvasPixelOffset offset) = 0;
     virtual void setImageScaling(CanvasImageScaling scaling) = 0;
+    virtual void setTextHint(CanvasTextHint hint) = 0;
     // Both prepend: what is drawn from now on is scaled (translated) first, then mapped by
     // the transform that was there.
     virtual void scale(float sx, float sy) = 0;

@@ -6,7 +6,8 @@
 #include "drawing/Canvas.h"
 #include <cairo.h>
 
-// An image surface as a canvas image (32-bit premultiplied ARGB, cairo's ARGB32).
+// An image surface as a canvas image (32-bit premultiplied ARGB, cairo's ARGB32; a mask
+// image is opaque, cairo's RGB24).
 class CairoImage final : public CanvasImage {
   public:
     CairoImage(cairo_surface_t* surface, int32_t width, int32_t height)
@@ -16,6 +17,7 @@ class CairoImage final : public CanvasImage {
     CairoImage& operator=(const CairoImage&) = delete;
     int32_t width() const override { return width_; }
     int32_t height() const override { return height_; }
+    CanvasPixels pixels() const override;
     cairo_surface_t* surface() const { return surface_; }
 
   private:
@@ -50,11 +52,13 @@ class CairoCanvas final : public Canvas {
 
     std::unique_ptr<CanvasImage> makeImage(int32_t w, int32_t h) override;
     std::unique_ptr<Canvas> drawInto(CanvasImage& image) override;
+    std::unique_ptr<CanvasImage> makeMaskImage(int32_t w, int32_t h) override;
     void drawImage(const CanvasImage& image, float x, float y, float w, float h) override;
 
     void setSmoothing(CanvasSmoothing smoothing) override;
     void setPixelOffset(CanvasPixelOffset offset) override;
     void setImageScaling(CanvasImageScaling scaling) override;
+    void setTextHint(CanvasTextHint hint) override;
     void scale(float sx, float sy) override;
     void translate(float dx, float dy) override;
     float deviceScale() const override;

@@ -112,19 +112,19 @@ std::vector<std::wstring> layoutLines(cairo_t* cr, const wchar_t* text, double w
 
 } // namespace
 
+CanvasPixels CairoImage::pixels() const {
+    if (cairo_image_surface_get_stride(surface_) != width_ * 4) return {};
+    cairo_surface_flush(surface_);
+    return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)), width_, height_};
+}
+
 CairoCanvas::CairoCanvas(cairo_surface_t* target)
     : target_(cairo_surface_reference(target)), cr_(cairo_create(target)) {
     cairo_matrix_init_identity(&transform_);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr_, 10.0);
-    // Grey anti-aliased text with light hinting: the nearest to hinted text on every
-    // screen, whatever its sub-pixel order.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
+    setTextHint(CanvasTextHint::Default);
     applyTransform();
 }
 
@@ -453,6 +453,17 @@ void CairoCanvas::drawTextIn(const wchar_t* text, const TextStyle& style, float 
     cairo_restore(cr_);
 }
 
+std::unique_ptr<CanvasImage> CairoCanvas::makeMaskImage(int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_stride(surface) != w * 4) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::make_unique<CairoImage>(surface, w, h);
+}
+
 std::unique_ptr<CanvasImage> CairoCanvas::makeImage(int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -505,6 +516,19 @@ void CairoCanvas::setPixelOffset(CanvasPixelOffset offset) {
 void CairoCanvas::setImageScaling(CanvasImageScaling scaling) {
     imageFilter_ = scaling == CanvasImageScaling::HighQualityBicubic ? CAIRO_FILTER_BEST
                                                                      : CAIRO_FILTER_BILINEAR;
+}
+
+// Hinted text is fitted to the pixel grid. Its smoothing stays grey, not per colour
+// channel: the order of a screen's sub-pixels is not known here, and grey coverage reads the
+// same in every channel of a mask.
+void CairoCanvas::setTextHint(CanvasTextHint hint) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(
+        options, hint == CanvasTextHint::Hinted ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
 }
 
 void CairoCanvas::scale(float sx, float sy) {

@@ -70,8 +70,10 @@ using OwnedImage = GpOwned<GpImage, Gdiplus::DllExports::GdipDisposeImage>;
 // The face name of each family.
 const wchar_t* gdiplusFamilyName(TextFamily family);
 
-// A font of `family` at `sizePx` pixels, regular or bold; falls back to the generic
-// sans-serif family when the family is missing or the font cannot be made from it.
+// A font of `family` at `sizePx` pixels, regular or bold. A missing family falls back, once
+// per process, to the generic sans serif (monospace for a monospaced name), else to the
+// first installed of a short list (Tahoma, Arial, DejaVu Sans, Liberation Sans...); null
+// only on a machine without any of them.
 OwnedFont makeFont(const wchar_t* family, float sizePx, bool bold);
 
 // The GDI+ brush and pen of a paint and a pen (null for a path gradient, which only a path
@@ -79,16 +81,22 @@ OwnedFont makeFont(const wchar_t* family, float sizePx, bool bold);
 OwnedBrush makeGdiplusBrush(const CanvasPaint& paint);
 OwnedPen makeGdiplusPen(const CanvasPen& pen);
 
-// A GDI+ bitmap as a canvas image (32-bit premultiplied ARGB).
+// A GDI+ bitmap as a canvas image: 32-bit premultiplied ARGB in memory GDI+ keeps, or 32-bit
+// RGB over `memory` (a mask image, whose pixels can be read).
 class GdiplusImage final : public CanvasImage {
   public:
-    GdiplusImage(GpBitmap* bitmap, int32_t width, int32_t height)
-        : bitmap_(bitmap), width_(width), height_(height) {}
+    GdiplusImage(GpBitmap* bitmap, int32_t width, int32_t height,
+                 std::unique_ptr<uint32_t[]> memory = nullptr)
+        : memory_(std::move(memory)), bitmap_(bitmap), width_(width), height_(height) {}
     int32_t width() const override { return width_; }
     int32_t height() const override { return height_; }
+    CanvasPixels pixels() const override {
+        return memory_ ? CanvasPixels{memory_.get(), width_, height_} : CanvasPixels{};
+    }
     GpBitmap* bitmap() const { return static_cast<GpBitmap*>(bitmap_.get()); }
 
   private:
+    std::unique_ptr<uint32_t[]> memory_; // outlives the bitmap over it
     OwnedImage bitmap_;
     int32_t width_, height_;
 };
@@ -122,12 +130,14 @@ class GdiplusCanvas final : public Canvas {
                     const TextBox& box) override;
 
     std::unique_ptr<CanvasImage> makeImage(int32_t w, int32_t h) override;
+    std::unique_ptr<CanvasImage> makeMaskImage(int32_t w, int32_t h) override;
     std::unique_ptr<Canvas> drawInto(CanvasImage& image) override;
     void drawImage(const CanvasImage& image, float x, float y, float w, float h) override;
 
     void setSmoothing(CanvasSmoothing smoothing) override;
     void setPixelOffset(CanvasPixelOffset offset) override;
     void setImageScaling(CanvasImageScaling scaling) override;
+    void setTextHint(CanvasTextHint hint) override;
     void scale(float sx, float sy) override;
     void translate(float dx, float dy) override;
     float deviceScale() const override;

@@ -129,6 +129,7 @@ bool ensureStaticLayer(X11EditorWindow& window, float scale) {
     }
     CairoCanvas canvas(window.staticLayer);
     canvas.setSmoothing(CanvasSmoothing::AntiAlias);
+    canvas.setTextHint(CanvasTextHint::Hinted);
     canvas.scale(scale, scale);
     drawStaticSections(canvas);
     canvas.flush();
@@ -250,6 +251,7 @@ void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
         if (layered) copyStaticLayer(editor, window, scale);
         CairoCanvas canvas(window.backBuffer);
         canvas.setSmoothing(CanvasSmoothing::AntiAlias);
+        canvas.setTextHint(CanvasTextHint::Hinted);
         canvas.scale(scale, scale);
         if (!layered) drawStaticSections(canvas);
         drawLiveThroughTiles(canvas, editor, window, scale, layered);

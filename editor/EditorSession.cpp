@@ -17,15 +17,22 @@ bool EditorSessionGuest::open(void* parent) {
     return openEditorWindow(state_, parent);
 }
 
-void EditorSessionGuest::close() {
-    if (state_.editorWindow) {
+void closeEditorSession(EditorState& state) {
+    if (state.editorWindow) {
         // An update panel over the editor goes first: its loop must not outlive the
         // window. The timer that would have saved stops with the window.
-        state_.port.closeUpdatePanel();
-        state_.port.flushAutosave();
+        state.port.closeUpdatePanel();
+        state.port.flushAutosave();
     }
-    state_.port.closeEdit(); // a drag the close cut short ends its gesture
-    closeEditorWindow(state_);
+    state.port.closeEdit(); // a drag the close cut short ends its gesture
+    closeEditorWindow(state);
+}
+
+void EditorSessionGuest::close() {
+    // From another thread than the window's, that thread tears the editor down, so that
+    // nothing its loops use is freed or changed under them.
+    if (closeOnTheWindowsThread(state_)) return;
+    closeEditorSession(state_);
 }
 
 EditorSize EditorSessionGuest::size() const {

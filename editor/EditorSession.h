@@ -13,6 +13,13 @@ void closeEditorWindow(EditorState& editor);
 // The host's idle call: on X11 the window's events, timer and paint run here; Windows
 // runs them from the window's own messages and does nothing.
 void idleEditorWindow(EditorState& editor);
+// Called on a thread that is not the editor window's: has the window's own thread run
+// closeEditorSession, and answers whether it did (false on the same thread, without a
+// window, or when that thread did not answer in time).
+bool closeOnTheWindowsThread(EditorState& editor);
+// The editor's whole teardown: the update panel over it, the pending timed save, a drag the
+// close cut short, then the window.
+void closeEditorSession(EditorState& editor);
 
 class EditorSessionGuest final : public EditorGuest {
   public:

@@ -2,6 +2,7 @@
 // inside the shield's guard ("WndProc"), as the window procedure does on Windows. The
 // first fault latches the instance and stops the editor, which from then on draws one
 // plain line of text with Xlib alone and nothing of the editor's drawing.
+#include "editor/EditorSession.h"
 #include "editor/EditorWindowX11.h"
 #include "editor/KeyRouting.h"
 #include "editor/ValueEntry.h"
@@ -66,6 +67,13 @@ __attribute__((noinline)) void stoppedIdleBody(void* context) {
 void idleEditorWindow(EditorState& editor) {
     X11EditorWindow* window = x11WindowOf(editor);
     if (!window) return;
+    if (window->teardown->asked.load(std::memory_order_acquire)) {
+        // A close from another thread waits for this one to tear the editor down.
+        const std::shared_ptr<TeardownRequest> request = window->teardown;
+        closeEditorSession(editor);
+        request->done.store(true, std::memory_order_release);
+        return;
+    }
     IdleCall call = {&editor, window};
     if (editor.windowStopped) {
         // The stopped editor's fault has been recorded already; a second one is swallowed

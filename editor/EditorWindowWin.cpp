@@ -109,6 +109,20 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     return true;
 }
 
+bool closeOnTheWindowsThread(EditorState& editor) {
+    HWND window = static_cast<HWND>(editor.editorWindow);
+    DWORD unusedProcess = 0;
+    if (!window || !ownsWindow(editor, window) ||
+        GetWindowThreadProcessId(window, &unusedProcess) == GetCurrentThreadId())
+        return false;
+    // The window's thread may be inside an update panel's loop or a paint: it does the
+    // whole teardown itself while this thread waits, unless it does not answer.
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutW(window, kEditorTeardownMessage, 0, 0, SMTO_NORMAL,
+                               kEditorTeardownWaitMs, &done) &&
+           done == 1;
+}
+
 void closeEditorWindow(EditorState& editor) {
     HWND window = static_cast<HWND>(editor.editorWindow);
     // Only a window that still names this instance is ours to destroy: a host that

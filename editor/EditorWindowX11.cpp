@@ -8,6 +8,7 @@
 #include "editor/X11Resources.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <chrono>
 
 namespace {
 
@@ -63,6 +64,7 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     auto* w = new X11EditorWindow;
+    w->thread = std::this_thread::get_id();
     w->display = display;
     const int screen = DefaultScreen(display);
     w->parent = parentWindow ? parentWindow : RootWindow(display, screen);
@@ -109,6 +111,19 @@ void closeEditorWindow(EditorState& editor) {
     editor.dragKnob = -1;
     editor.polygonDrag = false;
     closeWindow(window);
+}
+
+bool closeOnTheWindowsThread(EditorState& editor) {
+    X11EditorWindow* window = x11WindowOf(editor);
+    if (!window || window->thread == std::this_thread::get_id()) return false;
+    // The window's thread may be inside an idle call: it does the whole teardown itself at
+    // its next one while this thread waits, unless it does not come in time.
+    const std::shared_ptr<TeardownRequest> request = window->teardown;
+    request->asked.store(true, std::memory_order_release);
+    const uint64_t until = editorTickNow() + kEditorTeardownWaitMs;
+    while (!request->done.load(std::memory_order_acquire) && editorTickNow() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return request->done.load(std::memory_order_acquire);
 }
 
 void requestRepaint(EditorState& editor) {

@@ -5,9 +5,12 @@
 #include "editor/EditorState.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <atomic>
 #include <cairo.h>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 
 // The editor's timer: the host's idle call runs it once this much has passed.
 constexpr uint64_t kEditorTimerMs = 16;
@@ -20,8 +23,18 @@ inline constexpr const char* kEditorHiddenText = "Editor hidden: click to show";
 inline constexpr const char* kEditorStoppedText =
     "Editor stopped after a fault; audio passes through";
 
+// A close from another thread than the window's: the window's thread does the teardown at
+// its next idle call while the closing thread waits (both hold the record).
+struct TeardownRequest {
+    std::atomic<bool> asked{false};
+    std::atomic<bool> done{false};
+};
+constexpr uint64_t kEditorTeardownWaitMs = 3000; // as on Windows
+
 // What EditorState::editorWindow points at while the window is open.
 struct X11EditorWindow {
+    std::thread::id thread; // the host's user-interface thread, which opened the window
+    std::shared_ptr<TeardownRequest> teardown = std::make_shared<TeardownRequest>();
     Display* display = nullptr;
     Window parent = 0;
     Window window = 0;

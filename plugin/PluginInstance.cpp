@@ -9,14 +9,21 @@
 namespace {
 
 constexpr unsigned kFlushDenormalsMask = 0x8040; // flush-to-zero and denormals-are-zero
-constexpr int32_t kSignalDropBlocks = 45;
-constexpr float kSignalPresentPeak = 1e-5f;
 
-// Holds flush-to-zero for the block and puts the caller's mode back on every exit.
+// Holds flush-to-zero for the block and puts the caller's mode back on every exit. Writing
+// the mode waits for the floating-point work before it, so a host that already runs with
+// both bits set is left alone: at one-frame blocks the two writes cost about a tenth of
+// the call.
 struct DenormalGuard {
     unsigned saved;
-    DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushDenormalsMask); }
-    ~DenormalGuard() { _mm_setcsr(saved); }
+    bool changed;
+    DenormalGuard()
+        : saved(_mm_getcsr()), changed((saved & kFlushDenormalsMask) != kFlushDenormalsMask) {
+        if (changed) _mm_setcsr(saved | kFlushDenormalsMask);
+    }
+    ~DenormalGuard() {
+        if (changed) _mm_setcsr(saved);
+    }
 };
 
 } // namespace
@@ -74,22 +81,7 @@ void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampl
         return;
     }
 
-    // A NaN never wins a comparison, so it never counts as signal.
-    float peak = 0.0f;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        const float l = std::fabs(inL[i]);
-        if (l > peak) peak = l;
-        const float r = std::fabs(inR[i]);
-        if (r > peak) peak = r;
-    }
-    if (peak > kSignalPresentPeak) {
-        audio.quietBlocks = 0;
-        audio.signalActive.store(true, std::memory_order_relaxed);
-    } else if (audio.quietBlocks <= kSignalDropBlocks) {
-        if (++audio.quietBlocks > kSignalDropBlocks)
-            audio.signalActive.store(false, std::memory_order_relaxed);
-    }
-
+    audio.presence.follow(inL, inR, sampleFrames, audio.signalActive);
     audio.engine.process(inL, inR, outL, outR, sampleFrames);
 }
 

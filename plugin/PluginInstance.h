@@ -2,6 +2,7 @@
 #include "ProductIdentity.h"
 #include "dsp/ParameterSet.h"
 #include "dsp/SignalEngine.h"
+#include "dsp/SignalPresence.h"
 #include "plugin/EditorPort.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/HostNotices.h"
@@ -34,7 +35,7 @@ struct AudioSide {
     // The engine's block state belongs to the audio thread; its prepare runs on a control
     // thread while the host is not processing; the editor reads its published values.
     SignalEngine engine{kDefaultParameters};
-    int32_t quietBlocks = 100; // audio thread only
+    SignalPresence presence; // audio thread only
     // Set by the audio thread when a block carries signal, cleared by it after a quiet
     // stretch; also cleared by setActive(false) and by the editor when the instance is
     // latched or its window stopped. The editor reads it.

@@ -69,6 +69,7 @@ void CrashVault::probe() {
 }
 
 void CrashVault::saveSessionVault() {
+    takeHostState();
     // The same state again writes nothing: a click that changed nothing, or a release
     // right after the autosave.
     std::string text = state.writeStateChunk();
@@ -92,11 +93,33 @@ bool CrashVault::recoverSessionVault() {
     return true;
 }
 
+void CrashVault::noteHostState() {
+    std::string text = state.writeStateChunk();
+    std::lock_guard<std::mutex> hold(hostStateLock);
+    hostStateMail.swap(text);
+    hostStateWaiting = true;
+}
+
+void CrashVault::takeHostState() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(hostStateLock);
+        if (!hostStateWaiting) return;
+        text.swap(hostStateMail);
+        hostStateWaiting = false;
+    }
+    stateKnown = std::move(text);
+}
+
 bool CrashVault::saveOwed() const {
-    return autosaveCountdown > 0 || state.writeStateChunk() != stateKnown;
+    if (autosaveCountdown > 0) return true;
+    const std::string current = state.writeStateChunk();
+    std::lock_guard<std::mutex> hold(hostStateLock);
+    return current != (hostStateWaiting ? hostStateMail : stateKnown);
 }
 
 void CrashVault::tickAutosave() {
+    takeHostState();
     if (autosaveCountdown <= 0) {
         if (saveOwed()) armAutosave();
         return;

@@ -28,8 +28,8 @@ struct LifeGuard {
 struct UpdateFlowState {
     std::mutex lock; // running and release: the host may close the plug-in from another thread
     bool running = false;
-    void* panelWindow = nullptr;      // the open update panel, if any
-    void (*release)(void*) = nullptr; // set when the instance was closed during the flow
+    std::atomic<void*> panelWindow{nullptr}; // the open update panel, if any (a close reads it)
+    void (*release)(void*) = nullptr;        // set when the instance was closed during the flow
     void* releaseContext = nullptr;
     std::atomic<bool> faulted{false}; // a fault inside a flow ended it (logged)
 };

@@ -363,7 +363,7 @@ int32_t showUpdatePanel(void* ownerWindow, UpdatePanelSession& session, UpdateFl
 }
 
 void closeUpdatePanelWindow(UpdateFlowState& flow) {
-    HWND window = static_cast<HWND>(flow.panelWindow);
+    HWND window = static_cast<HWND>(flow.panelWindow.load());
     if (!window || !IsWindow(window)) return;
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
         SendMessageW(window, WM_CLOSE, 0, 0);

@@ -5,8 +5,13 @@
 #include "update/UpdateSettings.h"
 #include "update/UpdateUrl.h"
 #include "update/UpdaterSignature.h"
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <mutex>
+#include <random>
 
 namespace OrvaneUpdate {
 
@@ -28,18 +33,36 @@ bool signatureGood(void* file, const std::wstring& path, UpdaterOrigin origin) {
            acceptedSignature(facts, config.updaterPublisher, config.updaterSignerKeys, origin);
 }
 
-bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
+bool verifiedAt(const std::wstring& path, UpdaterOrigin origin, FoundUpdater& found) {
     const UpdatePlatform& platform = updatePlatform();
     if (!platform.pathExists(path)) return false;
     void* file = platform.openLocked(path);
     if (!file) return false;
-    if (!signatureGood(file, path, UpdaterOrigin::Installed)) {
+    if (!signatureGood(file, path, origin)) {
         platform.closeLocked(file);
         return false;
     }
     found.path = path;
     found.lockedFile = file;
+    found.origin = origin;
     return true;
+}
+
+// A name of its own for each download of each flow and instance, which nobody can guess
+// in advance to plant a link or a file there (the file is also made new, never opened).
+std::wstring downloadName(const std::wstring& target) {
+    static std::random_device source;
+    static std::mutex sourceLock;
+    static std::atomic<uint32_t> downloads{0};
+    uint64_t value = 0;
+    {
+        std::lock_guard<std::mutex> hold(sourceLock);
+        value = (uint64_t(source()) << 32) ^ uint64_t(source());
+    }
+    wchar_t text[40];
+    std::swprintf(text, 40, L".%u.%016llx.download", unsigned(downloads.fetch_add(1)),
+                  (unsigned long long)value);
+    return target + text;
 }
 
 // A download lands beside the target first and replaces it only once it has passed the
@@ -47,7 +70,7 @@ bool verifiedAt(const std::wstring& path, FoundUpdater& found) {
 bool downloadVerified(const std::string& url, const std::wstring& target,
                       TransferProgress* progress) {
     const UpdatePlatform& platform = updatePlatform();
-    const std::wstring temp = target + L".download";
+    const std::wstring temp = downloadName(target);
     bool replaced = false;
     if (progress) progress->received.store(0);
     if (transportAllowed(url) && !(progress && progress->cancelled.load()) &&
@@ -137,12 +160,17 @@ FoundUpdater findUpdaterFor(TransferProgress* progress) {
     const auto candidates = installedUpdaterCandidates(platform.programFilesFolder(false),
                                                        platform.programFilesFolder(true));
     for (const std::wstring& candidate : candidates)
-        if (!platform.writableByOthers(pluginFolderOf(candidate)) && verifiedAt(candidate, found))
+        if (!platform.writableByNonAdmins(pluginFolderOf(candidate)) &&
+            verifiedAt(candidate, UpdaterOrigin::Installed, found))
             return found;
 
     const std::wstring appData = platform.applicationDataFolder();
     if (appData.empty()) return found;
-    platform.createFolder(suiteFolder(appData));
+    const std::wstring folder = suiteFolder(appData);
+    platform.createFolder(folder);
+    // Nothing is written into a folder that another user may write, and nothing is taken
+    // from it: they could swap the file or plant beside it.
+    if (platform.writableByOthers(folder)) return found;
     const std::wstring target = downloadedUpdaterPath(appData);
     const std::string base = resolveReleaseBase();
     const std::string& fallback = updateConfig().updaterUrl;
@@ -152,8 +180,9 @@ FoundUpdater findUpdaterFor(TransferProgress* progress) {
     } else {
         downloadVerified(fallback, target, progress);
     }
-    // A copy from an earlier run serves when the network is down, after the same check.
-    if (!platform.writableByOthers(suiteFolder(appData))) verifiedAt(target, found);
+    // A copy from an earlier run serves when the network is down, after the same check as a
+    // fresh download: the user's folder makes it no more trusted than one.
+    verifiedAt(target, UpdaterOrigin::Downloaded, found);
     return found;
 }
 
@@ -178,19 +207,26 @@ void startFoundUpdater(FoundUpdater& updater, const std::wstring& folder, void* 
         openPage(owner, updateConfig().releaseRepositoryUrl);
         return;
     }
-    // Elevation only for a copy that an administrator protects; a copy the user can write
-    // gains nothing from it (the updater elevates itself when it must). The host's path
-    // goes only to an updater that runs as the user.
-    const bool elevate = !platform.folderUserWritable(pluginFolderOf(updater.path));
+    // Elevation only for an installed copy that only administrators can write, never for a
+    // download, whatever a probe of its folder says; a copy the user can write gains
+    // nothing from it (the updater elevates itself when it must). The host's path and a
+    // folder that anyone but the administrators may write go only to an updater that runs
+    // as the user.
+    const bool elevate = updater.origin == UpdaterOrigin::Installed &&
+                         !platform.folderUserWritable(pluginFolderOf(updater.path));
     const std::wstring hostPath = platform.hostExecutablePath();
+    const std::wstring elevatedSeed =
+        !folder.empty() && !platform.writableByNonAdmins(folder) ? folder : std::wstring();
     // Started by the path of the verified file itself, so that a junction re-pointed in a
     // parent folder cannot change what starts.
     const std::wstring path = platform.finalPath(updater.lockedFile);
     ShellOutcome outcome = ShellOutcome::Failed;
     void* process = nullptr;
     if (!path.empty()) {
-        process = platform.startUpdater(
-            owner, path, elevate, updaterParameters(folder, elevate ? L"" : hostPath), outcome);
+        process = platform.startUpdater(owner, path, elevate,
+                                        elevate ? updaterParameters(elevatedSeed, L"")
+                                                : updaterParameters(folder, hostPath),
+                                        outcome);
         if (!process && elevate && outcome == ShellOutcome::Failed)
             process = platform.startUpdater(owner, path, false, updaterParameters(folder, hostPath),
                                             outcome);
@@ -375,9 +411,12 @@ void flowBody(void* context) {
 
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow) {
     UpdateFlowState& flow = client.flow;
-    if (!client.isAlive()) return true;
     {
+        // The life check and the running flag under the one lock that a close takes too:
+        // a close either comes first and the flow never starts, or finds it running and
+        // leaves the release to it.
         std::lock_guard<std::mutex> hold(flow.lock);
+        if (!client.isAlive()) return true;
         if (flow.running) return true; // one flow at a time: a second request is ignored
         flow.running = true;
     }

@@ -3,6 +3,7 @@
 // it: check, panel, then the updater or a release page.
 #include "update/OrvaneUpdateClient.h"
 #include "update/UpdatePlatform.h"
+#include "update/UpdaterSignature.h"
 #include <string>
 #include <vector>
 
@@ -24,15 +25,18 @@ std::wstring downloadedUpdaterPath(const std::wstring& appDataFolder);
 std::wstring quoteArgument(const std::wstring& argument);
 
 // The updater's parameters: ` --seed-dir "<folder>"` when the folder is known, then
-// ` --relaunch "<host program>"` when the host's path is known (never for an elevated
-// updater: the user controls that path).
+// ` --relaunch "<host program>"` when the host's path is known. An elevated updater gets
+// neither the host's path nor a folder that anyone but the administrators may write.
 std::wstring updaterParameters(const std::wstring& pluginFolder, const std::wstring& hostPath);
 
 // An updater that passed the signature check, still held open so that it cannot be
-// swapped before it starts.
+// swapped before it starts. Installed: in a folder only administrators can write, so it
+// may start elevated. Downloaded: in the user's own folder, verified with a known
+// revocation status every time, and started only as the user.
 struct FoundUpdater {
     std::wstring path;
     void* lockedFile = nullptr;
+    UpdaterOrigin origin = UpdaterOrigin::Downloaded;
     explicit operator bool() const { return lockedFile != nullptr; }
 };
 FoundUpdater findUpdater(OrvaneUpdateClient& client);

@@ -73,6 +73,9 @@ class RecordingCanvas : public Canvas {
     std::unique_ptr<CanvasImage> makeImage(int32_t w, int32_t h) override {
         return std::make_unique<Image>(w, h);
     }
+    std::unique_ptr<CanvasImage> makeMaskImage(int32_t w, int32_t h) override {
+        return std::make_unique<Image>(w, h);
+    }
     std::unique_ptr<Canvas> drawInto(CanvasImage&) override {
         return std::make_unique<RecordingCanvas>();
     }
@@ -83,6 +86,7 @@ class RecordingCanvas : public Canvas {
     void setSmoothing(CanvasSmoothing) override {}
     void setPixelOffset(CanvasPixelOffset) override {}
     void setImageScaling(CanvasImageScaling) override {}
+    void setTextHint(CanvasTextHint) override {}
     void scale(float sx, float) override { scale_ *= sx; }
     void translate(float, float) override {}
     float deviceScale() const override { return scale_; }

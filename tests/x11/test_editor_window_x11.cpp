@@ -12,6 +12,8 @@
 #include "tools/native/EditorHostX11.h"
 #include <X11/keysym.h>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -189,6 +191,20 @@ TEST_F(EditorWindowX11, RedDotZoomAndCloseAndReopen) {
                int32_t(rectCentreY(windowDotRect(kDotZoom)) * 0.8f));
     host.editorSize(width, height);
     EXPECT_EQ(width, 1240);
+
+    // A close from another thread: the window's thread tears the editor down at its next
+    // idle call while the closing thread waits.
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        host.call(effEditClose);
+        closed = true;
+    });
+    for (int32_t i = 0; i < 200 && !closed; ++i)
+        host.pump(10);
+    closer.join();
+    EXPECT_EQ(editor().editorWindow, nullptr);
+    XSync(host.display(), False);
+    EXPECT_EQ(host.editorWindow(), 0u);
 }
 
 std::string shieldLog() {
