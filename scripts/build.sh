@@ -25,8 +25,18 @@ echo "photographing the editor in its named states..."
 ORVANE_WINE_PREFIX=build/windows/wine-prefixes/demo bash cmake/wine-run.sh "$host" "$dll" \
     --screenshots "$shots"
 
+echo "photographing the Linux editor in the same states (a private X server)..."
+linux_shots=build/demo/editor-linux
+rm -rf "$linux_shots"
+# A fresh user folder, so that no vault or preset of another run shows in the pictures.
+linux_home=$(mktemp -d)
+APPDATA="$linux_home" xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp" \
+    build/native/tools/native/vertexa-editor-x11 "$so" --screenshots "$linux_shots"
+rm -rf "$linux_home"
+
 for built in "$dll" "$so" "$vst3_win/Contents/x86_64-win/OrvaneVertexa.vst3" \
-    "$vst3_linux/Contents/x86_64-linux/OrvaneVertexa.so" "$demo" "$shots/editor-fresh.png"; do
+    "$vst3_linux/Contents/x86_64-linux/OrvaneVertexa.so" "$demo" "$shots/editor-fresh.png" \
+    "$linux_shots/editor-fresh.png"; do
     [ -f "$built" ] || { echo "missing after the build: $built" >&2; exit 1; }
 done
 echo
@@ -36,3 +46,4 @@ echo "VST3 (Windows):    $root/$vst3_win/"
 echo "VST3 (Linux):      $root/$vst3_linux/"
 echo "demo render:       $root/$demo"
 echo "editor pictures:   $root/$shots/"
+echo "Linux pictures:    $root/$linux_shots/"

@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64
   wine wine64 xvfb xauth fonts-dejavu-core fonts-liberation
   googletest libbenchmark-dev libsndfile1-dev pkg-config sox locales
+  libx11-dev libxext-dev libxtst-dev libcairo2-dev
   libclang-rt-14-dev
   openssl osslsigncode python3
 )
