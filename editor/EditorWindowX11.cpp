@@ -4,6 +4,7 @@
 #include "editor/EditorWindowX11.h"
 #include "editor/EditorFactory.h"
 #include "editor/EditorSession.h"
+#include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
 #include "editor/X11Resources.h"
 #include <X11/Xatom.h>
@@ -102,6 +103,9 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     w->nextTick = editorTickNow() + kEditorTimerMs;
     editor.editorWindow = w;
     editor.redrawPending = true;
+    // A host asks for the size before the editor knows the desktop's scale: on a scaled
+    // desktop it is told the size the window took.
+    if (editor.displayScale != 1.0f) editorWindowResized(editor);
     return true;
 }
 

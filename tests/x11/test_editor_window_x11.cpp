@@ -13,10 +13,10 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -205,6 +205,26 @@ TEST_F(EditorWindowX11, RedDotZoomAndCloseAndReopen) {
     EXPECT_EQ(editor().editorWindow, nullptr);
     XSync(host.display(), False);
     EXPECT_EQ(host.editorWindow(), 0u);
+}
+
+TEST_F(EditorWindowX11, TheWindowFollowsTheDesktopsScaleAndTellsTheHost) {
+    // Xft.dpi 144 is 150 %: the editor reopened on that desktop takes 1860 x 1140 and says so.
+    host.closeEditor();
+    host.setDesktopDpi(144);
+    EditorHostX11::calls().clear();
+    ASSERT_TRUE(host.openEditor());
+    host.setDesktopDpi(96); // the next tests' desktop
+    int32_t width = 0, height = 0;
+    host.editorSize(width, height);
+    EXPECT_EQ(width, 1860);
+    EXPECT_EQ(height, 1140);
+    ASSERT_EQ(EditorHostX11::countOf(audioMasterSizeWindow), 1);
+    // The hit tests follow: a press on DRIVE's centre scaled by 1.5 starts its drag.
+    const KnobLayout& drive = kKnobs[knobForParameter(kDrive)];
+    host.moveTo(int32_t(drive.x * 1.5f), int32_t(drive.y * 1.5f));
+    host.press();
+    EXPECT_EQ(editor().dragKnob, knobForParameter(kDrive));
+    host.release();
 }
 
 std::string shieldLog() {

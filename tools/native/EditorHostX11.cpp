@@ -17,6 +17,9 @@ namespace {
 constexpr int32_t kRate = 48000;
 constexpr int32_t kBlock = 512;
 
+// The host whose plug-in calls back (one at a time in these programs).
+const EditorHostX11* gHost = nullptr;
+
 intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
     if (opcode != audioMasterGetCurrentProcessLevel && opcode != audioMasterVersion)
         EditorHostX11::calls().push_back({opcode, index, value, opt});
@@ -28,7 +31,12 @@ intptr_t recordingHost(AEffect*, int32_t opcode, int32_t index, intptr_t value, 
     case audioMasterGetBlockSize:
         return kBlock;
     case audioMasterSizeWindow:
-        return 1; // the frame follows (openEditor sizes it; the editor resizes itself)
+        // The frame follows the editor's new size, as a host's does.
+        if (gHost && gHost->display() && index > 0 && value > 0) {
+            XResizeWindow(gHost->display(), gHost->frame(), unsigned(index), unsigned(value));
+            XSync(gHost->display(), False);
+        }
+        return 1;
     default:
         return 0;
     }
@@ -54,6 +62,7 @@ int32_t EditorHostX11::countOf(int32_t opcode, int32_t index) {
 }
 
 EditorHostX11::~EditorHostX11() {
+    if (gHost == this) gHost = nullptr;
     if (effect_) {
         call(effEditClose);
         call(effMainsChanged, 0, 0);
@@ -68,6 +77,7 @@ EditorHostX11::~EditorHostX11() {
 
 bool EditorHostX11::load(const std::string& modulePath, std::string& error) {
     // A server xvfb-run has just started may reset the first connections.
+    gHost = this;
     display_ = XOpenDisplay(nullptr);
     for (int attempt = 0; !display_ && attempt < 20; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -124,6 +134,12 @@ bool EditorHostX11::openEditor() {
     XMapRaised(display_, frame_);
     XSync(display_, False);
     const bool opened = call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(frame_))) == 1;
+    // Hosts ask again once the editor is open, and size their frame to the answer.
+    rect = nullptr;
+    call(effEditGetRect, 0, 0, &rect);
+    if (rect && rect->right > rect->left && rect->bottom > rect->top)
+        XResizeWindow(display_, frame_, unsigned(rect->right - rect->left),
+                      unsigned(rect->bottom - rect->top));
     pump(100);
     return opened;
 }
