@@ -241,92 +241,161 @@ void addPath(cairo_t* cr, const CanvasPath& path) {
 
 } // namespace
 
+namespace {
+
+// An angle's bin in the table of outline distances, from a fast arctangent (within about
+// 0.005 rad, well below a bin's width at the radii the editor draws).
+constexpr int32_t kRayBins = 2048;
+
+float fastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float small = std::min(ax, ay), large = std::max(ax, ay);
+    if (large == 0.0f) return 0.0f;
+    const float a = small / large, s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax) r = 1.57079637f - r;
+    if (x < 0) r = 3.14159274f - r;
+    return y < 0 ? -r : r;
+}
+
+int32_t binOf(float angle) {
+    int32_t bin = int32_t((angle + float(M_PI)) * (kRayBins / (2.0f * float(M_PI))));
+    return bin < 0 ? 0 : bin >= kRayBins ? kRayBins - 1 : bin;
+}
+
+struct DevicePoint {
+    double x, y;
+};
+
+} // namespace
+
 // The path's outline, flattened into straight segments, is fanned from the centre of its
-// bounding box: one triangle a segment, the centre colour at the centre and the surround
-// colour along the outline, blended linearly along the rays between them. Along such a ray
-// the blend is the triangle's distance from its outer edge, so each triangle is a linear
-// ramp across that edge (what a mesh pattern of these triangles draws, for a small part of
-// its cost). The triangles are drawn without anti-aliasing into a group, where they tile
-// without seams, with the outline stroked in the surround colour so that the edge pixels
-// have it too; the path itself, anti-aliased, then lays the group down.
+// bounding box: the centre colour at the centre, the surround colour on the outline, each
+// blended linearly along the straight rays between them (in every fan triangle the blend is
+// the distance from its outer edge). A pixel's blend is its distance from the centre over
+// the outline's distance along the same ray, read from a table of the outline's distances
+// by angle; the pixels are worked out over the path's box in device pixels, and the path,
+// anti-aliased, lays them down. (A cairo mesh of those triangles draws the same, at many
+// times the cost.)
 void CairoCanvas::fillCurrentPathWithGradient(Argb centre, Argb surround) {
-    double x1, y1, x2, y2;
-    cairo_path_extents(cr_, &x1, &y1, &x2, &y2);
-    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    cairo_path_t* outline = cairo_copy_path(cr_);
+    double ux1, uy1, ux2, uy2;
+    cairo_path_extents(cr_, &ux1, &uy1, &ux2, &uy2);
+    DevicePoint c{(ux1 + ux2) / 2, (uy1 + uy2) / 2};
+    cairo_user_to_device(cr_, &c.x, &c.y);
+
+    // The outline in device pixels, figure by figure, as closed runs of points.
+    std::vector<std::pair<DevicePoint, DevicePoint>> edges;
     cairo_path_t* flat = cairo_copy_path_flat(cr_);
-    cairo_save(cr_);
-    // The group is as large as the clip: only the path's box (and its edge pixels).
-    double pad = 2.0, unused = 0.0;
-    cairo_device_to_user_distance(cr_, &pad, &unused);
-    pad = std::fabs(pad);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, x1 - pad, y1 - pad, x2 - x1 + 2 * pad, y2 - y1 + 2 * pad);
-    cairo_clip(cr_);
-    cairo_push_group(cr_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    auto triangle = [&](double ax, double ay, double bx, double by) {
-        const double ex = bx - ax, ey = by - ay, length2 = ex * ex + ey * ey;
-        if (length2 <= 1e-12) return;
-        // The foot of the centre on the edge's line: the ramp runs from the centre to it.
-        const double along = ((cx - ax) * ex + (cy - ay) * ey) / length2;
-        const double fx = ax + along * ex, fy = ay + along * ey;
-        if ((fx - cx) * (fx - cx) + (fy - cy) * (fy - cy) <= 1e-12) return;
-        cairo_pattern_t* ramp = cairo_pattern_create_linear(cx, cy, fx, fy);
-        addColourStop(ramp, 0.0, centre);
-        addColourStop(ramp, 1.0, surround);
-        cairo_pattern_set_extend(ramp, CAIRO_EXTEND_PAD);
-        cairo_new_path(cr_);
-        cairo_move_to(cr_, cx, cy);
-        cairo_line_to(cr_, ax, ay);
-        cairo_line_to(cr_, bx, by);
-        cairo_close_path(cr_);
-        cairo_set_source(cr_, ramp);
-        cairo_fill(cr_);
-        cairo_pattern_destroy(ramp);
-    };
-    double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    DevicePoint first{}, last{};
     bool open = false;
+    auto edgeTo = [&](DevicePoint to) {
+        if (to.x != last.x || to.y != last.y) edges.push_back({last, to});
+        last = to;
+    };
     for (int i = 0; flat && i < flat->num_data; i += flat->data[i].header.length) {
         const cairo_path_data_t* d = &flat->data[i];
+        DevicePoint p{};
+        if (d->header.type == CAIRO_PATH_MOVE_TO || d->header.type == CAIRO_PATH_LINE_TO) {
+            p = {d[1].point.x, d[1].point.y};
+            cairo_user_to_device(cr_, &p.x, &p.y);
+        }
         switch (d->header.type) {
         case CAIRO_PATH_MOVE_TO:
-            if (open) triangle(lastX, lastY, firstX, firstY);
-            firstX = lastX = d[1].point.x;
-            firstY = lastY = d[1].point.y;
+            if (open) edgeTo(first);
+            first = last = p;
             open = true;
             break;
         case CAIRO_PATH_LINE_TO:
-            triangle(lastX, lastY, d[1].point.x, d[1].point.y);
-            lastX = d[1].point.x;
-            lastY = d[1].point.y;
+            edgeTo(p);
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            if (open) triangle(lastX, lastY, firstX, firstY);
-            lastX = firstX;
-            lastY = firstY;
+            if (open) edgeTo(first);
             open = false;
             break;
         default:
             break;
         }
     }
-    if (open) triangle(lastX, lastY, firstX, firstY);
-    cairo_new_path(cr_);
-    cairo_append_path(cr_, outline);
-    setColour(cr_, surround);
-    cairo_set_line_width(cr_, pad);
-    cairo_set_dash(cr_, nullptr, 0, 0.0);
-    cairo_stroke(cr_);
-    cairo_pattern_t* fan = cairo_pop_group(cr_);
-    cairo_restore(cr_);
-    cairo_new_path(cr_);
-    cairo_append_path(cr_, outline);
-    cairo_set_source(cr_, fan);
-    cairo_fill(cr_);
-    cairo_pattern_destroy(fan);
+    if (open) edgeTo(first);
     cairo_path_destroy(flat);
-    cairo_path_destroy(outline);
+
+    // The outline's nearest distance from the centre in each bin's direction.
+    std::vector<float> reach(kRayBins, 0.0f);
+    std::vector<bool> seen(kRayBins, false);
+    for (const auto& [a, b] : edges) {
+        const double ax = a.x - c.x, ay = a.y - c.y, dx = b.x - a.x, dy = b.y - a.y;
+        int32_t from = binOf(fastAtan2(float(ay), float(ax)));
+        int32_t to = binOf(fastAtan2(float(b.y - c.y), float(b.x - c.x)));
+        // The shorter way round between the two ends' directions.
+        if (((to - from + kRayBins) % kRayBins) > kRayBins / 2) std::swap(from, to);
+        const int32_t span = (to - from + kRayBins) % kRayBins;
+        for (int32_t k = 0; k <= span; ++k) {
+            const int32_t bin = (from + k) % kRayBins;
+            const double angle = (bin + 0.5) * (2 * M_PI / kRayBins) - M_PI;
+            const double rx = std::cos(angle), ry = std::sin(angle);
+            const double denominator = rx * dy - ry * dx;
+            if (std::fabs(denominator) < 1e-12) continue;
+            const double distance = (ax * dy - ay * dx) / denominator;
+            if (distance <= 0) continue;
+            if (!seen[size_t(bin)] || distance < reach[size_t(bin)])
+                reach[size_t(bin)] = float(distance);
+            seen[size_t(bin)] = true;
+        }
+    }
+
+    // The pixels over the path's box (and its edge pixels), where the clip lets them show.
+    double dx1, dy1, dx2, dy2;
+    cairo_fill_extents(cr_, &dx1, &dy1, &dx2, &dy2);
+    cairo_user_to_device(cr_, &dx1, &dy1);
+    cairo_user_to_device(cr_, &dx2, &dy2);
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+    cairo_user_to_device(cr_, &cx1, &cy1);
+    cairo_user_to_device(cr_, &cx2, &cy2);
+    const int32_t x0 = int32_t(std::floor(std::max(std::min(dx1, dx2), std::min(cx1, cx2)))) - 1;
+    const int32_t y0 = int32_t(std::floor(std::max(std::min(dy1, dy2), std::min(cy1, cy2)))) - 1;
+    const int32_t x1 = int32_t(std::ceil(std::min(std::max(dx1, dx2), std::max(cx1, cx2)))) + 1;
+    const int32_t y1 = int32_t(std::ceil(std::min(std::max(dy1, dy2), std::max(cy1, cy2)))) + 1;
+    const int32_t width = x1 - x0, height = y1 - y0;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        cairo_new_path(cr_);
+        return;
+    }
+    cairo_surface_t* blend = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(blend) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(blend);
+        cairo_new_path(cr_);
+        return;
+    }
+    auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(blend));
+    const int32_t stride = cairo_image_surface_get_stride(blend) / 4;
+    const float from[4] = {float(channel(centre, 24)), float(channel(centre, 16)),
+                           float(channel(centre, 8)), float(channel(centre, 0))};
+    const float to[4] = {float(channel(surround, 24)), float(channel(surround, 16)),
+                         float(channel(surround, 8)), float(channel(surround, 0))};
+    for (int32_t y = 0; y < height; ++y) {
+        const float py = float(y0 + y) + 0.5f - float(c.y);
+        uint32_t* row = pixels + size_t(y) * size_t(stride);
+        for (int32_t x = 0; x < width; ++x) {
+            const float px = float(x0 + x) + 0.5f - float(c.x);
+            const float outline = reach[size_t(binOf(fastAtan2(py, px)))];
+            float t = outline > 0 ? std::sqrt(px * px + py * py) / outline : 1.0f;
+            t = t < 1.0f ? t : 1.0f;
+            const float alpha = from[0] + (to[0] - from[0]) * t;
+            uint32_t word = uint32_t(alpha * 255.0f + 0.5f) << 24;
+            for (int ch = 1; ch < 4; ++ch)
+                word |= uint32_t((from[ch] + (to[ch] - from[ch]) * t) * alpha * 255.0f + 0.5f)
+                        << (8 * (3 - ch));
+            row[x] = word;
+        }
+    }
+    cairo_surface_mark_dirty(blend);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_); // the path stays where it was built
+    cairo_set_source_surface(cr_, blend, x0, y0);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(blend);
 }
 
 void CairoCanvas::fillRect(float x, float y, float w, float h, const CanvasPaint& paint) {
