@@ -138,8 +138,13 @@ TEST_F(Vst3Host, ComponentIsItsOwnControllerWithStereoBuses) {
     EXPECT_EQ(p.processor->getLatencySamples(), 0u);
     EXPECT_GT(p.processor->getTailSamples(), 0u);
 #if !defined(_WIN32)
-    // No editor on Linux yet: no view.
-    EXPECT_EQ(p.controller->createView(kEditorViewName), nullptr);
+    // On Linux the view takes an X11 window (tests/vst3/test_vst3_view_x11.cpp opens it).
+    EXPECT_EQ(p.controller->createView("something else"), nullptr);
+    IPlugView* view = p.controller->createView(kEditorViewName);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowId), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHwnd), kResultFalse);
+    view->release();
 #endif
 }
 
