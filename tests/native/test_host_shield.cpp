@@ -68,8 +68,10 @@ __attribute__((noinline)) void throwingBody(void*) {
 __attribute__((noinline)) void quietBody(void* context) {
     *static_cast<int*>(context) = 7;
 }
-// Read through at run time, so the compiler cannot see the null pointer coming.
-volatile uintptr_t gNowhere = 0;
+// Read through at run time, so the compiler cannot see the bad pointer coming: the first
+// page, which is never mapped (and not null, which the undefined-behaviour checker stops at
+// before the fault happens).
+volatile uintptr_t gNowhere = 16;
 __attribute__((noinline)) void faultingBody(void*) {
     _mm_setcsr(_mm_getcsr() | 0x8040);
     (void)*reinterpret_cast<volatile int*>(gNowhere);
