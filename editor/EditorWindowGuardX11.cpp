@@ -75,6 +75,9 @@ void idleEditorWindow(EditorState& editor) {
         return;
     }
     IdleCall call = {&editor, window};
+    // A host may destroy its window before it closes the editor: what the editor then asks
+    // of the gone window fails quietly.
+    QuietXErrors quiet(window->display);
     if (editor.windowStopped) {
         // The stopped editor's fault has been recorded already; a second one is swallowed
         // without another record.
@@ -82,8 +85,12 @@ void idleEditorWindow(EditorState& editor) {
         runGuarded(kShieldWindow, ignored, stoppedIdleBody, &call);
         return;
     }
-    if (!runGuarded(kShieldWindow, editor.port.faultLatch(), guardedIdleBody, &call))
-        stopEditorAfterFault(editor, *window);
+    const bool ok = runGuarded(kShieldWindow, editor.port.faultLatch(), guardedIdleBody, &call);
+    if (x11WindowOf(editor) != window) {
+        quiet.forgetDisplay(); // the idle closed the editor (and its connection) itself
+        return;
+    }
+    if (!ok) stopEditorAfterFault(editor, *window);
 }
 
 void stopEditorAfterFault(EditorState& editor, X11EditorWindow& window) {

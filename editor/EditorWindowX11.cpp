@@ -13,30 +13,6 @@
 
 namespace {
 
-// X reports a request the server refused (a window the host destroyed before closing the
-// editor, a focus on a window not yet shown) to one handler for the whole process, whose
-// default ends the process. The editor's own requests run with a handler that lets them
-// fail quietly, and the host's handler is put back once they have been answered.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-class QuietXErrors {
-  public:
-    explicit QuietXErrors(Display* display)
-        : display_(display), previous_(XSetErrorHandler(ignoreXError)) {}
-    ~QuietXErrors() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    QuietXErrors(const QuietXErrors&) = delete;
-    QuietXErrors& operator=(const QuietXErrors&) = delete;
-
-  private:
-    Display* display_;
-    XErrorHandler previous_;
-};
-
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                                PointerMotionMask | KeyPressMask | KeyReleaseMask |
                                StructureNotifyMask | LeaveWindowMask;
@@ -57,6 +33,37 @@ void closeWindow(X11EditorWindow* window) {
 }
 
 } // namespace
+
+namespace {
+
+// The scope of this thread's quiet requests: their display, and the handler before them.
+thread_local Display* tQuietDisplay = nullptr;
+thread_local XErrorHandler tHostHandler = nullptr;
+
+int quietXError(Display* display, XErrorEvent* error) {
+    if (display == tQuietDisplay || !tHostHandler) return 0; // the editor's own: let it fail
+    return tHostHandler(display, error);
+}
+
+} // namespace
+
+QuietXErrors::QuietXErrors(Display* display)
+    : display_(display), outerDisplay_(tQuietDisplay), outerHandler_(tHostHandler) {
+    XErrorHandler previous = XSetErrorHandler(quietXError);
+    if (!tQuietDisplay) tHostHandler = previous; // an inner scope keeps the host's
+    tQuietDisplay = display;
+}
+
+QuietXErrors::~QuietXErrors() {
+    if (display_) XSync(display_, False); // every refusal of these requests has arrived
+    tQuietDisplay = outerDisplay_;
+    if (!outerDisplay_) {
+        XSetErrorHandler(tHostHandler);
+        tHostHandler = nullptr;
+    } else {
+        tHostHandler = outerHandler_;
+    }
+}
 
 bool openEditorWindow(EditorState& editor, void* parent) {
     closeEditorWindow(editor);

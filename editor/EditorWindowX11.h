@@ -75,6 +75,26 @@ inline X11EditorWindow* x11WindowOf(const EditorState& editor) {
     return static_cast<X11EditorWindow*>(editor.editorWindow);
 }
 
+// X reports a request the server refused (a window the host destroyed before closing the
+// editor, a requestor gone before its paste was answered) to one handler for the whole
+// process, whose default ends the process. While one of these lives, refusals of requests
+// on `display` are let pass quietly and others still go to the host's handler, which is put
+// back, once every request has been answered, when the outermost one ends.
+class QuietXErrors {
+  public:
+    explicit QuietXErrors(Display* display);
+    ~QuietXErrors();
+    QuietXErrors(const QuietXErrors&) = delete;
+    QuietXErrors& operator=(const QuietXErrors&) = delete;
+    // The connection was closed inside the scope: nothing more is asked of it.
+    void forgetDisplay() { display_ = nullptr; }
+
+  private:
+    Display* display_;
+    Display* outerDisplay_;
+    XErrorHandler outerHandler_;
+};
+
 // The host's idle call: the window's events, the timer and the paint, inside the guard.
 void idleEditorWindow(EditorState& editor);
 

@@ -192,6 +192,14 @@ TEST_F(EditorWindowX11, RedDotZoomAndCloseAndReopen) {
     host.editorSize(width, height);
     EXPECT_EQ(width, 1240);
 
+    // A host that destroys its window before it closes the editor: the editor's requests
+    // to its gone window fail quietly, and the close and a new open work as usual.
+    host.destroyFrame();
+    host.pump(100);
+    host.closeEditor();
+    EXPECT_EQ(editor().editorWindow, nullptr);
+    ASSERT_TRUE(host.openEditor());
+
     // A close from another thread: the window's thread tears the editor down at its next
     // idle call while the closing thread waits.
     std::atomic<bool> closed{false};

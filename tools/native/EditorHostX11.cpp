@@ -109,6 +109,11 @@ bool EditorHostX11::load(const std::string& modulePath, std::string& error) {
     call(effSetSampleRate, 0, 0, nullptr, float(kRate));
     call(effSetBlockSize, 0, kBlock);
     call(effMainsChanged, 0, 1);
+    makeFrame();
+    return frame_ != 0;
+}
+
+void EditorHostX11::makeFrame() {
     // The host's frame: no window manager places it, so screen and frame points agree.
     XSetWindowAttributes attributes = {};
     attributes.override_redirect = True;
@@ -117,7 +122,12 @@ bool EditorHostX11::load(const std::string& modulePath, std::string& error) {
         XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 400, 300, 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSync(display_, False);
-    return frame_ != 0;
+}
+
+void EditorHostX11::destroyFrame() {
+    XDestroyWindow(display_, frame_);
+    XSync(display_, False);
+    makeFrame();
 }
 
 intptr_t EditorHostX11::call(int32_t opcode, int32_t index, intptr_t value, void* ptr,

@@ -38,6 +38,9 @@ class EditorHostX11 {
     // effEditGetRect's size, the frame sized to it and shown, then effEditOpen on it.
     bool openEditor();
     void closeEditor();
+    // The host destroys its frame (and the editor's window in it) before closing the editor,
+    // then makes a new frame for what follows.
+    void destroyFrame();
     // The editor's window: the frame's child, or 0.
     XWindowId editorWindow() const;
     // The editor window's size as the X server has it (0 x 0 without one).
@@ -74,6 +77,7 @@ class EditorHostX11 {
 
   private:
     void settle() const; // the server has the input, and the editor has read it
+    void makeFrame();
     void* module_ = nullptr;
     AEffect* effect_ = nullptr;
     _XDisplay* display_ = nullptr;
