@@ -122,6 +122,10 @@ TEST(HostShieldNative, EscapingExceptionsLatchAndRestoreTheCallersMode) {
 }
 
 TEST(HostShieldNative, RealFaultsInsideABodyAreRecordedLatchedAndCaughtAgain) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer takes a fault for its own report before any handler jumps back.
+    GTEST_SKIP() << "real faults are not catchable under the thread sanitizer";
+#endif
     const std::string before = shieldLog();
     for (int round = 0; round < 2; ++round) { // no signal stays blocked after the first
         std::atomic<bool> latch{false};
