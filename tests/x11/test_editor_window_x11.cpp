@@ -4,6 +4,7 @@
 // from the same tree as the module) where no host could see the effect.
 #include "editor/BrowserLayout.h"
 #include "editor/EditorSession.h"
+#include "editor/FeedbackForm.h"
 #include "editor/HeaderLayout.h"
 #include "editor/KnobTable.h"
 #include "plugin/PathBytes.h"
@@ -159,6 +160,18 @@ TEST_F(EditorWindowX11, BrowserSavesAUserPresetAndLoadsItBack) {
     click(browserListRect(int32_t(found - rows.begin()) - editor().browserScroll));
     EXPECT_EQ(instance().saveState(), saved);
     EXPECT_EQ(editor().port.userPresetName(), name);
+}
+
+TEST_F(EditorWindowX11, CopyReportPutsTheReportOnTheClipboardForOtherPrograms) {
+    click(topBarButtonRect(kTopBarFeedback));
+    ASSERT_TRUE(editor().feedbackOpen);
+    click(kFeedbackForm.categories[1]); // DSP GLITCH
+    host.type("Crackle at 96 kHz");
+    EXPECT_EQ(host.pasteClipboard(), "") << "nothing is offered before COPY REPORT";
+    click(kFeedbackForm.copyReport);
+    const std::string pasted = host.pasteClipboard();
+    EXPECT_NE(pasted.find("OrvaneVertexa"), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("\nDSP GLITCH\nCrackle at 96 kHz"), std::string::npos) << pasted;
 }
 
 TEST_F(EditorWindowX11, RedDotZoomAndCloseAndReopen) {

@@ -274,6 +274,37 @@ void EditorHostX11::setDesktopDpi(int32_t dpi) const {
     XSync(display_, False);
 }
 
+std::string EditorHostX11::pasteClipboard() const {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom into = XInternAtom(display_, "ORVANE_TEST_PASTE", False);
+    // A window of the pasting program's own to receive the text.
+    const Window paster =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(display_, clipboard, utf8, into, paster, CurrentTime);
+    XSync(display_, False);
+    std::string text;
+    for (int32_t waited = 0; waited < 2000; waited += 10) {
+        pump(10);
+        XEvent event;
+        if (!XCheckTypedWindowEvent(display_, paster, SelectionNotify, &event)) continue;
+        if (event.xselection.property == None) break; // refused
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, paster, into, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && type == utf8 && format == 8)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        break;
+    }
+    XDestroyWindow(display_, paster);
+    XSync(display_, False);
+    return text;
+}
+
 bool EditorHostX11::capture(const std::string& pngPath, int32_t& width, int32_t& height) const {
     const Window w = editorWindow();
     editorSize(width, height);

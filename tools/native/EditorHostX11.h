@@ -65,6 +65,10 @@ class EditorHostX11 {
     // editor reads when it opens (96 is 100 %).
     void setDesktopDpi(int32_t dpi) const;
 
+    // What another program pasting from the CLIPBOARD selection gets as UTF8_STRING (the
+    // editor answers while the host keeps calling effEditIdle); "" when nobody answers.
+    std::string pasteClipboard() const;
+
     // The editor window's pixels as a PNG file.
     bool capture(const std::string& pngPath, int32_t& width, int32_t& height) const;
 
