@@ -231,7 +231,12 @@ void retune(FastStageMemory& mem, float tune) {
     mem.lanes->periodTune = tune;
 }
 
-void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+// The chamber over one chunk; with kShapeFirst, the shaper too. The chamber's radius bounds
+// depend only on the frame's values, not on the shaper's output, so the shaper runs after
+// them: in a short chunk their chain of steps then runs beside the shaper's instead of
+// before it.
+template <bool kShapeFirst>
+void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     WaveguideChamber& chamber = *mem.chamber;
     const float fb = chamberFeedbackGain(s.decay);
     const float g = chamberDampingCoefficient(s.damp, s.shapeMode);
@@ -289,13 +294,18 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
         morph[count].t2 = m.t2;
         morph[count].curve = m.curve;
         star[count] = c.star[j];
-        lineInL[count] = c.wetL[j];
-        lineInR[count] = c.wetR[j];
         sample[count++] = j;
     }
+    if (count > 0) {
+        radii.count = entries;
+        boundRadii(radii);
+    }
+    if (kShapeFirst) shapeChunk(mem, c, s);
     if (count == 0) return;
-    radii.count = entries;
-    boundRadii(radii);
+    for (int32_t e = 0; e < count; ++e) {
+        lineInL[e] = c.wetL[sample[e]];
+        lineInR[e] = c.wetR[sample[e]];
+    }
 
     static_assert(kStageChunk <= ChamberRun::kMaxCount, "a chunk fits one chamber run");
     alignas(32) float lineOutL[kStageChunk], lineOutR[kStageChunk];
@@ -321,6 +331,15 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
         c.chamberL[sample[e]] = lineOutL[e];
         c.chamberR[sample[e]] = lineOutR[e];
     }
+}
+
+void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    resonateChunkWith<false>(mem, c, s);
+}
+
+// The shaper, then the chamber, over one chunk.
+void shapeAndResonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    resonateChunkWith<true>(mem, c, s);
 }
 
 void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, float* wetL,

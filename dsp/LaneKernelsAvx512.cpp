@@ -349,6 +349,7 @@ const FastStageWork kAvx512StageWork = {
     lanes_avx512::shapeChunk,
     lanes_avx512::resonateChunk,
     lanes_avx512::matchChunk,
+    lanes_avx512::shapeAndResonateChunk,
 };
 
 bool avx512LanesAvailable() {

@@ -180,4 +180,5 @@ const FastStageWork kBaselineStageWork = {
     lanes_baseline::shapeChunk,
     lanes_baseline::resonateChunk,
     lanes_baseline::matchChunk,
+    lanes_baseline::shapeAndResonateChunk,
 };

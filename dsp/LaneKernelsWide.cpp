@@ -339,6 +339,7 @@ const FastStageWork kWideStageWork = {
     lanes_wide::shapeChunk,
     lanes_wide::resonateChunk,
     lanes_wide::matchChunk,
+    lanes_wide::shapeAndResonateChunk,
 };
 
 bool wideLanesAvailable() {
