@@ -50,7 +50,11 @@ using stage_detail::Chamber;
 using stage_detail::kSections;
 using stage_detail::sameBits;
 
-void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+// `between` runs once the polygon radii are known (or at the end, if nothing was shaped):
+// other work whose chain of steps can run beside the rest of the shaper's.
+template <class Between>
+void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s,
+                    Between&& between) {
     ShaperState& shaper = *mem.shaper;
     // The splitters, sample by sample: both steps (the half-sample midpoint, then the
     // sample) for both channels and both chains. Each section's state after the two steps:
@@ -155,7 +159,10 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     store(secondOut, previousSecond);
     shaper.phaseSplit[0].previousB = secondOut[1];
     shaper.phaseSplit[1].previousB = secondOut[3];
-    if (count == 0) return;
+    if (count == 0) {
+        between();
+        return;
+    }
 
     // The phase of every evaluation, and the polygon in its direction.
     alignas(32) float phase[4 * kStageChunk];
@@ -178,6 +185,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     }
     radii.count = entries;
     radiiFast(radii);
+    between();
 
     // The magnitude limited (or folded) against the radius.
     alignas(32) float mag[4 * kStageChunk];
@@ -224,6 +232,10 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     }
 }
 
+void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    shapeChunkWith(mem, c, s, [] {});
+}
+
 void retune(FastStageMemory& mem, float tune) {
     const float period = chamberPeriod(mem.chamber->sampleRate, tune);
     for (int i = 0; i < Chamber::kLines; ++i)
@@ -232,9 +244,10 @@ void retune(FastStageMemory& mem, float tune) {
 }
 
 // The chamber over one chunk; with kShapeFirst, the shaper too. The chamber's radius bounds
-// depend only on the frame's values, not on the shaper's output, so the shaper runs after
-// them: in a short chunk their chain of steps then runs beside the shaper's instead of
-// before it.
+// depend only on the frame's values, not on the shaper's output, so they are bounded in the
+// middle of the shaper's work (once its own radii are known): in a short chunk their chain
+// of steps then runs beside the shaper's instead of after it. Where in the shaper is a
+// measured choice; one-frame blocks run fastest with it there.
 template <bool kShapeFirst>
 void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     WaveguideChamber& chamber = *mem.chamber;
@@ -296,11 +309,13 @@ void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings&
         star[count] = c.star[j];
         sample[count++] = j;
     }
-    if (count > 0) {
-        radii.count = entries;
+    radii.count = entries;
+    if (kShapeFirst)
+        shapeChunkWith(mem, c, s, [&radii, count] {
+            if (count > 0) boundRadii(radii);
+        });
+    else if (count > 0)
         boundRadii(radii);
-    }
-    if (kShapeFirst) shapeChunk(mem, c, s);
     if (count == 0) return;
     for (int32_t e = 0; e < count; ++e) {
         lineInL[e] = c.wetL[sample[e]];
