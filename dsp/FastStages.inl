@@ -50,11 +50,12 @@ using stage_detail::Chamber;
 using stage_detail::kSections;
 using stage_detail::sameBits;
 
-// `between` runs once the polygon radii are known (or at the end, if nothing was shaped):
-// other work whose chain of steps can run beside the rest of the shaper's.
-template <class Between>
-void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s,
-                    Between&& between) {
+// `between` runs once the polygon radii are known, `later` once the magnitudes are limited
+// (both at the end, if nothing was shaped): other work whose chains of steps can run beside
+// the rest of the shaper's.
+template <class Between, class Later>
+void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s, Between&& between,
+                    Later&& later) {
     ShaperState& shaper = *mem.shaper;
     // The splitters, sample by sample: both steps (the half-sample midpoint, then the
     // sample) for both channels and both chains. Each section's state after the two steps:
@@ -161,6 +162,7 @@ void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s,
     shaper.phaseSplit[1].previousB = secondOut[3];
     if (count == 0) {
         between();
+        later();
         return;
     }
 
@@ -208,6 +210,7 @@ void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s,
         sinLanesArray(limit, limited, 4 * count);
     else
         tanhLanesArray(limit, limited, 4 * count);
+    later();
 
     // Back on the in-phase axis; per channel the mean of the two steps, the DC blocker and
     // the Drive blend.
@@ -233,7 +236,8 @@ void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s,
 }
 
 void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
-    shapeChunkWith(mem, c, s, [] {});
+    shapeChunkWith(
+        mem, c, s, [] {}, [] {});
 }
 
 void retune(FastStageMemory& mem, float tune) {
@@ -244,10 +248,11 @@ void retune(FastStageMemory& mem, float tune) {
 }
 
 // The chamber over one chunk; with kShapeFirst, the shaper too. The chamber's radius bounds
-// depend only on the frame's values, not on the shaper's output, so they are bounded in the
-// middle of the shaper's work (once its own radii are known): in a short chunk their chain
-// of steps then runs beside the shaper's instead of after it. Where in the shaper is a
-// measured choice; one-frame blocks run fastest with it there.
+// and line reads depend only on the frame's values and the lines, not on the shaper's
+// output, so they go in the middle of the shaper's work (the bounds once its own radii are
+// known, the reads once its magnitudes are limited): in a short chunk their chains of steps
+// then run beside the shaper's instead of after it. The places are measured choices;
+// one-frame blocks ran fastest with them there.
 template <bool kShapeFirst>
 void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     WaveguideChamber& chamber = *mem.chamber;
@@ -310,17 +315,6 @@ void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings&
         sample[count++] = j;
     }
     radii.count = entries;
-    if (kShapeFirst)
-        shapeChunkWith(mem, c, s, [&radii, count] {
-            if (count > 0) boundRadii(radii);
-        });
-    else if (count > 0)
-        boundRadii(radii);
-    if (count == 0) return;
-    for (int32_t e = 0; e < count; ++e) {
-        lineInL[e] = c.wetL[sample[e]];
-        lineInR[e] = c.wetR[sample[e]];
-    }
 
     static_assert(kStageChunk <= ChamberRun::kMaxCount, "a chunk fits one chamber run");
     alignas(32) float lineOutL[kStageChunk], lineOutR[kStageChunk];
@@ -340,7 +334,25 @@ void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings&
     run.outL = lineOutL;
     run.outR = lineOutR;
     run.scratch = scratch;
-    chamberLines(run);
+    // The bounds and the line reads need no input.
+    auto bound = [&radii, count] {
+        if (count > 0) boundRadii(radii);
+    };
+    auto read = [&run, count] {
+        if (count > 0) chamberLines(run);
+    };
+    if (kShapeFirst) {
+        shapeChunkWith(mem, c, s, bound, read);
+    } else {
+        bound();
+        read();
+    }
+    if (count == 0) return;
+    for (int32_t e = 0; e < count; ++e) {
+        lineInL[e] = c.wetL[sample[e]];
+        lineInR[e] = c.wetR[sample[e]];
+    }
+    chamberMix(run);
     ceilingIntoLines(run);
     for (int32_t e = 0; e < count; ++e) {
         c.chamberL[sample[e]] = lineOutL[e];

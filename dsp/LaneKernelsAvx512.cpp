@@ -309,6 +309,9 @@ inline bool writeCeilingRuns(WaveguideChamber& chamber, const float* ceiling, in
 inline void chamberLines(const ChamberRun& run) {
     wideLaneKernels()->chamberLines(run);
 }
+inline void chamberMix(const ChamberRun& run) {
+    wideLaneKernels()->chamberMix(run);
+}
 
 #define LANES_CHAMBER_ELSEWHERE
 #include "LaneKernels.inl"
@@ -342,6 +345,7 @@ const LaneKernels kAvx512LaneKernels = {
     lanes_avx512::radiiAsLibrary,
     lanes_avx512::boundRadii,
     lanes_avx512::chamberLines,
+    lanes_avx512::chamberMix,
 };
 
 const FastStageWork kAvx512StageWork = {

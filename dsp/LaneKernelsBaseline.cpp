@@ -173,6 +173,7 @@ const LaneKernels kBaselineLaneKernels = {
     lanes_baseline::radiiAsLibrary,
     lanes_baseline::boundRadii,
     lanes_baseline::chamberLines,
+    lanes_baseline::chamberMix,
 };
 
 const FastStageWork kBaselineStageWork = {

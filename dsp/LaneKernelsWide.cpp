@@ -332,6 +332,7 @@ const LaneKernels kWideLaneKernels = {
     lanes_wide::radiiAsLibrary,
     lanes_wide::boundRadii,
     lanes_wide::chamberLines,
+    lanes_wide::chamberMix,
 };
 
 const FastStageWork kWideStageWork = {
