@@ -404,7 +404,12 @@ Capture capture(HWND w) {
     shot.width = client.right;
     shot.height = client.bottom;
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 32, BI_RGB};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -425,7 +430,13 @@ void saveCapture(const Capture& shot, const char* path) {
     if (!file) return;
     const uint32_t bytes = uint32_t(shot.pixels.size() * 4);
     BITMAPFILEHEADER head{0x4D42, 54 + bytes, 0, 0, 54};
-    BITMAPINFOHEADER info{sizeof info, shot.width, -shot.height, 1, 32, BI_RGB};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
     std::fwrite(&head, sizeof head, 1, file);
     std::fwrite(&info, sizeof info, 1, file);
     std::fwrite(shot.pixels.data(), 4, shot.pixels.size(), file);
