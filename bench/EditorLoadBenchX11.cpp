@@ -9,6 +9,7 @@
 // it is a private one (xvfb-run), read from its /proc entry.
 //
 //   editor-bench-x11 PLUGIN.so [--seconds S] [--rounds N] [--program P] [--idle-ms MS]
+//                    [--dpi DPI]   (the desktop's Xft.dpi: 192 is 200 %)
 #include "editor/EditorSession.h"
 #include "plugin/PluginInstance.h"
 #include "tools/common/TestSignal.h"
@@ -171,7 +172,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     std::string module;
     double stretch = 10.0;
-    int32_t rounds = 3, program = -1;
+    int32_t rounds = 3, program = -1, dpi = 96;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--program" && i + 1 < argc)
             program = std::atoi(argv[++i]);
+        else if (a == "--dpi" && i + 1 < argc)
+            dpi = std::max(96, std::atoi(argv[++i]));
         else if (a == "--idle-ms" && i + 1 < argc)
             gIdleMs = std::max(1, std::atoi(argv[++i]));
         else
@@ -190,11 +193,12 @@ int main(int argc, char** argv) {
     if (module.empty() || !host.load(module, error)) {
         std::fprintf(stderr,
                      "usage: editor-bench-x11 PLUGIN.so [--seconds S] [--rounds N] [--program P] "
-                     "[--idle-ms MS] (%s)\n",
+                     "[--idle-ms MS] [--dpi DPI] (%s)\n",
                      error.empty() ? "no module given" : error.c_str());
         return 2;
     }
     if (program >= 0) host.call(effSetProgram, 0, program);
+    host.setDesktopDpi(dpi);
     host.call(effStartProcess);
     const std::string server = findDisplayServer();
     Playback playback;
@@ -207,8 +211,8 @@ int main(int argc, char** argv) {
     host.pump(500, gIdleMs);
 
     std::printf("editor-bench-x11: %d-frame blocks at %d Hz in real time, %.0f s stretches, "
-                "effEditIdle every %d ms\n",
-                kBlock, kRate, stretch, gIdleMs);
+                "effEditIdle every %d ms, Xft.dpi %d\n",
+                kBlock, kRate, stretch, gIdleMs, dpi);
     std::vector<double> extra, extraDisplay, rates;
     for (int32_t round = 0; round < rounds; ++round) {
         const Stretch closed = measure(host, stretch, server);
