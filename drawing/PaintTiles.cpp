@@ -45,11 +45,8 @@ void PaintTiles::end(bool steady) {
     staticBits_ = nullptr;
 }
 
-PaintTiles::DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
-    return {std::max(0, int32_t(std::floor(area.x * scale_))),
-            std::max(0, int32_t(std::floor(area.y * scale_))),
-            std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_))),
-            std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)))};
+DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
+    return deviceRectOf(area, scale_, width_, height_);
 }
 
 void PaintTiles::restoreStatic(const LayoutRect& area) {

@@ -47,6 +47,7 @@ class PaintTiles {
     bool staticCopyInPart(int32_t width, int32_t height, float scale) const {
         return lastSteady_ && width == width_ && height == height_ && scale == scale_;
     }
+    bool lastSteady() const { return lastSteady_; }
 
     // Copies slot's tile into the back buffer when it was kept with `key`.
     bool copyIfSame(int32_t slot, const TileKey& key);
@@ -61,9 +62,6 @@ class PaintTiles {
     }
 
   private:
-    struct DeviceRect {
-        int32_t x0, y0, x1, y1;
-    };
     DeviceRect deviceRect(const LayoutRect& area) const;
 
     std::unordered_map<int32_t, PaintTile> tiles_;

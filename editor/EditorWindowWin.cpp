@@ -156,11 +156,30 @@ void onEditorTimer(EditorState& editor, HWND window) {
     // as it was and keep the window repainting.
     if (editor.port.faultLatched()) editor.port.clearSignalActive();
 
-    const EditorState& e = editor;
-    const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    if (e.redrawPending || editor.port.shownChanges() != e.shownChangesPainted ||
-        editor.port.signalActive() || e.dragKnob >= 0 || e.polygonDrag || entryShown)
+    EditorState& e = editor;
+    TickFacts facts;
+    facts.redrawPending = e.redrawPending;
+    facts.instanceChanged = editor.port.shownChanges() != e.shownChangesPainted;
+    facts.dragging = e.dragKnob >= 0 || e.polygonDrag;
+    facts.entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
+    facts.wellShown = !e.hidden;
+    const float scale = e.deviceScale();
+    const ParameterSet params = editor.port.currentParameters();
+    facts.well =
+        e.wellPacing.changeFor(params, editor.port.liveSnapshot(params), e.polygonDrag, scale);
+    const TickRepaint tick = decideTickRepaint(facts);
+    e.paintOwed.add(tick);
+    if (tick.whole) {
         InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    RECT client = {};
+    GetClientRect(window, &client);
+    for (int32_t i = 0; i < tick.count; ++i) {
+        const DeviceRect r = deviceRectOf(tick.areas[i], scale, client.right, client.bottom);
+        const RECT area = {r.x0, r.y0, r.x1, r.y1};
+        if (!r.empty()) InvalidateRect(window, &area, FALSE);
+    }
 }
 
 std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {

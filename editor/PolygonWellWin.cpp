@@ -79,11 +79,9 @@ void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& 
     TileKey key;
     key.add(line);
     key.addText(readout);
-    drawThroughTile(g, kWellReadoutTileSlot, key, {box.x - 2, box.y - 2, box.w + 4, box.h + 4},
-                    [&] {
-                        drawTextCentred(g, readout, {kMonoFamily, 9.0f, true, line}, box.x, box.y,
-                                        box.w, box.h);
-                    });
+    drawThroughTile(g, kWellReadoutTileSlot, key, kWellReadoutArea, [&] {
+        drawTextCentred(g, readout, {kMonoFamily, 9.0f, true, line}, box.x, box.y, box.w, box.h);
+    });
 }
 
 // Body, contours, markers, hub and its texts: everything inside kWellContentsArea.
