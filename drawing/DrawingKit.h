@@ -134,6 +134,13 @@ inline void drawTextCentred(GpGraphics* g, const wchar_t* text, const TextStyle&
     drawTextIn(g, text, style, x, y, w, h, {TextAlign::Centre, TextAlign::Centre, false});
 }
 
+class PixelCanvas;
+// Centred text blended into the canvas's pixels from its coverage mask, rendered with
+// drawTextCentred once per text, font, box and scale and kept (drawing/TextMasks.h): the same
+// glyphs over pixels that change under them, at the cost of a copy.
+void drawTextCentredThroughMask(PixelCanvas& canvas, float scale, const wchar_t* text,
+                                const TextStyle& style, float x, float y, float w, float h);
+
 // ---- the kit's composite primitives ----
 
 // A rectangle with corners of radius `radius` (a pill when the radius passes half the

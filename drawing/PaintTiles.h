@@ -40,6 +40,11 @@ class PaintTiles {
     // copies from the static layer in any case (see staticCopyInPart).
     void end(bool steady);
     bool bound() const { return bits_ != nullptr; }
+    // The paint's pixels and their size and scale, for drawing into them directly.
+    uint32_t* pixels() const { return bits_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    float scale() const { return scale_; }
 
     // True when the last paint was steady at this size and scale: the next one needs the
     // static layer copied only where that paint drew outside its tiles, since a tile that is

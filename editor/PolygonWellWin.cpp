@@ -1,4 +1,6 @@
 #include "drawing/DrawingKit.h"
+#include "drawing/PixelCanvas.h"
+#include "editor/EditorLayout.h"
 #include "editor/PolygonWell.h"
 #include "editor/WellGeometry.h"
 #include <cmath>
@@ -8,17 +10,9 @@ using namespace Gdiplus::DllExports;
 namespace {
 constexpr Argb kWellHintGrey = 0xFF8E9298;
 
-void toPoints(const WellPoint* from, Gdiplus::PointF* to, int32_t n) {
+void toPoints(const WellPoint* from, CanvasPoint* to, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
-        to[i] = Gdiplus::PointF(from[i].x, from[i].y);
-}
-
-void outlinePolygon(GpGraphics* g, const Gdiplus::PointF* points, int32_t n, Argb colour,
-                    float width, bool dashed = false) {
-    OwnedPen pen = makePen(colour, width);
-    if (!pen) return;
-    if (dashed) GdipSetPenDashStyle(pen, Gdiplus::DashStyleDash);
-    GdipDrawPolygon(g, pen, points, n);
+        to[i] = {from[i].x, from[i].y};
 }
 
 void drawDisc(GpGraphics* g) {
@@ -39,35 +33,18 @@ void drawDisc(GpGraphics* g) {
     }
 }
 
-// The body: a soft glow of the line colour, brighter in the middle.
-void fillBody(GpGraphics* g, const Gdiplus::PointF* points, Argb line) {
-    GpPath* rawPath = nullptr;
-    GdipCreatePath(Gdiplus::FillModeAlternate, &rawPath);
-    OwnedPath path(rawPath);
-    if (!path) return;
-    GdipAddPathPolygon(path, points, kWellContourPoints);
-    Gdiplus::GpPathGradient* rawBrush = nullptr;
-    GdipCreatePathGradientFromPath(path, &rawBrush);
-    OwnedBrush brush(rawBrush);
-    if (!brush) return;
-    GdipSetPathGradientCenterColor(rawBrush, withAlpha(line, 0x2A));
-    Gdiplus::ARGB surround = withAlpha(line, 0x0A);
-    INT count = 1;
-    GdipSetPathGradientSurroundColorsWithCount(rawBrush, &surround, &count);
-    GdipFillPath(g, brush, path);
-}
-
-void drawHubTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
-                  Argb line) {
+// The hub's three texts, through their masks: the side count changes with the live values.
+void drawHubTexts(PixelCanvas& c, float scale, const ParameterSet& params,
+                  const LiveSnapshot& snapshot, Argb line) {
     wchar_t sides[kWellNumberTextSize], note[kWellNumberTextSize];
     formatWellSides(snapshot, sides);
     formatWellNote(params, note);
-    drawTextCentred(g, sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText.x,
-                    kWellSidesText.y, kWellSidesText.w, kWellSidesText.h);
-    drawTextCentred(g, L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText.x,
-                    kWellVerticesText.y, kWellVerticesText.w, kWellVerticesText.h);
-    drawTextCentred(g, note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText.x,
-                    kWellNoteText.y, kWellNoteText.w, kWellNoteText.h);
+    auto text = [&](const wchar_t* t, const TextStyle& style, const LayoutRect& r) {
+        drawTextCentredThroughMask(c, scale, t, style, r.x, r.y, r.w, r.h);
+    };
+    text(sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText);
+    text(L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText);
+    text(note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText);
 }
 
 // The readout changes only with the star depth in whole percent and the spin rate.
@@ -84,47 +61,61 @@ void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& 
     });
 }
 
-// Body, contours, markers, hub and its texts: everything inside kWellContentsArea.
+// The moving shapes go straight into the paint's pixels (drawing/PixelCanvas.h); under a
+// software GDI+ each of its calls would cost more than these pixels, and the well draws about
+// thirty of them on every frame while audio plays.
+thread_local PixelCanvas tWellCanvas;
+
+// Body, contours, markers, hub and its texts: everything inside kWellContentsArea, into the
+// pixels of the paint's tiles (nothing of the contents is drawn without them).
 void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
                   bool dragging) {
+    PaintTiles* tiles = paintTilesInUse();
+    if (!tiles || !tiles->pixels()) return;
     WellGeometry geometry;
     computeWellGeometry(params, snapshot, geometry);
     const Argb line = geometry.colours.line;
     const Argb second = geometry.colours.second;
 
-    Gdiplus::PointF main[kWellContourPoints], ghost[kWellContourPoints];
-    Gdiplus::PointF scope[kWellContourPoints];
+    CanvasPoint main[kWellContourPoints], ghost[kWellContourPoints], scope[kWellContourPoints];
     toPoints(geometry.main, main, kWellContourPoints);
     toPoints(geometry.ghost, ghost, kWellContourPoints);
     toPoints(geometry.scope, scope, kWellContourPoints);
 
-    fillBody(g, main, line);
-    if (geometry.showGhost)
-        outlinePolygon(g, ghost, kWellContourPoints, withAlpha(second, 0x5F), 1.4f, true);
+    GdipFlush(g, Gdiplus::FlushIntentionSync); // what GDI+ drew before is in the pixels
+    PixelCanvas& c = tWellCanvas;
+    c.bind(tiles->pixels(), tiles->width(), tiles->height(), tiles->scale(),
+           deviceRectOf(kWellContentsArea, tiles->scale(), tiles->width(), tiles->height()));
+    // The body: a soft glow of the line colour, brighter in the middle.
+    c.fillStarGradient(main, kWellContourPoints, kWellCentreX, kWellCentreY, withAlpha(line, 0x2A),
+                       withAlpha(line, 0x0A));
+    if (geometry.showGhost) // dashes of three pen widths, gaps of one
+        c.strokeClosedDashed(ghost, kWellContourPoints, 1.4f, 4.2f, 1.4f, withAlpha(second, 0x5F));
     if (geometry.showChamber) {
-        OwnedPen star = makePen(withAlpha(second, uint32_t(geometry.chamberAlpha)), 1.1f);
-        for (int32_t k = 0; star && k < kWellChamberPoints; ++k) {
+        const Argb star = withAlpha(second, uint32_t(geometry.chamberAlpha));
+        for (int32_t k = 0; k < kWellChamberPoints; ++k) {
             const WellPoint& a = geometry.chamber[k];
             const WellPoint& b = geometry.chamber[(k + 3) % kWellChamberPoints];
-            GdipDrawLine(g, star, a.x, a.y, b.x, b.y);
+            c.strokeLine({a.x, a.y}, {b.x, b.y}, 1.1f, star);
         }
     }
-    outlinePolygon(g, scope, kWellContourPoints, withAlpha(second, 0x3E), 4.2f);
-    outlinePolygon(g, scope, kWellContourPoints, 0xD7E8F8FF, 1.4f);
-    outlinePolygon(g, main, kWellContourPoints, withAlpha(line, dragging ? 0x6E : 0x42), 6.5f);
-    outlinePolygon(g, main, kWellContourPoints, line, 2.2f);
+    // Each contour's line over its glow.
+    c.strokeClosedTwice(scope, kWellContourPoints, 4.2f, withAlpha(second, 0x3E), 1.4f, 0xD7E8F8FF);
+    c.strokeClosedTwice(main, kWellContourPoints, 6.5f, withAlpha(line, dragging ? 0x6E : 0x42),
+                        2.2f, line);
 
     for (int32_t i = 0; i < geometry.markerCount; ++i) {
         const WellPoint& m = geometry.markers[i];
-        fillEllipse(g, m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, withAlpha(line, 0x5F));
-        fillEllipse(g, m.x - 2.4f, m.y - 2.4f, 4.8f, 4.8f, 0xFFF4FAFF);
+        c.fillCircle(m.x, m.y, 5.5f, withAlpha(line, 0x5F));
+        c.fillCircle(m.x, m.y, 2.4f, 0xFFF4FAFF);
     }
 
     const LayoutRect& hub = kWellHub;
-    fillEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xEB0C0D0F);
-    strokeEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xB93E4148, 1.0f);
+    const float hubX = rectCentreX(hub), hubY = rectCentreY(hub), hubR = hub.w / 2;
+    c.fillCircle(hubX, hubY, hubR, 0xEB0C0D0F);
+    c.strokeCircle(hubX, hubY, hubR, 1.0f, 0xB93E4148);
 
-    drawHubTexts(g, params, snapshot, line);
+    drawHubTexts(c, tiles->scale(), params, snapshot, line);
 }
 } // namespace
 
