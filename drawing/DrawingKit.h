@@ -153,16 +153,21 @@ void drawRoundedRect(GpGraphics* g, float x, float y, float w, float h, float ra
 // label centred on one line, cut with an ellipsis when too long.
 // Draws with `draw` unless the running paint kept slot's tile with the same key, which it
 // copies instead; a fresh drawing is kept for the next paint.
+// `settled`: the drawing is kept only the second time in a row it is made with the same key
+// (PaintTiles::keepWhenSettled), for a section that moves on every paint.
 template <class Draw>
 void drawThroughTile(GpGraphics* g, int32_t slot, const TileKey& key, const LayoutRect& area,
-                     Draw&& draw) {
+                     Draw&& draw, bool settled = false) {
     PaintTiles* tiles = paintTilesInUse();
     if (tiles && tiles->copyIfSame(slot, key)) return;
     if (tiles) tiles->restoreStatic(area);
     draw();
     if (tiles) {
-        Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-        tiles->keep(slot, key, area);
+        if (g) Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+        if (settled)
+            tiles->keepWhenSettled(slot, key, area);
+        else
+            tiles->keep(slot, key, area);
     }
 }
 

@@ -90,6 +90,17 @@ void PaintTiles::keep(int32_t slot, const TileKey& key, const LayoutRect& area) 
                     size_t(t.w) * sizeof(uint32_t));
 }
 
+void PaintTiles::keepWhenSettled(int32_t slot, const TileKey& key, const LayoutRect& area) {
+    if (!bits_ || key.overflow) return;
+    TileKey& last = lastDrawn_[slot];
+    if (last == key) {
+        keep(slot, key, area);
+        return;
+    }
+    last = key;
+    tiles_.erase(slot); // what it held is not on screen any more
+}
+
 namespace {
 thread_local PaintTiles* tPaintTiles = nullptr;
 }

@@ -61,8 +61,13 @@ class PaintTiles {
     void restoreStatic(const LayoutRect& area);
     // Keeps the back buffer's pixels under `area` (logical pixels) as slot's tile.
     void keep(int32_t slot, const TileKey& key, const LayoutRect& area);
+    // The same, but only for a key that slot was last drawn with too: a section that moves on
+    // every paint (the well while audio plays) is not copied out each time for nothing; once
+    // it stops, its second drawing with the same key is kept.
+    void keepWhenSettled(int32_t slot, const TileKey& key, const LayoutRect& area);
     void clear() {
         tiles_.clear();
+        lastDrawn_.clear();
         lastSteady_ = false;
     }
 
@@ -70,6 +75,7 @@ class PaintTiles {
     DeviceRect deviceRect(const LayoutRect& area) const;
 
     std::unordered_map<int32_t, PaintTile> tiles_;
+    std::unordered_map<int32_t, TileKey> lastDrawn_; // keepWhenSettled's slots, as last drawn
     uint32_t* bits_ = nullptr;
     const uint32_t* staticBits_ = nullptr;
     int32_t width_ = 0, height_ = 0;

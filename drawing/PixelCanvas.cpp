@@ -1,6 +1,10 @@
 #include "drawing/PixelCanvas.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,15 +16,68 @@ namespace {
     return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0xFF00u);
 }
 
+#if defined(__SSE2__)
+// blendPixel on four pixels at once, weights 0..256 (the same rounding).
+[[gnu::always_inline]] inline __m128i blendFour(__m128i dst, __m128i colour, __m128i weight) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w16 = _mm_packs_epi32(weight, weight); // w0 w1 w2 w3 w0 w1 w2 w3
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);  // w0 w0 w1 w1 w2 w2 w3 w3
+    const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
+    const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+    const __m128i s = _mm_unpacklo_epi8(colour, zero);
+    auto mix = [&](__m128i d, __m128i w) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, w)), _mm_mullo_epi16(s, w));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    const __m128i lo = mix(_mm_unpacklo_epi8(dst, zero), wLo);
+    const __m128i hi = mix(_mm_unpackhi_epi8(dst, zero), wHi);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int32_t(0xFF000000u)));
+}
+
+// Weights of four source alphas times coverages (0..1), as blendPixel rounds them.
+[[gnu::always_inline]] inline __m128i weightsOf(__m128 a) {
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
+}
+#endif
+
+// The fan of a gradient fill: per point its vector from the centre (x, y), its edge's
+// gradient coefficients (kx, ky) and x / y of its ray.
+constexpr int32_t kFanStride = 5;
+
 float alphaOf(uint32_t colour) {
     return float(colour >> 24) * (1.0f / 255.0f);
 }
 
-// The signed-area accumulation of one polygon edge (device pixels, pixel (i, j) covering
-// [i, i + 1) x [j, j + 1)) into `acc`, a w-wide buffer whose rows' running sums are then the
-// polygon's coverage. Every point must lie inside the buffer.
-void accumulateEdge(std::vector<float>& acc, int32_t w, int32_t h, float x0, float y0, float x1,
-                    float y1) {
+struct TouchedRows {
+    static constexpr int32_t kPerRow = 48;
+    std::vector<int32_t>& count;  // per row: how many ranges
+    std::vector<int32_t>& ranges; // per row: kPerRow pairs [from, to)
+    void reset(int32_t rows) {
+        count.assign(size_t(rows), 0);
+        if (ranges.size() < size_t(rows) * kPerRow * 2) ranges.resize(size_t(rows) * kPerRow * 2);
+    }
+    void add(int32_t row, int32_t from, int32_t to) {
+        int32_t& n = count[size_t(row)];
+        int32_t* r = ranges.data() + size_t(row) * kPerRow * 2;
+        if (n > 0 && from <= r[2 * n - 1] && to >= r[2 * n - 2]) { // joins the last one
+            r[2 * n - 2] = std::min(r[2 * n - 2], from);
+            r[2 * n - 1] = std::max(r[2 * n - 1], to);
+            return;
+        }
+        if (n == kPerRow) { // too many: the last range takes in the rest
+            r[2 * n - 2] = std::min(r[2 * n - 2], from);
+            r[2 * n - 1] = std::max(r[2 * n - 1], to);
+            return;
+        }
+        r[2 * n] = from;
+        r[2 * n + 1] = to;
+        ++n;
+    }
+};
+
+void accumulateEdge(std::vector<float>& acc, TouchedRows& touched, int32_t w, int32_t h, float x0,
+                    float y0, float x1, float y1) {
     if (y0 == y1) return;
     float dir = 1.0f;
     if (y0 > y1) {
@@ -43,6 +100,7 @@ void accumulateEdge(std::vector<float>& acc, int32_t w, int32_t h, float x0, flo
         const int32_t li = int32_t(leftFloor);
         const float rightCeil = std::ceil(right);
         const int32_t ri = int32_t(rightCeil);
+        touched.add(y, li, std::min(w, ri + 1));
         if (ri <= li + 1) {
             const float mid = 0.5f * (x + xNext) - leftFloor;
             row[li] += d - d * mid;
@@ -84,338 +142,350 @@ void PixelCanvas::bind(uint32_t* bits, int32_t width, int32_t height, float scal
         clip_ = {0, 0, 0, 0};
         return;
     }
-    // Each shape clears the part it stamps before it stamps it.
-    const size_t size = size_t(clip_.x1 - clip_.x0) * size_t(clip_.y1 - clip_.y0);
-    if (coverage_.size() < size) coverage_.resize(size);
 }
 
-PixelCanvas::Span PixelCanvas::spanOf(float x0, float y0, float x1, float y1) const {
-    // Device pixels whose centres (whole coordinates) lie within the logical box.
-    Span s{int32_t(std::floor(x0 * scale_)), int32_t(std::floor(y0 * scale_)),
-           int32_t(std::ceil(x1 * scale_)) + 1, int32_t(std::ceil(y1 * scale_)) + 1};
-    s.x0 = std::max(s.x0, clip_.x0);
-    s.y0 = std::max(s.y0, clip_.y0);
-    s.x1 = std::min(s.x1, clip_.x1);
-    s.y1 = std::min(s.y1, clip_.y1);
-    return s;
+// ---- polygons by signed area ----
+
+// Walks each row of the outline's coverage: `fill(y, from, to, cov, flat)` gets the columns
+// [from, to) of row y within the clip, at the coverages cov[0 .. to - from) or, where cov is
+// null, all at `flat` (the runs between the cells the edges touched).
+template <class Fill> void PixelCanvas::rasterise(const Outline& outline, Fill&& fill) {
+    if (outline.points.size() < 3 || clip_.empty()) return;
+    float x0 = outline.points[0].x, y0 = outline.points[0].y, x1 = x0, y1 = y0;
+    for (const CanvasPoint& p : outline.points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    // Pixel centres on whole coordinates: the rasteriser's pixel i covers [i, i + 1), so the
+    // outline moves by half a pixel into its frame, with a pixel of margin for its spill.
+    const int32_t bx = int32_t(std::floor(x0 + 0.5f)) - 1;
+    const int32_t by = int32_t(std::floor(y0 + 0.5f)) - 1;
+    const int32_t bw = int32_t(std::ceil(x1 + 0.5f)) - bx + 3;
+    const int32_t bh = int32_t(std::ceil(y1 + 0.5f)) - by + 2;
+    // All zero between fills: each row's touched cells are cleared as they are read.
+    if (accumulation_.size() < size_t(bw) * size_t(bh) + 1)
+        accumulation_.resize(size_t(bw) * size_t(bh) + 1, 0.0f);
+    TouchedRows touched{touchedCount_, touchedRanges_};
+    touched.reset(bh);
+    size_t start = 0;
+    for (int32_t end : outline.ends) {
+        for (size_t i = start; i < size_t(end); ++i) {
+            const CanvasPoint& a = outline.points[i];
+            const CanvasPoint& b = outline.points[i + 1 < size_t(end) ? i + 1 : start];
+            accumulateEdge(accumulation_, touched, bw, bh, a.x + 0.5f - float(bx),
+                           a.y + 0.5f - float(by), b.x + 0.5f - float(bx), b.y + 0.5f - float(by));
+        }
+        start = size_t(end);
+    }
+    rowCoverage_.resize(size_t(bw));
+    for (int32_t row = 0; row < bh; ++row) {
+        const int32_t count = touched.count[size_t(row)];
+        if (count == 0) continue;
+        const int32_t y = by + row;
+        const bool shown = y >= clip_.y0 && y < clip_.y1;
+        float* line = accumulation_.data() + size_t(row) * size_t(bw);
+        int32_t* ranges = touched.ranges.data() + size_t(row) * TouchedRows::kPerRow * 2;
+        for (int32_t i = 1; i < count; ++i) // in order of column
+            for (int32_t k = i; k > 0 && ranges[2 * k] < ranges[2 * k - 2]; --k) {
+                std::swap(ranges[2 * k], ranges[2 * k - 2]);
+                std::swap(ranges[2 * k + 1], ranges[2 * k - 1]);
+            }
+        auto emit = [&](int32_t from, int32_t to, const float* cov, float flat) {
+            const int32_t a = std::max(from + bx, clip_.x0), b = std::min(to + bx, clip_.x1);
+            if (shown && a < b) fill(y, a, b, cov ? cov + (a - bx - from) : nullptr, flat);
+        };
+        float sum = 0.0f;
+        int32_t at = ranges[0];
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t from = std::max(ranges[2 * i], at);
+            int32_t to = ranges[2 * i + 1];
+            while (i + 1 < count && ranges[2 * i + 2] <= to) // overlapping ranges as one
+                to = std::max(to, ranges[2 * ++i + 1]);
+            if (to <= from) continue;
+            const float between = std::min(std::fabs(sum), 1.0f);
+            if (from > at && between > 1e-4f) emit(at, from, nullptr, between);
+            for (int32_t col = from; col < to; ++col) {
+                sum += line[col];
+                line[col] = 0.0f;
+                rowCoverage_[size_t(col)] = std::min(std::fabs(sum), 1.0f);
+            }
+            emit(from, to, rowCoverage_.data() + from, 0.0f);
+            at = to;
+        }
+    }
 }
 
-// Blends every stamped pixel once and clears its coverage again: the coverage buffer is all
-// zero between shapes, so a shape touches only the pixels near it.
-void PixelCanvas::blendAndClear(uint32_t colour) {
-    const int32_t cw = clip_.x1 - clip_.x0;
+void PixelCanvas::fillOutline(const Outline& outline, uint32_t colour) {
     const float alpha = alphaOf(colour);
-    for (const Span& s : spans_)
-        for (int32_t y = s.y0; y < s.y1; ++y) {
-            float* cov = coverage_.data() + size_t(y - clip_.y0) * size_t(cw) - clip_.x0;
-            uint32_t* row = bits_ + size_t(y) * size_t(width_);
-            for (int32_t x = s.x0; x < s.x1; ++x) {
-                const float c = cov[x];
-                if (c <= 0.0f) continue;
-                row[x] = blendPixel(row[x], colour, std::min(c, 1.0f) * alpha);
-                cov[x] = 0.0f;
-            }
+    rasterise(outline, [&](int32_t y, int32_t from, int32_t to, const float* cov, float flat) {
+        uint32_t* pixels = bits_ + size_t(y) * size_t(width_);
+        int32_t x = from;
+#if defined(__SSE2__)
+        const __m128i vcolour = _mm_set1_epi32(int32_t(colour));
+        const __m128 valpha = _mm_set1_ps(alpha), vflat = _mm_set1_ps(flat * alpha);
+        for (; x + 4 <= to; x += 4) {
+            const __m128 a = cov ? _mm_mul_ps(_mm_loadu_ps(cov + (x - from)), valpha) : vflat;
+            __m128i* p = reinterpret_cast<__m128i*>(pixels + x);
+            _mm_storeu_si128(p, blendFour(_mm_loadu_si128(p), vcolour, weightsOf(a)));
         }
-    spans_.clear();
+#endif
+        for (; x < to; ++x)
+            pixels[x] = blendPixel(pixels[x], colour, (cov ? cov[x - from] : flat) * alpha);
+    });
 }
 
-// Stamps the segment's nearness into the coverage buffer as reach - distance (device pixels,
-// positive within `reach` of it), the largest at each pixel: a pen of any width up to reach - 1
-// then reads its coverage from it. Ends are round unless flat.
-void PixelCanvas::stampSegment(const Segment& seg, float reach) {
-    const float logicalReach = reach / scale_;
-    const Span s =
-        spanOf(std::min(seg.ax, seg.bx) - logicalReach, std::min(seg.ay, seg.by) - logicalReach,
-               std::max(seg.ax, seg.bx) + logicalReach, std::max(seg.ay, seg.by) + logicalReach);
-    if (s.x1 <= s.x0 || s.y1 <= s.y0) return;
-    spans_.push_back(s);
-    const float ax = seg.ax * scale_, ay = seg.ay * scale_;
-    const float dx = seg.bx * scale_ - ax, dy = seg.by * scale_ - ay;
-    const float lengthSq = dx * dx + dy * dy;
-    const float length = std::sqrt(lengthSq);
-    const float inv = lengthSq > 0.0f ? 1.0f / lengthSq : 0.0f;
-    // A flat end caps the nearness at half a pixel's blur past it; a round one not at all.
-    const float lo = seg.flatStart ? -1e30f : 0.0f, hi = seg.flatEnd ? 1e30f : 1.0f;
-    const float startCap = seg.flatStart ? reach - 0.5f : 1e30f;
-    const float startSlope = seg.flatStart ? length : 0.0f;
-    const float endCap = seg.flatEnd ? reach - 0.5f + length : 1e30f;
-    const float endSlope = seg.flatEnd ? length : 0.0f;
-    const int32_t cw = clip_.x1 - clip_.x0;
-    for (int32_t y = s.y0; y < s.y1; ++y) {
-        float* cov = coverage_.data() + size_t(y - clip_.y0) * size_t(cw) - clip_.x0;
-        const float py = float(y) - ay;
-        const float ty = py * dy;
-        for (int32_t x = s.x0; x < s.x1; ++x) {
-            const float px = float(x) - ax;
-            const float t = (px * dx + ty) * inv;
-            const float u = std::min(std::max(t, lo), hi);
-            const float ex = px - u * dx, ey = py - u * dy;
-            float near = reach - std::sqrt(ex * ex + ey * ey);
-            near = std::min(near, startCap + t * startSlope);
-            near = std::min(near, endCap - t * endSlope);
-            cov[x] = std::max(cov[x], near);
-        }
-    }
-}
-
-// One pen or two (a glow under its line) over the stamped nearness, each pixel blended once.
-void PixelCanvas::blendPens(float reach, const Pen* pens, int32_t count) {
-    const int32_t cw = clip_.x1 - clip_.x0;
-    for (const Span& s : spans_)
-        for (int32_t y = s.y0; y < s.y1; ++y) {
-            float* cov = coverage_.data() + size_t(y - clip_.y0) * size_t(cw) - clip_.x0;
-            uint32_t* row = bits_ + size_t(y) * size_t(width_);
-            for (int32_t x = s.x0; x < s.x1; ++x) {
-                const float near = cov[x];
-                if (near <= 0.0f) continue;
-                cov[x] = 0.0f;
-                const float d = reach - near; // distance to the path
-                uint32_t pixel = row[x];
-                for (int32_t i = 0; i < count; ++i) {
-                    const float c = std::clamp(pens[i].half + 0.5f - d, 0.0f, 1.0f) * pens[i].thin;
-                    if (c > 0.0f) pixel = blendPixel(pixel, pens[i].colour, c * pens[i].alpha);
-                }
-                row[x] = pixel;
-            }
-        }
-    spans_.clear();
-}
-
-void PixelCanvas::stroke(const std::vector<Segment>& segments, const float* widths,
-                         const uint32_t* colours, int32_t count) {
-    if (clip_.empty() || count < 1) return;
-    Pen pens[2];
-    float reach = 0.0f;
-    for (int32_t i = 0; i < count && i < 2; ++i) {
-        const float half = 0.5f * widths[i] * scale_;
-        // Pens thinner than a pixel lower their coverage instead of their width.
-        pens[i] = {std::max(half, 0.5f), std::min(2.0f * half, 1.0f), colours[i],
-                   alphaOf(colours[i])};
-        reach = std::max(reach, pens[i].half + 1.0f);
-    }
-    // Long segments go in short pieces, so that each piece's box holds little but its pen.
-    const float piece = std::max(3.0f, 2.0f * reach) / scale_;
-    for (const Segment& s : segments) {
-        const float length = std::hypot(s.bx - s.ax, s.by - s.ay);
-        const int32_t pieces = std::max(1, int32_t(std::ceil(length / piece)));
-        for (int32_t i = 0; i < pieces; ++i) {
-            const float f0 = float(i) / float(pieces), f1 = float(i + 1) / float(pieces);
-            stampSegment({s.ax + (s.bx - s.ax) * f0, s.ay + (s.by - s.ay) * f0,
-                          s.ax + (s.bx - s.ax) * f1, s.ay + (s.by - s.ay) * f1,
-                          s.flatStart && i == 0, s.flatEnd && i == pieces - 1},
-                         reach);
-        }
-    }
-    blendPens(reach, pens, std::min(count, 2));
-}
-
-void PixelCanvas::stroke(const std::vector<Segment>& segments, float width, uint32_t colour) {
-    stroke(segments, &width, &colour, 1);
-}
-
-void PixelCanvas::strokeClosedTwice(const CanvasPoint* points, int32_t n, float underWidth,
-                                    uint32_t under, float overWidth, uint32_t over) {
-    segments_.clear();
+void PixelCanvas::addStroke(const CanvasPoint* points, int32_t n, bool closed, float half) {
+    // Device points without repeats (a zero-length edge has no direction).
+    std::vector<CanvasPoint>& q = scratch_;
+    q.clear();
     for (int32_t i = 0; i < n; ++i) {
-        const CanvasPoint& a = points[i];
-        const CanvasPoint& b = points[i + 1 < n ? i + 1 : 0];
-        segments_.push_back({a.x, a.y, b.x, b.y, false, false});
+        const CanvasPoint p = {points[i].x * scale_, points[i].y * scale_};
+        if (q.empty() || std::fabs(p.x - q.back().x) + std::fabs(p.y - q.back().y) > 1e-4f)
+            q.push_back(p);
     }
-    const float widths[2] = {underWidth, overWidth};
-    const uint32_t colours[2] = {under, over};
-    stroke(segments_, widths, colours, 2);
+    if (closed && q.size() > 1 &&
+        std::fabs(q[0].x - q.back().x) + std::fabs(q[0].y - q.back().y) <= 1e-4f)
+        q.pop_back();
+    const int32_t m = int32_t(q.size());
+    if (m < 2) return;
+    const int32_t edges = closed ? m : m - 1;
+    auto normal = [&](int32_t e) { // unit normal of edge e (from point e to e + 1)
+        const CanvasPoint& a = q[size_t(e)];
+        const CanvasPoint& b = q[size_t(e + 1 < m ? e + 1 : 0)];
+        const float dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
+        return CanvasPoint{-dy / l, dx / l};
+    };
+    // The offset of point i: along the mitre of its two edges (the edge's own normal at an
+    // open end), no longer than four half widths at a sharp corner.
+    auto offset = [&](int32_t i) {
+        const bool first = i == 0 && !closed, last = i == m - 1 && !closed;
+        const CanvasPoint in = first ? normal(0) : normal(i == 0 ? edges - 1 : i - 1);
+        const CanvasPoint out = last ? normal(edges - 1) : normal(i);
+        CanvasPoint mitre = {in.x + out.x, in.y + out.y};
+        const float l = std::sqrt(mitre.x * mitre.x + mitre.y * mitre.y);
+        if (l < 1e-3f) return CanvasPoint{out.x * half, out.y * half};
+        mitre = {mitre.x / l, mitre.y / l};
+        const float along = std::max(mitre.x * out.x + mitre.y * out.y, 0.25f);
+        return CanvasPoint{mitre.x * half / along, mitre.y * half / along};
+    };
+    const size_t begin = outline_.points.size();
+    for (int32_t i = 0; i < m; ++i) {
+        const CanvasPoint o = offset(i);
+        outline_.points.push_back({q[size_t(i)].x + o.x, q[size_t(i)].y + o.y});
+    }
+    if (closed) { // the inner side as a contour of its own, the other way round
+        outline_.close();
+        for (int32_t i = m - 1; i >= 0; --i) {
+            const CanvasPoint& o = outline_.points[begin + size_t(i)];
+            outline_.points.push_back({2 * q[size_t(i)].x - o.x, 2 * q[size_t(i)].y - o.y});
+        }
+    } else { // back along the other side: one contour with flat ends
+        for (int32_t i = m - 1; i >= 0; --i) {
+            const CanvasPoint& o = outline_.points[begin + size_t(i)];
+            outline_.points.push_back({2 * q[size_t(i)].x - o.x, 2 * q[size_t(i)].y - o.y});
+        }
+    }
+    outline_.close();
 }
 
 void PixelCanvas::strokeClosed(const CanvasPoint* points, int32_t n, float width, uint32_t colour) {
-    segments_.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        const CanvasPoint& a = points[i];
-        const CanvasPoint& b = points[i + 1 < n ? i + 1 : 0];
-        segments_.push_back({a.x, a.y, b.x, b.y, false, false});
-    }
-    stroke(segments_, width, colour);
+    outline_.clear();
+    addStroke(points, n, true, 0.5f * width * scale_);
+    fillOutline(outline_, colour);
 }
 
 void PixelCanvas::strokeClosedDashed(const CanvasPoint* points, int32_t n, float width, float dash,
                                      float gap, uint32_t colour) {
-    segments_.clear();
+    outline_.clear();
+    std::vector<CanvasPoint> run; // the dash being laid, logical pixels
     bool on = true;
     float left = dash; // of the current dash or gap
     for (int32_t i = 0; i < n; ++i) {
         CanvasPoint a = points[i];
-        const CanvasPoint& b = points[(i + 1) % n];
+        const CanvasPoint& b = points[i + 1 < n ? i + 1 : 0];
         float length = std::hypot(b.x - a.x, b.y - a.y);
-        bool starts = on && left == dash; // a dash starts at a
+        if (on && run.empty()) run.push_back(a);
         while (length > 0.0f) {
             const float step = std::min(left, length);
             const float f = step / length;
             const CanvasPoint m = {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
             length -= step;
             left -= step;
-            const bool ends = left <= 0.0f;
-            if (on) segments_.push_back({a.x, a.y, m.x, m.y, starts, ends});
             a = m;
-            if (ends) {
-                on = !on;
-                left = on ? dash : gap;
-                starts = on;
+            if (left > 0.0f) break; // the dash or gap goes on past this point
+            if (on) {
+                run.push_back(m);
+                addStroke(run.data(), int32_t(run.size()), false, 0.5f * width * scale_);
+                run.clear();
             } else {
-                starts = false;
+                run.push_back(m);
             }
-            if (step <= 0.0f) break;
+            on = !on;
+            left = on ? dash : gap;
         }
+        if (on && !run.empty()) run.push_back(b);
     }
-    stroke(segments_, width, colour);
+    if (on && run.size() > 1)
+        addStroke(run.data(), int32_t(run.size()), false, 0.5f * width * scale_);
+    fillOutline(outline_, colour);
 }
 
 void PixelCanvas::strokeLine(CanvasPoint a, CanvasPoint b, float width, uint32_t colour) {
-    segments_.clear();
-    segments_.push_back({a.x, a.y, b.x, b.y, true, true});
-    stroke(segments_, width, colour);
+    outline_.clear();
+    const CanvasPoint ends[2] = {a, b};
+    addStroke(ends, 2, false, 0.5f * width * scale_);
+    fillOutline(outline_, colour);
 }
 
-void PixelCanvas::stampCircle(float cx, float cy, float radius, float halfWidth, bool filled) {
-    const float reach = radius + halfWidth + 1.0f / scale_;
-    const Span s = spanOf(cx - reach, cy - reach, cx + reach, cy + reach);
-    if (s.x1 <= s.x0 || s.y1 <= s.y0) return;
-    spans_.push_back(s);
-    const float dcx = cx * scale_, dcy = cy * scale_, r = radius * scale_;
-    const float pen = std::max(halfWidth * scale_, 0.5f);
-    const float thin = filled ? 1.0f : std::min(2.0f * halfWidth * scale_, 1.0f);
-    const int32_t cw = clip_.x1 - clip_.x0;
-    for (int32_t y = s.y0; y < s.y1; ++y) {
-        float* cov = coverage_.data() + size_t(y - clip_.y0) * size_t(cw) - clip_.x0;
-        const float py = float(y) - dcy;
-        for (int32_t x = s.x0; x < s.x1; ++x) {
-            const float px = float(x) - dcx;
-            const float d = std::sqrt(px * px + py * py);
-            const float c = filled ? std::clamp(r + 0.5f - d, 0.0f, 1.0f)
-                                   : std::clamp(pen + 0.5f - std::fabs(d - r), 0.0f, 1.0f) * thin;
-            if (c > cov[x]) cov[x] = c;
+// The fan shading of fillStarGradient along one row: the pixels' angles only grow (above the
+// centre) or only shrink (below it) from left to right, so the fan triangles follow in order,
+// each over the columns up to where the row crosses its far side. A pixel put into a
+// neighbour's triangle at a boundary gets the same fraction to within rounding, as both agree
+// on their ray.
+class PixelCanvas::Shade {
+  public:
+    Shade(const std::vector<float>& fan, int32_t n, float dcx, float dcy)
+        : fan_(fan), n_(n), dcx_(dcx), dcy_(dcy), firstAngle_(std::atan2(fan[1], fan[0])) {}
+
+    // The triangle of column x on row y, for a row met from the left.
+    void startRow(int32_t y, int32_t x) {
+        y_ = y;
+        py_ = float(y) - dcy_;
+        above_ = py_ < 0.0f;
+        const float a = std::atan2(py_, float(x) - dcx_) - firstAngle_;
+        j_ = std::min(n_ - 1, int32_t((a / 6.2831855f - std::floor(a / 6.2831855f)) * float(n_)));
+        findBoundary();
+    }
+    int32_t row() const { return y_; }
+    // Moves on to the triangle of column x; the last column of that triangle's run.
+    int32_t seek(int32_t x) {
+        for (int32_t guard = 0; x > boundary_ && guard < n_; ++guard) {
+            j_ = above_ ? (j_ == n_ - 1 ? 0 : j_ + 1) : (j_ == 0 ? n_ - 1 : j_ - 1);
+            findBoundary();
+        }
+        return boundary_;
+    }
+    const float* triangle() const { return fan_.data() + size_t(kFanStride * j_); }
+    float py() const { return py_; }
+
+  private:
+    void findBoundary() {
+        const float* v = fan_.data() + size_t(kFanStride * (above_ ? j_ + 1 : j_));
+        boundary_ = INT32_MAX;
+        if (py_ != 0.0f && (above_ ? v[1] < 0.0f : v[1] > 0.0f)) {
+            const float x = v[4] * py_ + dcx_;
+            boundary_ = int32_t(x) - (x < float(int32_t(x)) ? 1 : 0); // floor
         }
     }
-}
-
-void PixelCanvas::fillCircle(float cx, float cy, float radius, uint32_t colour) {
-    if (clip_.empty()) return;
-    stampCircle(cx, cy, radius, 0.0f, true);
-    blendAndClear(colour);
-}
-
-void PixelCanvas::strokeCircle(float cx, float cy, float radius, float width, uint32_t colour) {
-    if (clip_.empty()) return;
-    stampCircle(cx, cy, radius, 0.5f * width, false);
-    blendAndClear(colour);
-}
+    const std::vector<float>& fan_;
+    int32_t n_;
+    float dcx_, dcy_, firstAngle_, py_ = 0.0f;
+    int32_t y_ = INT32_MIN, j_ = 0, boundary_ = 0;
+    bool above_ = false;
+};
 
 void PixelCanvas::fillStarGradient(const CanvasPoint* points, int32_t n, float cx, float cy,
                                    uint32_t centre, uint32_t edge) {
     if (n < 3 || clip_.empty()) return;
-    // Bounding box in device pixels, one pixel of margin for the accumulation's spill.
-    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-    for (int32_t i = 1; i < n; ++i) {
-        x0 = std::min(x0, points[i].x);
-        y0 = std::min(y0, points[i].y);
-        x1 = std::max(x1, points[i].x);
-        y1 = std::max(y1, points[i].y);
-    }
-    // Pixel centres on whole coordinates: the area rasteriser's pixel i covers [i, i + 1), so
-    // the outline moves by half a pixel into its frame.
-    const int32_t bx = int32_t(std::floor(x0 * scale_ + 0.5f)) - 1;
-    const int32_t by = int32_t(std::floor(y0 * scale_ + 0.5f)) - 1;
-    const int32_t bw = int32_t(std::ceil(x1 * scale_ + 0.5f)) - bx + 3;
-    const int32_t bh = int32_t(std::ceil(y1 * scale_ + 0.5f)) - by + 2;
-    std::vector<float>& acc = accumulation_;
-    acc.assign(size_t(bw) * size_t(bh) + 1, 0.0f);
-    for (int32_t i = 0; i < n; ++i) {
-        const CanvasPoint& a = points[i];
-        const CanvasPoint& b = points[(i + 1) % n];
-        accumulateEdge(acc, bw, bh, a.x * scale_ + 0.5f - float(bx),
-                       a.y * scale_ + 0.5f - float(by), b.x * scale_ + 0.5f - float(bx),
-                       b.y * scale_ + 0.5f - float(by));
-    }
+    outline_.clear();
+    for (int32_t i = 0; i < n; ++i)
+        outline_.points.push_back({points[i].x * scale_, points[i].y * scale_});
+    outline_.close();
     // Within the fan triangle of the centre and outline points j, j + 1 the gradient's
-    // fraction is linear: 0 at the centre, 1 on the outline's edge j .. j + 1 (the fraction
-    // along the ray from the centre, as a path gradient blends it).
+    // fraction is linear: 0 at the centre, 1 on the outline's edge j .. j + 1. The fan takes
+    // every fourth point of a finely sampled outline: the fraction then strays by a fraction
+    // of a per cent (the chord's sag over the radius), and each row's runs are four times as
+    // long.
+    const int32_t stride = n >= 64 && n % 4 == 0 ? 4 : 1;
+    const int32_t fanSize = n / stride;
     const float dcx = cx * scale_, dcy = cy * scale_;
-    std::vector<float>& fan = fan_; // per point: its vector from the centre, then the edge's k
-    fan.resize(size_t(n + 1) * 4);
-    for (int32_t i = 0; i <= n; ++i) {
-        const int32_t at = i % n, next = (i + 1) % n;
+    std::vector<float>& fan = fan_; // per fan point: vector from the centre, the edge's k, x/y
+    fan.resize(size_t(fanSize + 1) * kFanStride);
+    for (int32_t i = 0; i <= fanSize; ++i) {
+        const int32_t at = (i % fanSize) * stride, next = ((i + 1) % fanSize) * stride;
         const float vx = points[at].x * scale_ - dcx, vy = points[at].y * scale_ - dcy;
         const float wx = points[next].x * scale_ - dcx, wy = points[next].y * scale_ - dcy;
         const float nx = -(wy - vy), ny = wx - vx; // normal of the edge
         const float along = nx * vx + ny * vy;
         const float k = std::fabs(along) > 1e-6f ? 1.0f / along : 0.0f;
-        float* f = fan.data() + size_t(4 * i);
+        float* f = fan.data() + size_t(kFanStride * i);
         f[0] = vx;
         f[1] = vy;
         f[2] = nx * k;
         f[3] = ny * k;
+        f[4] = vy != 0.0f ? vx / vy : 0.0f;
     }
     const float ac = alphaOf(centre), ae = alphaOf(edge);
-    std::vector<float>& rowCoverage = rowCoverage_;
-    rowCoverage.resize(size_t(bw));
-    for (int32_t row = 0; row < bh; ++row) {
-        const int32_t y = by + row;
-        if (y < clip_.y0 || y >= clip_.y1) continue;
-        const float* line = acc.data() + size_t(row) * size_t(bw);
-        float sum = 0.0f;
-        int32_t first = -1, last = -1;
-        for (int32_t col = 0; col < bw; ++col) {
-            sum += line[col];
-            const float c = std::min(std::fabs(sum), 1.0f);
-            rowCoverage[size_t(col)] = c;
-            if (c > 1e-4f) {
-                if (first < 0) first = col;
-                last = col;
+    Shade shade(fan, fanSize, dcx, dcy);
+    rasterise(outline_, [&](int32_t y, int32_t from, int32_t to, const float* cov, float flat) {
+        if (shade.row() != y) shade.startRow(y, from);
+        uint32_t* pixels = bits_ + size_t(y) * size_t(width_);
+        int32_t x = from;
+        while (x < to) {
+            const int32_t boundary = shade.seek(x);
+            const int32_t end = boundary >= to - 1 || boundary < x ? to : boundary + 1;
+            const float* f = shade.triangle();
+            const float kx = f[2], base = f[3] * shade.py();
+#if defined(__SSE2__)
+            const __m128 step = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+            const __m128 vkx = _mm_set1_ps(kx), vbase = _mm_set1_ps(base);
+            const __m128 vac = _mm_set1_ps(ac), vspan = _mm_set1_ps(ae - ac);
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            const __m128 vflat = _mm_set1_ps(flat);
+            const __m128i colour = _mm_set1_epi32(int32_t(centre));
+            for (; x + 4 <= end; x += 4) {
+                const __m128 px = _mm_add_ps(_mm_set1_ps(float(x) - dcx), step);
+                const __m128 t =
+                    _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(vkx, px), vbase), zero), one);
+                const __m128 c = cov ? _mm_loadu_ps(cov + (x - from)) : vflat;
+                const __m128 a = _mm_mul_ps(c, _mm_add_ps(vac, _mm_mul_ps(vspan, t)));
+                __m128i* p = reinterpret_cast<__m128i*>(pixels + x);
+                _mm_storeu_si128(p, blendFour(_mm_loadu_si128(p), colour, weightsOf(a)));
+            }
+#endif
+            for (; x < end; ++x) {
+                const float c = cov ? cov[x - from] : flat;
+                const float t = std::clamp(kx * (float(x) - dcx) + base, 0.0f, 1.0f);
+                pixels[x] = blendPixel(pixels[x], centre, c * (ac + (ae - ac) * t));
             }
         }
-        first = std::max(first, clip_.x0 - bx);
-        last = std::min(last, clip_.x1 - 1 - bx);
-        if (first < 0 || last < first) continue;
-        uint32_t* pixels = bits_ + size_t(y) * size_t(width_) + bx;
-        const float py = float(y) - dcy;
-        // Along the row the pixels' angles only grow (above the centre) or only shrink
-        // (below it): the fan triangles follow in order, each over a run of pixels found from
-        // where the row crosses its far side. A pixel put into a neighbour's triangle at a
-        // boundary gets the same fraction to within rounding, as both agree on their ray.
-        const bool above = py < 0.0f;
-        const float a = std::atan2(py, float(bx + first) - dcx) - std::atan2(fan[1], fan[0]);
-        int32_t j =
-            std::min(n - 1, int32_t((a / 6.2831855f - std::floor(a / 6.2831855f)) * float(n)));
-        int32_t col = first;
-        for (int32_t guard = 0; col <= last && guard <= n + 1; ++guard) {
-            // The ray that ends triangle j in the row's direction, and where the row meets it.
-            const float* v = fan.data() + size_t(4 * (above ? j + 1 : j));
-            int32_t runEnd = last;
-            if (py != 0.0f && (above ? v[1] < 0.0f : v[1] > 0.0f)) {
-                const float cross = v[0] * py / v[1] + dcx - float(bx); // device column
-                runEnd = std::min(last, int32_t(std::floor(cross)));
-            }
-            const float* f = fan.data() + size_t(4 * j);
-            const float kx = f[2], base = f[3] * py;
-            for (; col <= runEnd; ++col) { // no test: a pixel of no coverage stays as it is
-                const float c = rowCoverage[size_t(col)];
-                const float t = std::clamp(kx * (float(bx + col) - dcx) + base, 0.0f, 1.0f);
-                pixels[col] = blendPixel(pixels[col], centre, c * (ac + (ae - ac) * t));
-            }
-            j = above ? (j == n - 1 ? 0 : j + 1) : (j == 0 ? n - 1 : j - 1);
-        }
-        // A row the guard stopped (the centre's own row) ends in its last triangle.
-        for (; col <= last; ++col) {
-            const float c = rowCoverage[size_t(col)];
-            if (c <= 1e-4f) continue;
-            const float* f = fan.data() + size_t(4 * j);
-            const float t = std::clamp(f[2] * (float(bx + col) - dcx) + f[3] * py, 0.0f, 1.0f);
-            pixels[col] = blendPixel(pixels[col], centre, c * (ac + (ae - ac) * t));
-        }
+    });
+}
+
+// ---- circles ----
+
+// A circle as a polygon of device points close enough that no point of it is a twentieth of a
+// pixel off.
+void PixelCanvas::addCircle(float cx, float cy, float radius, bool reversed) {
+    const float r = radius * scale_;
+    const int32_t n = std::clamp(int32_t(std::ceil(3.1415927f * std::sqrt(r / 0.1f))), 12, 256);
+    for (int32_t i = 0; i < n; ++i) {
+        const float a = 6.2831855f * float(reversed ? n - i : i) / float(n);
+        outline_.points.push_back({cx * scale_ + r * std::cos(a), cy * scale_ + r * std::sin(a)});
     }
+    outline_.close();
+}
+
+void PixelCanvas::fillCircle(float cx, float cy, float radius, uint32_t colour) {
+    outline_.clear();
+    addCircle(cx, cy, radius, false);
+    fillOutline(outline_, colour);
+}
+
+void PixelCanvas::strokeCircle(float cx, float cy, float radius, float width, uint32_t colour) {
+    outline_.clear();
+    addCircle(cx, cy, radius + 0.5f * width, false);
+    addCircle(cx, cy, std::max(0.0f, radius - 0.5f * width), true);
+    fillOutline(outline_, colour);
 }
 
 void PixelCanvas::blendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* mask,
                             uint32_t colour) {
-    const float alpha = alphaOf(colour);
+    // Per channel (source x m + destination x (255 - m)) / 255, cut to whole numbers, as GDI+
+    // blends a text's coverage: the same pixels as the text drawn there directly.
+    const uint32_t alpha = colour >> 24;
     for (int32_t row = 0; row < h; ++row) {
         const int32_t py = y + row;
         if (py < clip_.y0 || py >= clip_.y1) continue;
@@ -424,14 +494,13 @@ void PixelCanvas::blendMask(int32_t x, int32_t y, int32_t w, int32_t h, const ui
         for (int32_t col = 0; col < w; ++col) {
             const int32_t px = x + col;
             if (px < clip_.x0 || px >= clip_.x1 || !(m[col] & 0xFFFFFFu)) continue;
-            uint32_t d = pixels[px];
+            const uint32_t d = pixels[px];
             uint32_t out = 0xFF000000u;
             for (int32_t shift : {16, 8, 0}) {
-                const float a = float((m[col] >> shift) & 0xFF) * (1.0f / 255.0f) * alpha;
-                const int32_t w8 = int32_t(a * 256.0f + 0.5f);
-                const int32_t dc = int32_t((d >> shift) & 0xFF);
-                const int32_t sc = int32_t((colour >> shift) & 0xFF);
-                out |= uint32_t(dc + (((sc - dc) * w8 + 128) >> 8)) << shift;
+                uint32_t k = (m[col] >> shift) & 0xFFu;
+                if (alpha != 0xFFu) k = k * alpha / 255u;
+                const uint32_t dc = (d >> shift) & 0xFFu, sc = (colour >> shift) & 0xFFu;
+                out |= ((sc * k + dc * (255u - k)) / 255u) << shift;
             }
             pixels[px] = out;
         }

@@ -5,6 +5,11 @@
 // Coordinates are logical pixels; the canvas scales them to device pixels, whose centres sit
 // on whole coordinates as in GDI+'s default pixel offset. Colours are 0xAARRGGBB and blend
 // over the pixels as GDI+'s source-over does. Nothing is drawn outside `clip`.
+//
+// Fills and strokes are polygons rasterised by signed area (each pixel's exact coverage, the
+// non-zero rule), row by row over the cells their edges touch: a shape costs its outline and
+// the pixels it covers, not its bounding box. A stroke is the polygon between its outline's
+// two offsets, mitred at the corners as GDI+'s pens are.
 #include "drawing/LayoutRect.h"
 #include <cstdint>
 #include <vector>
@@ -19,15 +24,13 @@ class PixelCanvas {
     void bind(uint32_t* bits, int32_t width, int32_t height, float scale, DeviceRect clip);
 
     // The closed polygon filled with a gradient from `centre`'s colour at (cx, cy) to `edge`'s
-    // on the outline, along each ray from the centre. The polygon must be star-shaped around
-    // the centre, its points in order of angle (as the well's contours are).
+    // on the outline, along each ray from the centre (as a path gradient blends it). The
+    // polygon must be star-shaped around the centre, its points in order of angle, clockwise
+    // on screen (as the well's contours are).
     void fillStarGradient(const CanvasPoint* points, int32_t n, float cx, float cy, uint32_t centre,
                           uint32_t edge);
-    // The closed polyline's outline, `width` logical pixels wide, round joins.
+    // The closed polyline's outline, `width` logical pixels wide.
     void strokeClosed(const CanvasPoint* points, int32_t n, float width, uint32_t colour);
-    // Two outlines of the same polyline, `over` on `under` (a line on its glow), in one pass.
-    void strokeClosedTwice(const CanvasPoint* points, int32_t n, float underWidth, uint32_t under,
-                           float overWidth, uint32_t over);
     // The same in dashes of `dash` on, `gap` off along its length (flat ends).
     void strokeClosedDashed(const CanvasPoint* points, int32_t n, float width, float dash,
                             float gap, uint32_t colour);
@@ -41,33 +44,31 @@ class PixelCanvas {
                    uint32_t colour);
 
   private:
-    struct Span {
-        int32_t x0, y0, x1, y1;
+    // Closed contours in device pixels, filled together by the non-zero rule.
+    struct Outline {
+        std::vector<CanvasPoint> points;
+        std::vector<int32_t> ends; // one past each contour's last point
+        void clear() {
+            points.clear();
+            ends.clear();
+        }
+        void close() { ends.push_back(int32_t(points.size())); }
     };
-    struct Segment {
-        float ax, ay, bx, by;
-        bool flatStart, flatEnd;
-    };
-    Span spanOf(float x0, float y0, float x1, float y1) const;
-    struct Pen {
-        float half, thin; // half width (device pixels, at least half a pixel), coverage scale
-        uint32_t colour;
-        float alpha;
-    };
-    void stampSegment(const Segment& s, float reach);
-    void stampCircle(float cx, float cy, float radius, float halfWidth, bool filled);
-    void blendAndClear(uint32_t colour);
-    void blendPens(float reach, const Pen* pens, int32_t count);
-    void stroke(const std::vector<Segment>& segments, const float* widths, const uint32_t* colours,
-                int32_t count);
-    void stroke(const std::vector<Segment>& segments, float width, uint32_t colour);
+    class Shade;
+    template <class Fill> void rasterise(const Outline& outline, Fill&& fill);
+    void fillOutline(const Outline& outline, uint32_t colour);
+    // Adds the polygon around the polyline `points` (device pixels) at `half` either side,
+    // closed round when `closed`, else with flat ends.
+    void addStroke(const CanvasPoint* points, int32_t n, bool closed, float half);
+
+    void addCircle(float cx, float cy, float radius, bool reversed);
 
     uint32_t* bits_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     float scale_ = 1.0f;
     DeviceRect clip_ = {0, 0, 0, 0};
-    std::vector<float> coverage_; // one per pixel of the clip rectangle, zero between shapes
-    std::vector<Span> spans_;     // what the shape being drawn stamped
-    std::vector<Segment> segments_;
+    Outline outline_;
+    std::vector<CanvasPoint> scratch_;
     std::vector<float> accumulation_, fan_, rowCoverage_;
+    std::vector<int32_t> touchedCount_, touchedRanges_;
 };

@@ -162,16 +162,13 @@ void drawLiveLayerThroughTiles(GpGraphics* g, EditorState& editor, HBITMAP dib, 
 }
 
 // The well's contents and readout drawn again over the last picture, through their tiles
-// (each restores the static layer under its own area first). Nothing else is touched, so the
-// last paint's steadiness still holds.
+// (each restores the static layer under its own area first), straight into the back buffer's
+// pixels without GDI+. Nothing else is touched, so the last paint's steadiness still holds.
 void drawWellOnly(EditorState& editor, float scale) {
     EditorBackBuffer& bb = editor.backBuffer;
     const uint32_t* staticPixels = pixelsOf(editor.staticLayer);
     uint32_t* pixels = const_cast<uint32_t*>(pixelsOf(bb));
-    OwnedImage surface;
-    OwnedGraphics g =
-        graphicsOn(static_cast<HBITMAP>(bb.bitmap), bb.width, bb.height, scale, surface);
-    if (!g || !pixels || !staticPixels) return;
+    if (!pixels || !staticPixels) return;
     PaintTiles& tiles = editor.paintTiles;
     const bool steady = tiles.lastSteady();
     tiles.begin(pixels, staticPixels, bb.width, bb.height, scale);
@@ -179,8 +176,8 @@ void drawWellOnly(EditorState& editor, float scale) {
     const ParameterSet params = editor.port.currentParameters();
     const LiveSnapshot& snapshot = editor.wellPacing.snapshotToDraw(
         params, editor.port.liveSnapshot(params), editor.polygonDrag, scale);
-    drawPolygonWellContents(g, params, snapshot, editor.polygonDrag);
-    GdipFlush(g, FlushIntentionSync);
+    GdiFlush(); // nothing of GDI's own is pending over these pixels
+    drawPolygonWellContents(nullptr, params, snapshot, editor.polygonDrag);
     setPaintTilesInUse(nullptr);
     tiles.end(steady);
 }
@@ -190,10 +187,12 @@ void paintFrame(EditorState& editor, HWND window) {
     const uint32_t shown = editor.port.shownChanges();
     const float scale = editor.deviceScale();
     const EditorBackBuffer& bb = editor.backBuffer;
-    RECT client = {};
+    RECT client = {}, invalid = {};
     GetClientRect(window, &client);
+    GetUpdateRect(window, &invalid, FALSE);
     const bool sameSize =
         bb.width == client.right - client.left && bb.height == client.bottom - client.top;
+    const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, bb.width, bb.height);
     PaintFacts facts;
     facts.pictureComplete = editor.pictureComplete && sameSize && !editor.hidden &&
                             editor.staticLayerScale == scale && bb.memoryDc;
@@ -201,6 +200,8 @@ void paintFrame(EditorState& editor, HWND window) {
     facts.wholeOwed =
         editor.redrawPending || editor.paintOwed.whole || shown != editor.shownChangesPainted;
     facts.wellOwed = editor.paintOwed.well;
+    facts.invalidWithinWell = invalid.left >= owed.x0 && invalid.top >= owed.y0 &&
+                              invalid.right <= owed.x1 && invalid.bottom <= owed.y1;
     const PaintScope scope = decidePaintScope(facts);
     editor.paintOwed = PaintOwed();
 
@@ -209,7 +210,7 @@ void paintFrame(EditorState& editor, HWND window) {
     if (dc && scope == PaintScope::Whole) {
         paintEditor(editor, dc);
     } else if (dc) {
-        if (scope == PaintScope::WellOnly) drawWellOnly(editor, scale);
+        drawWellOnly(editor, scale);
         // Only the invalid area goes out: the rest of the window already shows these pixels.
         const RECT& r = ps.rcPaint;
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, static_cast<HDC>(bb.memoryDc),

@@ -1,4 +1,5 @@
 #include "editor/FramePacing.h"
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -82,7 +83,19 @@ TickRepaint decideTickRepaint(const TickFacts& facts) {
     return r;
 }
 
+DeviceRect owedWellBounds(const PaintOwed& owed, float scale, int32_t width, int32_t height) {
+    if (!owed.well) return {0, 0, 0, 0};
+    DeviceRect r = deviceRectOf(kWellContentsArea, scale, width, height);
+    if (owed.readout) {
+        const DeviceRect o = deviceRectOf(kWellReadoutArea, scale, width, height);
+        r = {std::min(r.x0, o.x0), std::min(r.y0, o.y0), std::max(r.x1, o.x1),
+             std::max(r.y1, o.y1)};
+    }
+    return r;
+}
+
 PaintScope decidePaintScope(const PaintFacts& facts) {
-    if (!facts.pictureComplete || !facts.steady || facts.wholeOwed) return PaintScope::Whole;
-    return facts.wellOwed ? PaintScope::WellOnly : PaintScope::CopyOnly;
+    const bool wellAlone = facts.pictureComplete && facts.steady && !facts.wholeOwed &&
+                           facts.wellOwed && facts.invalidWithinWell;
+    return wellAlone ? PaintScope::WellOnly : PaintScope::Whole;
 }

@@ -72,23 +72,30 @@ TickRepaint decideTickRepaint(const TickFacts& facts);
 // paint clears it.
 struct PaintOwed {
     bool whole = false;
-    bool well = false;
+    bool well = false;    // the well's contents area
+    bool readout = false; // and the readout's
     void add(const TickRepaint& tick) {
         whole = whole || tick.whole;
         well = well || tick.count > 0;
+        readout = readout || tick.count > 1;
     }
 };
+
+// The device pixels the owed well areas cover together (empty when none is owed).
+DeviceRect owedWellBounds(const PaintOwed& owed, float scale, int32_t width, int32_t height);
 
 // What one paint draws into the back buffer before it copies the window's invalid area out.
 enum class PaintScope : uint8_t {
     Whole,    // every section, through the tiles
     WellOnly, // the well's contents and readout, over the last picture
-    CopyOnly, // nothing: the window shows again what the back buffer holds (an uncovered part)
 };
 struct PaintFacts {
     bool pictureComplete; // the back buffer holds the last whole picture at this size and scale
     bool steady;          // no browser, form or typed value now, and none in the last paint
     bool wholeOwed;       // a tick or the editor asked for the whole, or the instance changed
     bool wellOwed;
+    // The window's invalid area lies within owedWellBounds: nothing but the ticks asked for
+    // this paint (a window uncovered or invalidated from outside is painted whole).
+    bool invalidWithinWell;
 };
 PaintScope decidePaintScope(const PaintFacts& facts);

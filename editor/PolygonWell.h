@@ -12,7 +12,9 @@ class GpGraphics;
 // box or the hint (the scope's radius stops at 180), so drawing them first changes nothing.
 void drawPolygonWellFixedParts(Gdiplus::GpGraphics* g);
 
-// Everything of the well over its fixed parts: body, contours, markers, hub and texts.
+// Everything of the well over its fixed parts: body, contours, markers, hub and texts, and the
+// readout above the disc. They are drawn into the pixels of the paint's tiles
+// (paintTilesInUse) and need no graphics (`g` may be null); without tiles nothing is drawn.
 void drawPolygonWellContents(Gdiplus::GpGraphics* g, const ParameterSet& params,
                              const LiveSnapshot& snapshot, bool dragging);
 

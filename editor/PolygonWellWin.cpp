@@ -47,6 +47,11 @@ void drawHubTexts(PixelCanvas& c, float scale, const ParameterSet& params,
     text(note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText);
 }
 
+// The moving shapes go straight into the paint's pixels (drawing/PixelCanvas.h); under a
+// software GDI+ each of its calls would cost more than these pixels, and the well draws about
+// thirty of them on every frame while audio plays.
+thread_local PixelCanvas tWellCanvas;
+
 // The readout changes only with the star depth in whole percent and the spin rate.
 void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
                  Argb line) {
@@ -57,14 +62,15 @@ void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& 
     key.add(line);
     key.addText(readout);
     drawThroughTile(g, kWellReadoutTileSlot, key, kWellReadoutArea, [&] {
-        drawTextCentred(g, readout, {kMonoFamily, 9.0f, true, line}, box.x, box.y, box.w, box.h);
+        PaintTiles* tiles = paintTilesInUse();
+        if (!tiles || !tiles->pixels()) return;
+        PixelCanvas& c = tWellCanvas;
+        c.bind(tiles->pixels(), tiles->width(), tiles->height(), tiles->scale(),
+               deviceRectOf(kWellReadoutArea, tiles->scale(), tiles->width(), tiles->height()));
+        drawTextCentredThroughMask(c, tiles->scale(), readout, {kMonoFamily, 9.0f, true, line},
+                                   box.x, box.y, box.w, box.h);
     });
 }
-
-// The moving shapes go straight into the paint's pixels (drawing/PixelCanvas.h); under a
-// software GDI+ each of its calls would cost more than these pixels, and the well draws about
-// thirty of them on every frame while audio plays.
-thread_local PixelCanvas tWellCanvas;
 
 // Body, contours, markers, hub and its texts: everything inside kWellContentsArea, into the
 // pixels of the paint's tiles (nothing of the contents is drawn without them).
@@ -82,7 +88,7 @@ void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot&
     toPoints(geometry.ghost, ghost, kWellContourPoints);
     toPoints(geometry.scope, scope, kWellContourPoints);
 
-    GdipFlush(g, Gdiplus::FlushIntentionSync); // what GDI+ drew before is in the pixels
+    if (g) GdipFlush(g, Gdiplus::FlushIntentionSync); // what GDI+ drew before is in the pixels
     PixelCanvas& c = tWellCanvas;
     c.bind(tiles->pixels(), tiles->width(), tiles->height(), tiles->scale(),
            deviceRectOf(kWellContentsArea, tiles->scale(), tiles->width(), tiles->height()));
@@ -100,9 +106,10 @@ void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot&
         }
     }
     // Each contour's line over its glow.
-    c.strokeClosedTwice(scope, kWellContourPoints, 4.2f, withAlpha(second, 0x3E), 1.4f, 0xD7E8F8FF);
-    c.strokeClosedTwice(main, kWellContourPoints, 6.5f, withAlpha(line, dragging ? 0x6E : 0x42),
-                        2.2f, line);
+    c.strokeClosed(scope, kWellContourPoints, 4.2f, withAlpha(second, 0x3E));
+    c.strokeClosed(scope, kWellContourPoints, 1.4f, 0xD7E8F8FF);
+    c.strokeClosed(main, kWellContourPoints, 6.5f, withAlpha(line, dragging ? 0x6E : 0x42));
+    c.strokeClosed(main, kWellContourPoints, 2.2f, line);
 
     for (int32_t i = 0; i < geometry.markerCount; ++i) {
         const WellPoint& m = geometry.markers[i];
@@ -138,11 +145,12 @@ void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapsh
 
 void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
                              const LiveSnapshot& snapshot, bool dragging) {
-    if (!g) return;
-    // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it.
+    // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it. It is
+    // kept only once it stops moving: while audio plays it is drawn on every paint.
     TileKey key;
     addWellContentsKey(key, params, snapshot, dragging);
-    drawThroughTile(g, kWellContentsTileSlot, key, kWellContentsArea,
-                    [&] { drawContents(g, params, snapshot, dragging); });
+    drawThroughTile(
+        g, kWellContentsTileSlot, key, kWellContentsArea,
+        [&] { drawContents(g, params, snapshot, dragging); }, true);
     drawReadout(g, params, snapshot, wellColoursForShapeMode(wellShapeMode(params.ShapeMode)).line);
 }

@@ -118,20 +118,31 @@ TEST(FramePacing, TickAsksForTheWholeWindowOnlyForInputChangesAndPopups) {
     }
 }
 
-TEST(FramePacing, PaintDrawsTheWellAloneOnlyOverAWholeSteadyPicture) {
+TEST(FramePacing, PaintDrawsTheWellAloneOnlyOverAWholeSteadyPictureForTheTicks) {
     const struct {
         PaintFacts facts;
         PaintScope scope;
     } cases[] = {
-        {{true, true, false, true}, PaintScope::WellOnly},
-        {{true, true, false, false}, PaintScope::CopyOnly}, // the window was uncovered
-        {{false, true, false, true}, PaintScope::Whole},    // no picture yet, or a new size
-        {{false, true, false, false}, PaintScope::Whole},
-        {{true, false, false, true}, PaintScope::Whole}, // the browser lies over the well
-        {{true, true, true, true}, PaintScope::Whole},
+        {{true, true, false, true, true}, PaintScope::WellOnly},
+        {{true, true, false, true, false}, PaintScope::Whole}, // invalidated from outside too
+        {{true, true, false, false, true}, PaintScope::Whole}, // no tick asked
+        {{false, true, false, true, true}, PaintScope::Whole}, // no picture yet, or a new size
+        {{true, false, false, true, true}, PaintScope::Whole}, // the browser lies over the well
+        {{true, true, true, true, true}, PaintScope::Whole},   // an edit or the instance
     };
     for (const auto& c : cases)
         EXPECT_EQ(int(decidePaintScope(c.facts)), int(c.scope));
+    // What the ticks owe bounds the well's paint: its contents, and the readout once asked.
+    PaintOwed owed;
+    EXPECT_TRUE(owedWellBounds(owed, 1.0f, 1240, 760).empty());
+    owed.add(decideTickRepaint({false, false, false, false, true, {true, false}}));
+    const DeviceRect well = owedWellBounds(owed, 1.0f, 1240, 760);
+    EXPECT_EQ(well.x0, 185);
+    EXPECT_EQ(well.y0, 102);
+    owed.add(decideTickRepaint({false, false, false, false, true, {true, true}}));
+    const DeviceRect both = owedWellBounds(owed, 1.0f, 1240, 760);
+    EXPECT_EQ(both.y0, 68);
+    EXPECT_EQ(both.x1, 720);
 }
 
 // The areas a tick invalidates hold every pixel the well's drawing can reach: the contour's

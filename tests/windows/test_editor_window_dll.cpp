@@ -275,13 +275,30 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
     ASSERT_TRUE(instance().audio.signalActive.load());
     SendMessageW(w, WM_TIMER, 1092, 0);
     EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
+    // Audio flowing: every tick whose live values move the well repaints the well's area and
+    // the readout's, nothing else of the window.
+    for (int tick = 0; tick < 3; ++tick) {
+        processPassesThrough(0.5f);
+        SendMessageW(w, WM_TIMER, 1091, 0);
+        EXPECT_TRUE(invalid(w)) << "tick " << tick;
+        RECT area = {};
+        GetUpdateRect(w, &area, FALSE);
+        EXPECT_GE(area.left, 185);
+        EXPECT_GE(area.top, 68);
+        EXPECT_LE(area.right, 720);
+        EXPECT_LE(area.bottom, 482);
+        UpdateWindow(w);
+    }
+    // A tick with the same live values moves nothing: nothing is asked for.
     SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_TRUE(invalid(w)) << "audio flowing: repaint on every tick";
-    UpdateWindow(w);
+    EXPECT_FALSE(invalid(w)) << "nothing moved";
 
     for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
         processPassesThrough(0.0f);
     ASSERT_FALSE(instance().audio.signalActive.load());
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w)) << "the well goes back to its parameters' picture once";
+    UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
 
