@@ -281,8 +281,10 @@ int wmain(int argc, wchar_t** argv) {
     closeEditor(p, frame);
     runMessages(frame, 0.5);
 
-    std::printf("editor-bench: %d-frame blocks at %d Hz in real time, %.0f s stretches\n", kBlock,
-                kRate, stretch);
+    std::printf("editor-bench: %d-frame blocks at %d Hz in real time, %.0f s stretches; "
+                "display server %ls\n",
+                kBlock, kRate, stretch,
+                server.empty() ? L"not found" : (L"Xvfb, process " + server).c_str());
     std::vector<double> extra, extraDisplay, rates;
     for (int32_t round = 0; round < rounds; ++round) {
         const Stretch closed = measure(frame, stretch, server);

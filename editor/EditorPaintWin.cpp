@@ -187,12 +187,14 @@ void paintFrame(EditorState& editor, HWND window) {
     const uint32_t shown = editor.port.shownChanges();
     const float scale = editor.deviceScale();
     const EditorBackBuffer& bb = editor.backBuffer;
-    RECT client = {}, invalid = {};
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client = {};
     GetClientRect(window, &client);
-    GetUpdateRect(window, &invalid, FALSE);
     const bool sameSize =
         bb.width == client.right - client.left && bb.height == client.bottom - client.top;
     const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, bb.width, bb.height);
+    const RECT& invalid = ps.rcPaint;
     PaintFacts facts;
     facts.pictureComplete = editor.pictureComplete && sameSize && !editor.hidden &&
                             editor.staticLayerScale == scale && bb.memoryDc;
@@ -205,16 +207,14 @@ void paintFrame(EditorState& editor, HWND window) {
     const PaintScope scope = decidePaintScope(facts);
     editor.paintOwed = PaintOwed();
 
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
     if (dc && scope == PaintScope::Whole) {
         paintEditor(editor, dc);
     } else if (dc) {
         drawWellOnly(editor, scale);
         // Only the invalid area goes out: the rest of the window already shows these pixels.
-        const RECT& r = ps.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, static_cast<HDC>(bb.memoryDc),
-               r.left, r.top, SRCCOPY);
+        BitBlt(dc, invalid.left, invalid.top, invalid.right - invalid.left,
+               invalid.bottom - invalid.top, static_cast<HDC>(bb.memoryDc), invalid.left,
+               invalid.top, SRCCOPY);
     }
     EndPaint(window, &ps);
     if (scope == PaintScope::Whole) {

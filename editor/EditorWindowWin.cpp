@@ -173,10 +173,10 @@ void onEditorTimer(EditorState& editor, HWND window) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
-    RECT client = {};
-    GetClientRect(window, &client);
+    // The window is the editor's size at its scale (the back buffer follows it).
+    const int32_t width = editorDeviceWidth(scale), height = editorDeviceHeight(scale);
     for (int32_t i = 0; i < tick.count; ++i) {
-        const DeviceRect r = deviceRectOf(tick.areas[i], scale, client.right, client.bottom);
+        const DeviceRect r = deviceRectOf(tick.areas[i], scale, width, height);
         const RECT area = {r.x0, r.y0, r.x1, r.y1};
         if (!r.empty()) InvalidateRect(window, &area, FALSE);
     }
