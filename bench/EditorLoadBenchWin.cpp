@@ -89,30 +89,32 @@ bool readStat(const std::wstring& pid, long& parent, double& ticks, std::string&
     return true;
 }
 
-// The X server started for this run: the Xvfb whose parent is an ancestor of this process.
+// The X server this process draws on: the Xvfb whose arguments name the display in DISPLAY
+// (each run under cmake/wine-run.sh has a display of its own). Wine resolves /proc/self to
+// its server, so the process cannot look itself up.
 std::wstring findDisplayServer() {
-    std::vector<long> ancestors;
-    long parent = 0;
-    double ticks = 0;
-    std::string name;
-    if (!readStat(L"self", parent, ticks, name)) return L"";
-    for (int depth = 0; depth < 12 && parent > 1; ++depth) {
-        ancestors.push_back(parent);
-        if (!readStat(std::to_wstring(parent), parent, ticks, name)) break;
-    }
+    char display[64] = {};
+    if (!GetEnvironmentVariableA("DISPLAY", display, sizeof display) || !display[0]) return L"";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
     if (search == INVALID_HANDLE_VALUE) return L"";
     std::wstring server;
     do {
         const std::wstring pid = found.cFileName;
-        if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        if (readStat(pid, parent, ticks, name) && name == "Xvfb" &&
-            std::find(ancestors.begin(), ancestors.end(), parent) != ancestors.end()) {
-            server = pid;
-            break;
-        }
-    } while (FindNextFileW(search, &found));
+        long parent = 0;
+        double ticks = 0;
+        std::string name;
+        if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos ||
+            !readStat(pid, parent, ticks, name) || name != "Xvfb")
+            continue;
+        FILE* f = _wfopen((L"Z:\\proc\\" + pid + L"\\cmdline").c_str(), L"rb");
+        if (!f) continue;
+        char args[4096] = {};
+        const size_t n = fread(args, 1, sizeof args - 1, f);
+        fclose(f);
+        for (size_t at = 0; at < n; at += std::strlen(args + at) + 1)
+            if (std::strcmp(args + at, display) == 0) server = pid;
+    } while (server.empty() && FindNextFileW(search, &found));
     FindClose(search);
     return server;
 }
