@@ -282,7 +282,7 @@ void paintEditor(EditorState& editor, HDC target) {
 void drawStaticLayer(GpGraphics* g) {
     drawBackground(g);
     drawWindowDots(g);
-    drawHeader(g, 80, 11);
+    drawHeader(g, kTitleBlockX, kTitleBlockY);
     drawSectionPanels(g);
     drawPolygonWellFixedParts(g);
     drawChassisFixedParts(g);

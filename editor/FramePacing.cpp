@@ -1,6 +1,7 @@
 #include "editor/FramePacing.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -49,9 +50,39 @@ WellChange wellPictureChange(const WellPicture& shown, const WellPicture& next, 
     return change;
 }
 
+WellPacing::Inputs WellPacing::inputsOf(const ParameterSet& params, const LiveSnapshot& snapshot,
+                                        bool dragging, float scale) {
+    return {params.ShapeMode, params.Stereo, params.Chamber, params.TuneMidi,
+            params.SpinHz,    scale,         dragging,       snapshot};
+}
+
+bool WellPacing::same(const Inputs& a, const Inputs& b) {
+    // Bit for bit: a NaN offered twice is the same input.
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto floats = [&](const float* x, const float* y, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (bits(x[i]) != bits(y[i])) return false;
+        return true;
+    };
+    const float fa[] = {a.stereo,        a.chamber,        a.tuneMidi,
+                        a.spinHz,        a.scale,          a.snapshot.sides,
+                        a.snapshot.star, a.snapshot.angle, a.snapshot.envelope};
+    const float fb[] = {b.stereo,        b.chamber,        b.tuneMidi,
+                        b.spinHz,        b.scale,          b.snapshot.sides,
+                        b.snapshot.star, b.snapshot.angle, b.snapshot.envelope};
+    return a.shapeMode == b.shapeMode && a.dragging == b.dragging && floats(fa, fb, 9) &&
+           floats(a.snapshot.scope, b.snapshot.scope, LiveSnapshot::kScopeSize);
+}
+
 WellChange WellPacing::changeFor(const ParameterSet& params, const LiveSnapshot& snapshot,
                                  bool dragging, float scale) const {
     if (!haveShown_) return {true, true};
+    if (haveOffered_ && same(offered_, inputsOf(params, snapshot, dragging, scale)))
+        return offeredChange_;
     WellPicture next;
     makeWellPicture(params, snapshot, dragging, next);
     return wellPictureChange(shown_, next, scale);
@@ -60,13 +91,20 @@ WellChange WellPacing::changeFor(const ParameterSet& params, const LiveSnapshot&
 const LiveSnapshot& WellPacing::snapshotToDraw(const ParameterSet& params,
                                                const LiveSnapshot& snapshot, bool dragging,
                                                float scale) {
+    const Inputs inputs = inputsOf(params, snapshot, dragging, scale);
+    if (haveShown_ && haveOffered_ && same(offered_, inputs)) return shownSnapshot_;
     WellPicture next;
     makeWellPicture(params, snapshot, dragging, next);
-    if (!haveShown_ || wellPictureChange(shown_, next, scale).any()) {
+    offeredChange_ = haveShown_ ? wellPictureChange(shown_, next, scale) : WellChange{true, true};
+    if (offeredChange_.any()) {
         shown_ = next;
         shownSnapshot_ = snapshot;
         haveShown_ = true;
     }
+    // Offered again, these inputs are what is shown now: nothing would change.
+    offered_ = inputs;
+    haveOffered_ = true;
+    offeredChange_ = WellChange();
     return shownSnapshot_;
 }
 

@@ -41,12 +41,30 @@ class WellPacing {
                          float scale) const;
     const LiveSnapshot& snapshotToDraw(const ParameterSet& params, const LiveSnapshot& snapshot,
                                        bool dragging, float scale);
-    void forget() { haveShown_ = false; } // a new window or back buffer shows the live values
+    void forget() { // a new window or back buffer shows the live values
+        haveShown_ = false;
+        haveOffered_ = false;
+    }
 
   private:
+    // The values a picture is made from, as last offered: offered again unchanged (every
+    // steady paint), they give the same answer without making the picture again.
+    struct Inputs {
+        int32_t shapeMode;
+        float stereo, chamber, tuneMidi, spinHz, scale;
+        bool dragging;
+        LiveSnapshot snapshot;
+    };
+    static Inputs inputsOf(const ParameterSet& params, const LiveSnapshot& snapshot, bool dragging,
+                           float scale);
+    static bool same(const Inputs& a, const Inputs& b);
+
     bool haveShown_ = false;
     LiveSnapshot shownSnapshot_;
     WellPicture shown_{};
+    bool haveOffered_ = false;
+    Inputs offered_{};
+    WellChange offeredChange_;
 };
 
 // What one timer tick finds.

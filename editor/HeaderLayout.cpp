@@ -90,11 +90,8 @@ void layoutTopBar(const HeaderState& state, TopBarButtonView out[kTopBarButtonCo
 }
 
 int32_t hitWindowDot(float x, float y) {
-    if (y < 16 || y > 33) return -1;
-    for (int32_t i = 0; i < 3; ++i) {
-        const float left = kWindowDots[i].x - 2;
-        if (x >= left && x <= left + 15) return i;
-    }
+    for (int32_t i = 0; i < 3; ++i)
+        if (rectContains(windowDotHitRect(i), x, y)) return i;
     return -1;
 }
 

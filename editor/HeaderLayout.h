@@ -40,6 +40,15 @@ constexpr float kWindowDotSize = 11.0f;
 constexpr LayoutRect windowDotRect(int32_t dot) {
     return {kWindowDots[dot].x, kWindowDots[dot].y, kWindowDotSize, kWindowDotSize};
 }
+// What a press on a window dot hits: the dot and a margin around it, 2 px across and 3 px
+// above and below (both edges included).
+constexpr LayoutRect windowDotHitRect(int32_t dot) {
+    const LayoutRect r = windowDotRect(dot);
+    return {r.x - 2, r.y - 3, r.w + 4, r.h + 6};
+}
+// The title block (logo, name, tag line): its top-left corner.
+constexpr float kTitleBlockX = 80.0f;
+constexpr float kTitleBlockY = 11.0f;
 
 struct TopBarButtonSpec {
     float x, width;

@@ -17,7 +17,9 @@ void toPoints(const WellPoint* from, CanvasPoint* to, int32_t n) {
 
 void drawDisc(GpGraphics* g) {
     const LayoutRect& b = kWellBezel;
-    OwnedBrush bezel = makeLinearBrush(189, 106, 561, 478, 0xFF040506, 0xFF383B40);
+    // Dark at the disc's top-left corner, light at its bottom-right.
+    const LayoutRect& d = kWellDisc;
+    OwnedBrush bezel = makeLinearBrush(d.x, d.y, d.x + d.w, d.y + d.h, 0xFF040506, 0xFF383B40);
     if (bezel) GdipFillEllipse(g, bezel, b.x, b.y, b.w, b.h);
     fillEllipse(g, kWellDisc.x, kWellDisc.y, kWellDisc.w, kWellDisc.h, 0xFF090A0C);
 

@@ -113,8 +113,12 @@ TEST(FramePacing, TickAsksForTheWholeWindowOnlyForInputChangesAndPopups) {
         const TickRepaint r = decideTickRepaint(c.facts);
         EXPECT_EQ(r.whole, c.whole);
         ASSERT_EQ(r.count, c.areas);
-        if (r.count > 0) EXPECT_EQ(r.areas[0].x, kWellContentsArea.x);
-        if (r.count > 1) EXPECT_EQ(r.areas[1].x, kWellReadoutArea.x);
+        if (r.count > 0) {
+            EXPECT_EQ(r.areas[0].x, kWellContentsArea.x);
+        }
+        if (r.count > 1) {
+            EXPECT_EQ(r.areas[1].x, kWellReadoutArea.x);
+        }
     }
 }
 
