@@ -45,27 +45,31 @@ namespace {
 // gradient coefficients (kx, ky) and x / y of its ray.
 constexpr int32_t kFanStride = 5;
 
+// floor and ceil of values well inside the 32-bit range, without a library call (the
+// baseline instruction set has no rounding instruction of its own).
+[[gnu::always_inline]] inline float floorOf(float x) {
+    const float t = float(int32_t(x));
+    return t > x ? t - 1.0f : t;
+}
+[[gnu::always_inline]] inline float ceilOf(float x) {
+    const float t = float(int32_t(x));
+    return t < x ? t + 1.0f : t;
+}
+
 float alphaOf(uint32_t colour) {
     return float(colour >> 24) * (1.0f / 255.0f);
 }
 
 struct TouchedRows {
     static constexpr int32_t kPerRow = 48;
-    std::vector<int32_t>& count;  // per row: how many ranges
-    std::vector<int32_t>& ranges; // per row: kPerRow pairs [from, to)
-    void reset(int32_t rows) {
-        count.assign(size_t(rows), 0);
-        if (ranges.size() < size_t(rows) * kPerRow * 2) ranges.resize(size_t(rows) * kPerRow * 2);
-    }
-    void add(int32_t row, int32_t from, int32_t to) {
-        int32_t& n = count[size_t(row)];
-        int32_t* r = ranges.data() + size_t(row) * kPerRow * 2;
-        if (n > 0 && from <= r[2 * n - 1] && to >= r[2 * n - 2]) { // joins the last one
-            r[2 * n - 2] = std::min(r[2 * n - 2], from);
-            r[2 * n - 1] = std::max(r[2 * n - 1], to);
-            return;
-        }
-        if (n == kPerRow) { // too many: the last range takes in the rest
+    int32_t* count;  // per row: how many ranges
+    int32_t* ranges; // per row: kPerRow pairs [from, to)
+    [[gnu::always_inline]] void add(int32_t row, int32_t from, int32_t to) {
+        int32_t& n = count[row];
+        int32_t* r = ranges + size_t(row) * kPerRow * 2;
+        // Joining the last range (the edge before touched the row next to it), or, with too
+        // many ranges, the last one takes in the rest.
+        if (n > 0 && ((from <= r[2 * n - 1] && to >= r[2 * n - 2]) || n == kPerRow)) {
             r[2 * n - 2] = std::min(r[2 * n - 2], from);
             r[2 * n - 1] = std::max(r[2 * n - 1], to);
             return;
@@ -76,8 +80,8 @@ struct TouchedRows {
     }
 };
 
-void accumulateEdge(std::vector<float>& acc, TouchedRows& touched, int32_t w, int32_t h, float x0,
-                    float y0, float x1, float y1) {
+void accumulateEdge(float* acc, TouchedRows& touched, int32_t w, int32_t h, float x0, float y0,
+                    float x1, float y1) {
     if (y0 == y1) return;
     float dir = 1.0f;
     if (y0 > y1) {
@@ -86,19 +90,21 @@ void accumulateEdge(std::vector<float>& acc, TouchedRows& touched, int32_t w, in
         dir = -1.0f;
     }
     const float dxdy = (x1 - x0) / (y1 - y0);
+    // 1 / (right - left) of a whole row's step, and of a part of one by its height.
+    const float across = std::fabs(dxdy), perRow = across > 0.0f ? 1.0f / across : 0.0f;
     float x = x0;
     const int32_t yStart = std::max(0, int32_t(y0));
-    const int32_t yEnd = std::min(h, int32_t(std::ceil(y1)));
+    const int32_t yEnd = std::min(h, int32_t(ceilOf(y1)));
     if (y0 < 0.0f) x -= y0 * dxdy;
     for (int32_t y = yStart; y < yEnd; ++y) {
-        float* row = acc.data() + size_t(y) * size_t(w);
+        float* row = acc + size_t(y) * size_t(w);
         const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
         const float xNext = x + dxdy * dy;
         const float d = dy * dir;
         const float left = std::min(x, xNext), right = std::max(x, xNext);
-        const float leftFloor = std::floor(left);
+        const float leftFloor = floorOf(left);
         const int32_t li = int32_t(leftFloor);
-        const float rightCeil = std::ceil(right);
+        const float rightCeil = ceilOf(right);
         const int32_t ri = int32_t(rightCeil);
         touched.add(y, li, std::min(w, ri + 1));
         if (ri <= li + 1) {
@@ -106,7 +112,7 @@ void accumulateEdge(std::vector<float>& acc, TouchedRows& touched, int32_t w, in
             row[li] += d - d * mid;
             row[li + 1] += d * mid;
         } else {
-            const float s = 1.0f / (right - left);
+            const float s = dy == 1.0f ? perRow : 1.0f / (right - left);
             const float lf = left - leftFloor;
             const float a0 = 0.5f * s * (1.0f - lf) * (1.0f - lf);
             const float rf = right - rightCeil + 1.0f;
@@ -160,33 +166,35 @@ template <class Fill> void PixelCanvas::rasterise(const Outline& outline, Fill&&
     }
     // Pixel centres on whole coordinates: the rasteriser's pixel i covers [i, i + 1), so the
     // outline moves by half a pixel into its frame, with a pixel of margin for its spill.
-    const int32_t bx = int32_t(std::floor(x0 + 0.5f)) - 1;
-    const int32_t by = int32_t(std::floor(y0 + 0.5f)) - 1;
-    const int32_t bw = int32_t(std::ceil(x1 + 0.5f)) - bx + 3;
-    const int32_t bh = int32_t(std::ceil(y1 + 0.5f)) - by + 2;
+    const int32_t bx = int32_t(floorOf(x0 + 0.5f)) - 1;
+    const int32_t by = int32_t(floorOf(y0 + 0.5f)) - 1;
+    const int32_t bw = int32_t(ceilOf(x1 + 0.5f)) - bx + 3;
+    const int32_t bh = int32_t(ceilOf(y1 + 0.5f)) - by + 2;
     // All zero between fills: each row's touched cells are cleared as they are read.
     if (accumulation_.size() < size_t(bw) * size_t(bh) + 1)
         accumulation_.resize(size_t(bw) * size_t(bh) + 1, 0.0f);
-    TouchedRows touched{touchedCount_, touchedRanges_};
-    touched.reset(bh);
+    touchedCount_.assign(size_t(bh), 0);
+    if (touchedRanges_.size() < size_t(bh) * TouchedRows::kPerRow * 2)
+        touchedRanges_.resize(size_t(bh) * TouchedRows::kPerRow * 2);
+    TouchedRows touched{touchedCount_.data(), touchedRanges_.data()};
     size_t start = 0;
     for (int32_t end : outline.ends) {
         for (size_t i = start; i < size_t(end); ++i) {
             const CanvasPoint& a = outline.points[i];
             const CanvasPoint& b = outline.points[i + 1 < size_t(end) ? i + 1 : start];
-            accumulateEdge(accumulation_, touched, bw, bh, a.x + 0.5f - float(bx),
+            accumulateEdge(accumulation_.data(), touched, bw, bh, a.x + 0.5f - float(bx),
                            a.y + 0.5f - float(by), b.x + 0.5f - float(bx), b.y + 0.5f - float(by));
         }
         start = size_t(end);
     }
     rowCoverage_.resize(size_t(bw));
     for (int32_t row = 0; row < bh; ++row) {
-        const int32_t count = touched.count[size_t(row)];
+        const int32_t count = touched.count[row];
         if (count == 0) continue;
         const int32_t y = by + row;
         const bool shown = y >= clip_.y0 && y < clip_.y1;
         float* line = accumulation_.data() + size_t(row) * size_t(bw);
-        int32_t* ranges = touched.ranges.data() + size_t(row) * TouchedRows::kPerRow * 2;
+        int32_t* ranges = touched.ranges + size_t(row) * TouchedRows::kPerRow * 2;
         for (int32_t i = 1; i < count; ++i) // in order of column
             for (int32_t k = i; k > 0 && ranges[2 * k] < ranges[2 * k - 2]; --k) {
                 std::swap(ranges[2 * k], ranges[2 * k - 2]);
@@ -349,13 +357,30 @@ class PixelCanvas::Shade {
     Shade(const std::vector<float>& fan, int32_t n, float dcx, float dcy)
         : fan_(fan), n_(n), dcx_(dcx), dcy_(dcy), firstAngle_(std::atan2(fan[1], fan[0])) {}
 
-    // The triangle of column x on row y, for a row met from the left.
+    // The triangle of column x on row y, for a row met from the left: by its angle on the
+    // first row, then from the last row's first triangle, stepped by the sides' tests (the
+    // rows' first pixels lie at neighbouring angles).
     void startRow(int32_t y, int32_t x) {
         y_ = y;
         py_ = float(y) - dcy_;
         above_ = py_ < 0.0f;
-        const float a = std::atan2(py_, float(x) - dcx_) - firstAngle_;
-        j_ = std::min(n_ - 1, int32_t((a / 6.2831855f - std::floor(a / 6.2831855f)) * float(n_)));
+        const float px = float(x) - dcx_;
+        if (rowStart_ < 0) {
+            const float a = std::atan2(py_, px) - firstAngle_;
+            rowStart_ =
+                std::min(n_ - 1, int32_t((a / 6.2831855f - floorOf(a / 6.2831855f)) * float(n_)));
+        }
+        int32_t j = rowStart_;
+        if (px != 0.0f || py_ != 0.0f)
+            for (int32_t guard = 0; guard < n_; ++guard) {
+                if (!past(j, px))
+                    j = j == 0 ? n_ - 1 : j - 1;
+                else if (past(j + 1, px))
+                    j = j == n_ - 1 ? 0 : j + 1;
+                else
+                    break;
+            }
+        rowStart_ = j_ = j;
         findBoundary();
     }
     int32_t row() const { return y_; }
@@ -371,6 +396,11 @@ class PixelCanvas::Shade {
     float py() const { return py_; }
 
   private:
+    // Whether (px, py_) lies at or past fan point i's angle (clockwise on screen).
+    bool past(int32_t i, float px) const {
+        const float* v = fan_.data() + size_t(kFanStride * i);
+        return v[0] * py_ - v[1] * px >= 0.0f;
+    }
     void findBoundary() {
         const float* v = fan_.data() + size_t(kFanStride * (above_ ? j_ + 1 : j_));
         boundary_ = INT32_MAX;
@@ -382,7 +412,7 @@ class PixelCanvas::Shade {
     const std::vector<float>& fan_;
     int32_t n_;
     float dcx_, dcy_, firstAngle_, py_ = 0.0f;
-    int32_t y_ = INT32_MIN, j_ = 0, boundary_ = 0;
+    int32_t y_ = INT32_MIN, j_ = 0, boundary_ = 0, rowStart_ = -1;
     bool above_ = false;
 };
 
@@ -456,14 +486,26 @@ void PixelCanvas::fillStarGradient(const CanvasPoint* points, int32_t n, float c
 
 // ---- circles ----
 
-// A circle as a polygon of device points close enough that no point of it is a twentieth of a
-// pixel off.
+// A circle as a polygon of device points close enough that none of it is an eighth of a pixel
+// off (a chord's sag is r (1 - cos(pi / n))).
 void PixelCanvas::addCircle(float cx, float cy, float radius, bool reversed) {
     const float r = radius * scale_;
-    const int32_t n = std::clamp(int32_t(std::ceil(3.1415927f * std::sqrt(r / 0.1f))), 12, 256);
+    const int32_t n = std::clamp(int32_t(ceilOf(3.1415927f * std::sqrt(r / 0.25f))), 12, 256);
+    // The unit circle of n points, kept: the hub and the markers come back every frame.
+    UnitCircle* circle = nullptr;
+    for (UnitCircle& c : circles_)
+        if (c.n == n) circle = &c;
+    if (!circle) {
+        circle = &circles_.emplace_back();
+        circle->n = n;
+        for (int32_t i = 0; i < n; ++i) {
+            const float a = 6.2831855f * float(i) / float(n);
+            circle->points.push_back({std::cos(a), std::sin(a)});
+        }
+    }
     for (int32_t i = 0; i < n; ++i) {
-        const float a = 6.2831855f * float(reversed ? n - i : i) / float(n);
-        outline_.points.push_back({cx * scale_ + r * std::cos(a), cy * scale_ + r * std::sin(a)});
+        const CanvasPoint& u = circle->points[size_t(reversed ? (n - i) % n : i)];
+        outline_.points.push_back({cx * scale_ + r * u.x, cy * scale_ + r * u.y});
     }
     outline_.close();
 }

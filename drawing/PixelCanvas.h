@@ -71,4 +71,9 @@ class PixelCanvas {
     std::vector<CanvasPoint> scratch_;
     std::vector<float> accumulation_, fan_, rowCoverage_;
     std::vector<int32_t> touchedCount_, touchedRanges_;
+    struct UnitCircle {
+        int32_t n = 0;
+        std::vector<CanvasPoint> points;
+    };
+    std::vector<UnitCircle> circles_;
 };

@@ -177,7 +177,8 @@ void drawWellOnly(EditorState& editor, float scale) {
     const LiveSnapshot& snapshot = editor.wellPacing.snapshotToDraw(
         params, editor.port.liveSnapshot(params), editor.polygonDrag, scale);
     GdiFlush(); // nothing of GDI's own is pending over these pixels
-    drawPolygonWellContents(nullptr, params, snapshot, editor.polygonDrag);
+    drawPolygonWellContents(nullptr, params, snapshot, editor.polygonDrag,
+                            &editor.wellPacing.shownGeometry());
     setPaintTilesInUse(nullptr);
     tiles.end(steady);
 }
@@ -295,7 +296,7 @@ void drawLiveLayer(GpGraphics* g, EditorState& editor) {
     drawTopBarButtons(g, headerStateOf(editor));
     const LiveSnapshot& snapshot = e.wellPacing.snapshotToDraw(
         params, editor.port.liveSnapshot(params), e.polygonDrag, e.deviceScale());
-    drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
+    drawPolygonWellContents(g, params, snapshot, e.polygonDrag, &e.wellPacing.shownGeometry());
     drawChassisLiveParts(g, editor);
     drawChassisEntryPopup(g, editor);
     drawKnobRow(g, editor); // each knob followed by its value-entry popup

@@ -79,13 +79,14 @@ bool WellPacing::same(const Inputs& a, const Inputs& b) {
 }
 
 WellChange WellPacing::changeFor(const ParameterSet& params, const LiveSnapshot& snapshot,
-                                 bool dragging, float scale) const {
+                                 bool dragging, float scale) {
     if (!haveShown_) return {true, true};
-    if (haveOffered_ && same(offered_, inputsOf(params, snapshot, dragging, scale)))
-        return offeredChange_;
-    WellPicture next;
-    makeWellPicture(params, snapshot, dragging, next);
-    return wellPictureChange(shown_, next, scale);
+    const Inputs inputs = inputsOf(params, snapshot, dragging, scale);
+    if (haveOffered_ && same(offered_, inputs)) return offeredChange_;
+    makeWellPicture(params, snapshot, dragging, askedPicture_);
+    asked_ = inputs;
+    haveAsked_ = true;
+    return wellPictureChange(shown_, askedPicture_, scale);
 }
 
 const LiveSnapshot& WellPacing::snapshotToDraw(const ParameterSet& params,
@@ -94,7 +95,10 @@ const LiveSnapshot& WellPacing::snapshotToDraw(const ParameterSet& params,
     const Inputs inputs = inputsOf(params, snapshot, dragging, scale);
     if (haveShown_ && haveOffered_ && same(offered_, inputs)) return shownSnapshot_;
     WellPicture next;
-    makeWellPicture(params, snapshot, dragging, next);
+    if (haveAsked_ && same(asked_, inputs))
+        next = askedPicture_;
+    else
+        makeWellPicture(params, snapshot, dragging, next);
     offeredChange_ = haveShown_ ? wellPictureChange(shown_, next, scale) : WellChange{true, true};
     if (offeredChange_.any()) {
         shown_ = next;

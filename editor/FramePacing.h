@@ -38,12 +38,15 @@ WellChange wellPictureChange(const WellPicture& shown, const WellPicture& next, 
 class WellPacing {
   public:
     WellChange changeFor(const ParameterSet& params, const LiveSnapshot& snapshot, bool dragging,
-                         float scale) const;
+                         float scale);
     const LiveSnapshot& snapshotToDraw(const ParameterSet& params, const LiveSnapshot& snapshot,
                                        bool dragging, float scale);
+    // The geometry of what snapshotToDraw last returned, for the drawing.
+    const WellGeometry& shownGeometry() const { return shown_.geometry; }
     void forget() { // a new window or back buffer shows the live values
         haveShown_ = false;
         haveOffered_ = false;
+        haveAsked_ = false;
     }
 
   private:
@@ -65,6 +68,10 @@ class WellPacing {
     bool haveOffered_ = false;
     Inputs offered_{};
     WellChange offeredChange_;
+    // What changeFor last made: the paint that follows a tick draws the same values as a rule.
+    bool haveAsked_ = false;
+    Inputs asked_{};
+    WellPicture askedPicture_{};
 };
 
 // What one timer tick finds.

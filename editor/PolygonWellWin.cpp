@@ -77,11 +77,12 @@ void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& 
 // Body, contours, markers, hub and its texts: everything inside kWellContentsArea, into the
 // pixels of the paint's tiles (nothing of the contents is drawn without them).
 void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
-                  bool dragging) {
+                  bool dragging, const WellGeometry* computed) {
     PaintTiles* tiles = paintTilesInUse();
     if (!tiles || !tiles->pixels()) return;
-    WellGeometry geometry;
-    computeWellGeometry(params, snapshot, geometry);
+    WellGeometry made;
+    if (!computed) computeWellGeometry(params, snapshot, made);
+    const WellGeometry& geometry = computed ? *computed : made;
     const Argb line = geometry.colours.line;
     const Argb second = geometry.colours.second;
 
@@ -146,13 +147,14 @@ void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapsh
 }
 
 void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
-                             const LiveSnapshot& snapshot, bool dragging) {
+                             const LiveSnapshot& snapshot, bool dragging,
+                             const WellGeometry* geometry) {
     // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it. It is
     // kept only once it stops moving: while audio plays it is drawn on every paint.
     TileKey key;
     addWellContentsKey(key, params, snapshot, dragging);
     drawThroughTile(
         g, kWellContentsTileSlot, key, kWellContentsArea,
-        [&] { drawContents(g, params, snapshot, dragging); }, true);
+        [&] { drawContents(g, params, snapshot, dragging, geometry); }, true);
     drawReadout(g, params, snapshot, wellColoursForShapeMode(wellShapeMode(params.ShapeMode)).line);
 }
