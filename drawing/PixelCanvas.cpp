@@ -61,7 +61,7 @@ float alphaOf(uint32_t colour) {
 }
 
 struct TouchedRows {
-    static constexpr int32_t kPerRow = 48;
+    static constexpr int32_t kPerRow = 16;
     int32_t* count;  // per row: how many ranges
     int32_t* ranges; // per row: kPerRow pairs [from, to)
     [[gnu::always_inline]] void add(int32_t row, int32_t from, int32_t to) {

@@ -173,12 +173,25 @@ void onEditorTimer(EditorState& editor, HWND window) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
-    // The window is the editor's size at its scale (the back buffer follows it).
+    // The window is the editor's size at its scale (the back buffer follows it). The areas go
+    // to the window system as one region: one request however many there are.
     const int32_t width = editorDeviceWidth(scale), height = editorDeviceHeight(scale);
+    HRGN areas = nullptr;
     for (int32_t i = 0; i < tick.count; ++i) {
         const DeviceRect r = deviceRectOf(tick.areas[i], scale, width, height);
-        const RECT area = {r.x0, r.y0, r.x1, r.y1};
-        if (!r.empty()) InvalidateRect(window, &area, FALSE);
+        if (r.empty()) continue;
+        HRGN area = CreateRectRgn(r.x0, r.y0, r.x1, r.y1);
+        if (!area) continue;
+        if (!areas) {
+            areas = area;
+            continue;
+        }
+        CombineRgn(areas, areas, area, RGN_OR);
+        DeleteObject(area);
+    }
+    if (areas) {
+        InvalidateRgn(window, areas, FALSE);
+        DeleteObject(areas);
     }
 }
 
