@@ -7,6 +7,7 @@
 #include "dsp/EngineStages.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "vst2/Vst2Plugin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ std::vector<float> testNoise() {
 }
 
 struct BenchInstance {
-    AEffect* effect = createPluginInstance(nullptr);
+    AEffect* effect = createVst2Plugin(nullptr);
     std::vector<float> noise = testNoise();
     std::vector<float> silence = std::vector<float>(kBlock, 0.0f);
     std::vector<float> outLeft = std::vector<float>(kBlock);
@@ -91,8 +92,8 @@ static_assert(kNoiseFrames % kBlock == 0 && (kNoiseFrames / 2) % kBlock == 0,
 void measureCase(benchmark::State& state, const BenchCase& benchCase) {
     BenchInstance bench;
     PluginInstance& instance = bench.instance();
-    instance.dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
-    instance.dispatch(effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    bench.effect->dispatcher(bench.effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
+    bench.effect->dispatcher(bench.effect, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
     instance.selectProgram(benchCase.program);
     if (benchCase.bypass) instance.setParameterNormalized(kBypass, 1.0f);
 

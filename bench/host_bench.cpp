@@ -7,18 +7,28 @@
 // ratio to every other plug-in.
 //
 //   host_bench [--seconds S] [--passes N] [--core C] [--rate R] [--block B]
-//              PLUGIN.so[@PROGRAM,PROGRAM...] ...
+//              [--blocks B,B,...] [--flush-denormals] PLUGIN.so[@PROGRAM,PROGRAM...] ...
+//
+// --flush-denormals runs the host thread with flush-to-zero and denormals-are-zero set, as
+// many hosts run their audio threads; without it the thread has the default mode.
+//
+// --blocks adds the block-size line: every case also renders in blocks of each size given,
+// as a host that splits its blocks (at automation points, or a sample-accurate format)
+// calls a plug-in: the plug-in is told the largest size once and then gets blocks of any
+// length up to it. Each size's real-time factor is printed beside its ratio to the
+// factor at --block (the median of the passes' own ratios).
 //
 // A plug-in followed by @ and program numbers runs once per program (effSetProgram); the
 // others run with the program they open with. Ratios are given for the cases of the first
 // plug-in against those of every other one (against another module with programs named, say
 // an earlier build, program by program).
 #include "bench/BenchSignal.h"
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 
 #include <dlfcn.h>
 #include <sched.h>
 #include <time.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,9 +50,18 @@ struct Options {
     int32_t core = -1; // -1: the core the benchmark starts on
     double rate = 48000.0;
     int32_t block = 512;
+    std::vector<int32_t> blocks; // the block-size line's sizes (empty: none)
+    bool flushDenormals = false;
 };
 
 Options gOptions;
+
+int32_t largestBlock() {
+    int32_t largest = gOptions.block;
+    for (int32_t b : gOptions.blocks)
+        largest = std::max(largest, b);
+    return largest;
+}
 
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     switch (opcode) {
@@ -51,7 +70,7 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
     case audioMasterGetSampleRate:
         return intptr_t(gOptions.rate);
     case audioMasterGetBlockSize:
-        return gOptions.block;
+        return largestBlock();
     case audioMasterGetCurrentProcessLevel:
         return kProcessLevelRealtime;
     default:
@@ -80,7 +99,8 @@ struct Case {
     double openMilliseconds = 0.0; // VSTPluginMain and effOpen
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<float*> inputPointers, outputPointers;
-    std::vector<double> factors; // one per pass
+    std::vector<double> factors;                   // one per pass, at --block
+    std::vector<std::vector<double>> blockFactors; // per size of --blocks, one per pass
 };
 
 std::string baseName(const std::string& path) {
@@ -122,13 +142,14 @@ bool prepareCase(Case& c, const std::string& path, int32_t program) {
     if (!c.effect) return false;
     AEffect* e = c.effect;
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, float(gOptions.rate));
-    e->dispatcher(e, effSetBlockSize, 0, gOptions.block, nullptr, 0.0f);
+    e->dispatcher(e, effSetBlockSize, 0, largestBlock(), nullptr, 0.0f);
     if (program >= 0) e->dispatcher(e, effSetProgram, 0, program, nullptr, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
     e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.0f);
     const int32_t ins = std::max(e->numInputs, 0), outs = std::max(e->numOutputs, 0);
-    c.inputs.assign(size_t(ins), std::vector<float>(size_t(gOptions.block)));
-    c.outputs.assign(size_t(outs), std::vector<float>(size_t(gOptions.block)));
+    c.inputs.assign(size_t(ins), std::vector<float>(size_t(largestBlock())));
+    c.outputs.assign(size_t(outs), std::vector<float>(size_t(largestBlock())));
+    c.blockFactors.assign(gOptions.blocks.size(), {});
     for (auto& channel : c.inputs)
         c.inputPointers.push_back(channel.data());
     for (auto& channel : c.outputs)
@@ -141,8 +162,7 @@ bool prepareCase(Case& c, const std::string& path, int32_t program) {
 // Renders `frames` of the signal in blocks; the input channels take the left and the right
 // signal in turn. Returns the thread's CPU seconds.
 double render(Case& c, const std::vector<float>& left, const std::vector<float>& right,
-              int64_t frames) {
-    const int32_t block = gOptions.block;
+              int64_t frames, int32_t block) {
     const int64_t length = int64_t(left.size());
     const double start = cpuSeconds();
     int64_t position = 0;
@@ -168,8 +188,9 @@ double median(std::vector<double> v) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: host_bench [--seconds S] [--passes N] [--core C] [--rate R] "
-                         "[--block B] PLUGIN.so[@PROGRAM,...] ...\n");
+    std::fprintf(
+        stderr, "usage: host_bench [--seconds S] [--passes N] [--core C] [--rate R] "
+                "[--block B] [--blocks B,B,...] [--flush-denormals] PLUGIN.so[@PROGRAM,...] ...\n");
 }
 
 } // namespace
@@ -199,7 +220,16 @@ int main(int argc, char** argv) {
             gOptions.rate = std::atof(value());
         else if (arg == "--block")
             gOptions.block = std::atoi(value());
-        else if (arg.rfind("--", 0) == 0) {
+        else if (arg == "--flush-denormals")
+            gOptions.flushDenormals = true;
+        else if (arg == "--blocks") {
+            const char* list = value();
+            for (const char* p = list; *p; ++p) {
+                gOptions.blocks.push_back(int32_t(std::atoi(p)));
+                p = std::strchr(p, ',');
+                if (!p) break;
+            }
+        } else if (arg.rfind("--", 0) == 0) {
             usage();
             return 2;
         } else {
@@ -212,7 +242,10 @@ int main(int argc, char** argv) {
             requests.push_back(r);
         }
     }
-    if (requests.empty() || gOptions.passes < 1 || gOptions.block < 1 || gOptions.seconds <= 0.0) {
+    const bool blocksValid = std::all_of(gOptions.blocks.begin(), gOptions.blocks.end(),
+                                         [](int32_t b) { return b >= 1; });
+    if (requests.empty() || gOptions.passes < 1 || gOptions.block < 1 || !blocksValid ||
+        gOptions.seconds <= 0.0) {
         usage();
         return 2;
     }
@@ -226,6 +259,8 @@ int main(int argc, char** argv) {
         std::perror("host_bench: sched_setaffinity");
         return 1;
     }
+
+    if (gOptions.flushDenormals) _mm_setcsr(_mm_getcsr() | 0x8040);
 
     const int32_t signalFrames = 1 << 17;
     const std::vector<float> left = benchNoise(signalFrames, 1234);
@@ -243,23 +278,39 @@ int main(int argc, char** argv) {
 
     // A second to settle every case (smoothing, envelopes, loudness matching).
     for (Case& c : cases)
-        render(c, left, right, int64_t(gOptions.rate));
+        render(c, left, right, int64_t(gOptions.rate), gOptions.block);
 
     const int64_t frames = int64_t(gOptions.seconds * gOptions.rate);
-    const double audioSeconds = double(frames / gOptions.block * gOptions.block) / gOptions.rate;
+    auto audioSeconds = [&](int32_t block) {
+        return double(frames / block * block) / gOptions.rate;
+    };
+    // Every run of a pass, a case at --block or at one of the line's sizes, in a fresh
+    // random order.
+    struct Run {
+        size_t caseIndex;
+        int32_t size; // -1: --block, else the index into --blocks
+    };
+    std::vector<Run> order;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        order.push_back({k, -1});
+        for (size_t b = 0; b < gOptions.blocks.size(); ++b)
+            order.push_back({k, int32_t(b)});
+    }
     std::mt19937 shuffler(2024);
-    std::vector<size_t> order(cases.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
     for (int32_t pass = 0; pass < gOptions.passes; ++pass) {
         std::shuffle(order.begin(), order.end(), shuffler);
-        for (size_t k : order)
-            cases[k].factors.push_back(audioSeconds / render(cases[k], left, right, frames));
+        for (const Run& run : order) {
+            Case& c = cases[run.caseIndex];
+            const int32_t block = run.size < 0 ? gOptions.block : gOptions.blocks[size_t(run.size)];
+            const double factor = audioSeconds(block) / render(c, left, right, frames, block);
+            (run.size < 0 ? c.factors : c.blockFactors[size_t(run.size)]).push_back(factor);
+        }
     }
 
     std::printf("host_bench: %.1f s of stereo noise at %.0f Hz in %d-frame blocks, %d passes "
-                "interleaved, pinned to CPU %d\n",
-                gOptions.seconds, gOptions.rate, gOptions.block, gOptions.passes, gOptions.core);
+                "interleaved, pinned to CPU %d%s\n",
+                gOptions.seconds, gOptions.rate, gOptions.block, gOptions.passes, gOptions.core,
+                gOptions.flushDenormals ? ", denormals flushed" : "");
     std::printf("%-34s %10s %10s %12s\n", "case", "best", "median", "open (ms)");
     for (const Case& c : cases)
         std::printf("%-34s %9.1fx %9.1fx %12.3f\n", c.label.c_str(), best(c.factors),
@@ -287,6 +338,26 @@ int main(int argc, char** argv) {
             std::printf("%-46s %9.2fx %13.2fx\n", name.c_str(),
                         best(cases[a].factors) / best(cases[b].factors), median(perPass));
         }
+
+    if (!gOptions.blocks.empty()) {
+        std::printf("\nblock sizes (frames): real-time factor, best run, and in brackets its ratio "
+                    "to %d frames (median of the passes' ratios)\n",
+                    gOptions.block);
+        std::printf("%-30s", "case");
+        for (int32_t b : gOptions.blocks)
+            std::printf(" %15d", b);
+        std::printf("\n");
+        for (const Case& c : cases) {
+            std::printf("%-30s", c.label.c_str());
+            for (size_t b = 0; b < gOptions.blocks.size(); ++b) {
+                std::vector<double> perPass;
+                for (int32_t p = 0; p < gOptions.passes; ++p)
+                    perPass.push_back(c.blockFactors[b][size_t(p)] / c.factors[size_t(p)]);
+                std::printf(" %7.1fx (%4.2f)", best(c.blockFactors[b]), median(perPass));
+            }
+            std::printf("\n");
+        }
+    }
 
     for (Case& c : cases) {
         c.effect->dispatcher(c.effect, effStopProcess, 0, 0, nullptr, 0.0f);

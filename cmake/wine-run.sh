@@ -3,6 +3,8 @@
 #
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]
 #   ORVANE_WINE_DPI=192 wine-run.sh PROGRAM.exe ...   (a display scaled to 200 %)
+#   ORVANE_WINE_STOCK_FONTS=1 wine-run.sh ...         (no font replacements, as a stock prefix)
+#   ORVANE_WINEDEBUG=+gdiplus wine-run.sh ...         (Wine's debug channels; all off otherwise)
 #
 # Making a Wine prefix takes some 13 s, so it is made once: a template prefix, keyed by the
 # Wine version, the user and the recipe below, lives in $ORVANE_WINE_CACHE (default
@@ -19,7 +21,7 @@
 set -euo pipefail
 
 export WINEARCH=win64
-export WINEDEBUG=-all
+export WINEDEBUG=${ORVANE_WINEDEBUG:--all}
 # No Mono or Gecko: creating the prefix must never stop at an installer dialog. No menu
 # builder: it would write desktop entries into the user's home.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
@@ -109,6 +111,12 @@ if [ "${1:-}" = "--under-display" ]; then
     if [ -n "${ORVANE_WINE_DPI:-}" ]; then
         wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD \
             /d "$ORVANE_WINE_DPI" /f >/dev/null 2>&1
+    fi
+    # ORVANE_WINE_STOCK_FONTS=1 takes the template's font replacements out of this run's
+    # prefix: the fonts are then those of a stock prefix, as for a user who runs the DLL
+    # through Wine (neither the editor's families nor Wine's usual stand-ins for them).
+    if [ "${ORVANE_WINE_STOCK_FONTS:-}" = 1 ]; then
+        wine reg delete "HKCU\\Software\\Wine\\Fonts\\Replacements" /f >/dev/null 2>&1
     fi
     set +e
     wine "$program" "$@"

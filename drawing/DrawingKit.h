@@ -85,8 +85,10 @@ using OwnedImage = GpOwned<GpImage, Gdiplus::DllExports::GdipDisposeImage>;
 
 // ---- fonts, brushes, pens ----
 
-// A font of `family` at `sizePx` pixels, regular or bold; falls back to the generic
-// sans-serif family when the family is missing or the font cannot be made from it.
+// A font of `family` at `sizePx` pixels, regular or bold. A missing family falls back, once
+// per process, to the generic sans serif (monospace for a monospaced name), else to the
+// first installed of a short list (Tahoma, Arial, DejaVu Sans, Liberation Sans...); null
+// only on a machine without any of them.
 OwnedFont makeFont(const wchar_t* family, float sizePx, bool bold);
 
 OwnedBrush makeSolidBrush(Argb colour);

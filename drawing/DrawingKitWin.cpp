@@ -3,20 +3,88 @@
 #include "drawing/DrawingKit.h"
 #include <atomic>
 #include <cwchar>
+#include <initializer_list>
+#include <mutex>
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
 
 namespace {
 
-// The generic sans-serif family, asked for once per process and kept: the fallback of
-// every font whose family is missing.
-GpFontFamily* genericSansSerif() {
-    static GpFontFamily* family = [] {
-        GpFontFamily* f = nullptr;
-        GdipGetGenericFontFamilySansSerif(&f);
-        return f;
+// ---- families ----
+// A machine may lack the editor's families ("Segoe UI", "Consolas": a stock Wine prefix has
+// neither, nor the generic families' usual fonts). A missing family falls back to one that
+// exists: the generic sans serif or monospace, else the first installed of a short list.
+// Each name is resolved once per process and kept, since GDI+ is never shut down; every
+// lookup by name makes the font system enumerate its fonts.
+
+GpFontFamily* installedFamily(const wchar_t* name) {
+    GpFontFamily* family = nullptr;
+    if (GdipCreateFontFamilyFromName(name, nullptr, &family) != Ok) family = nullptr;
+    return family;
+}
+
+GpFontFamily* firstInstalled(std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names)
+        if (GpFontFamily* family = installedFamily(name)) return family;
+    return nullptr;
+}
+
+GpFontFamily* sansSerifFallback() {
+    static GpFontFamily* const family = []() -> GpFontFamily* {
+        GpFontFamily* generic = nullptr;
+        if (GdipGetGenericFontFamilySansSerif(&generic) == Ok && generic) return generic;
+        return firstInstalled(
+            {L"Tahoma", L"Arial", L"DejaVu Sans", L"Liberation Sans", L"Verdana", L"Noto Sans"});
     }();
+    return family;
+}
+
+GpFontFamily* monospaceFallback() {
+    static GpFontFamily* const family = []() -> GpFontFamily* {
+        GpFontFamily* generic = nullptr;
+        if (GdipGetGenericFontFamilyMonospace(&generic) == Ok && generic) return generic;
+        if (GpFontFamily* mono = firstInstalled(
+                {L"Courier New", L"DejaVu Sans Mono", L"Liberation Mono", L"Noto Sans Mono"}))
+            return mono;
+        return sansSerifFallback();
+    }();
+    return family;
+}
+
+bool monospaceName(const wchar_t* name) {
+    for (const wchar_t* mono : {L"Consolas", L"Courier New", L"Lucida Console"})
+        if (std::wcscmp(name, mono) == 0) return true;
+    return false;
+}
+
+// The family to draw `name` with: itself when installed, else its fallback; null only
+// when the machine has none of them.
+struct ResolvedFamily {
+    wchar_t name[32];
+    GpFontFamily* family;
+};
+constexpr int32_t kResolvedFamilyCount = 8;
+std::mutex gFamilyLock;
+ResolvedFamily gResolvedFamilies[kResolvedFamilyCount];
+int32_t gResolvedFamiliesUsed = 0;
+
+GpFontFamily* familyFor(const wchar_t* name) {
+    const size_t length = std::wcslen(name);
+    const bool keepable = length < sizeof(ResolvedFamily::name) / sizeof(wchar_t);
+    std::lock_guard<std::mutex> hold(gFamilyLock);
+    for (int32_t i = 0; keepable && i < gResolvedFamiliesUsed; ++i)
+        if (std::wcscmp(gResolvedFamilies[i].name, name) == 0) return gResolvedFamilies[i].family;
+    GpFontFamily* family = installedFamily(name);
+    if (!family) family = monospaceName(name) ? monospaceFallback() : sansSerifFallback();
+    if (keepable && gResolvedFamiliesUsed < kResolvedFamilyCount) {
+        ResolvedFamily& kept = gResolvedFamilies[gResolvedFamiliesUsed++];
+        std::wmemcpy(kept.name, name, length + 1);
+        kept.family = family;
+    }
+    // Past the table a name is looked up each time: the family found is then never freed
+    // either, which costs a few bytes per text that only a caller outside the editor's
+    // families could ask for.
     return family;
 }
 
@@ -35,16 +103,16 @@ StringAlignment alignmentOf(TextAlign a) {
 
 OwnedFont makeFont(const wchar_t* family, float sizePx, bool bold) {
     const INT style = bold ? FontStyleBold : FontStyleRegular;
-    GpFontFamily* named = nullptr;
-    if (GdipCreateFontFamilyFromName(family, nullptr, &named) != Ok) named = nullptr;
-    GpFontFamily* use = named ? named : genericSansSerif();
     GpFont* font = nullptr;
-    if (!use || GdipCreateFont(use, sizePx, style, UnitPixel, &font) != Ok) font = nullptr;
-    if (!font && genericSansSerif() &&
-        GdipCreateFont(genericSansSerif(), sizePx, style, UnitPixel, &font) != Ok)
-        font = nullptr;
-    if (named) GdipDeleteFontFamily(named);
-    return OwnedFont(font);
+    // The family (or its fallback) in the style asked for, else the sans serif fallback in
+    // it, else that one plain: a family without a bold face still draws words.
+    for (GpFontFamily* use : {familyFor(family), sansSerifFallback()})
+        if (use && GdipCreateFont(use, sizePx, style, UnitPixel, &font) == Ok)
+            return OwnedFont(font);
+    if (GpFontFamily* use = sansSerifFallback();
+        use && GdipCreateFont(use, sizePx, FontStyleRegular, UnitPixel, &font) == Ok)
+        return OwnedFont(font);
+    return OwnedFont();
 }
 
 OwnedBrush makeSolidBrush(Argb colour) {

@@ -74,18 +74,20 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
 #ifdef LANES_SPLITTER_EIGHT
     __m256 x[kSections], y[kSections], coefs[kSections];
     for (int k = 0; k < kSections; ++k) {
-        x[k] = _mm256_set_m128(_mm_load_ps(mem.splitX1[k]), _mm_load_ps(mem.splitX2[k]));
-        y[k] = _mm256_set_m128(_mm_load_ps(mem.splitY1[k]), _mm_load_ps(mem.splitY2[k]));
+        x[k] =
+            _mm256_set_m128(_mm_load_ps(mem.lanes->splitX1[k]), _mm_load_ps(mem.lanes->splitX2[k]));
+        y[k] =
+            _mm256_set_m128(_mm_load_ps(mem.lanes->splitY1[k]), _mm_load_ps(mem.lanes->splitY2[k]));
         const __m128 c4 = stage_detail::splitterCoefs(k).v;
         coefs[k] = _mm256_set_m128(c4, c4);
     }
 #else
     F4 x1[kSections], x2[kSections], y1[kSections], y2[kSections];
     for (int k = 0; k < kSections; ++k) {
-        x1[k] = load(mem.splitX1[k]);
-        x2[k] = load(mem.splitX2[k]);
-        y1[k] = load(mem.splitY1[k]);
-        y2[k] = load(mem.splitY2[k]);
+        x1[k] = load(mem.lanes->splitX1[k]);
+        x2[k] = load(mem.lanes->splitX2[k]);
+        y1[k] = load(mem.lanes->splitY1[k]);
+        y2[k] = load(mem.lanes->splitY2[k]);
     }
 #endif
     for (int32_t j = 0; j < c.count; ++j) {
@@ -134,17 +136,17 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     }
 #ifdef LANES_SPLITTER_EIGHT
     for (int k = 0; k < kSections; ++k) {
-        _mm_store_ps(mem.splitX2[k], _mm256_castps256_ps128(x[k]));
-        _mm_store_ps(mem.splitX1[k], _mm256_extractf128_ps(x[k], 1));
-        _mm_store_ps(mem.splitY2[k], _mm256_castps256_ps128(y[k]));
-        _mm_store_ps(mem.splitY1[k], _mm256_extractf128_ps(y[k], 1));
+        _mm_store_ps(mem.lanes->splitX2[k], _mm256_castps256_ps128(x[k]));
+        _mm_store_ps(mem.lanes->splitX1[k], _mm256_extractf128_ps(x[k], 1));
+        _mm_store_ps(mem.lanes->splitY2[k], _mm256_castps256_ps128(y[k]));
+        _mm_store_ps(mem.lanes->splitY1[k], _mm256_extractf128_ps(y[k], 1));
     }
 #else
     for (int k = 0; k < kSections; ++k) {
-        store(mem.splitX1[k], x1[k]);
-        store(mem.splitX2[k], x2[k]);
-        store(mem.splitY1[k], y1[k]);
-        store(mem.splitY2[k], y2[k]);
+        store(mem.lanes->splitX1[k], x1[k]);
+        store(mem.lanes->splitX2[k], x2[k]);
+        store(mem.lanes->splitY1[k], y1[k]);
+        store(mem.lanes->splitY2[k], y2[k]);
     }
 #endif
     shaper.prevIn[0] = prevInL;
@@ -225,8 +227,8 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
 void retune(FastStageMemory& mem, float tune) {
     const float period = chamberPeriod(mem.chamber->sampleRate, tune);
     for (int i = 0; i < Chamber::kLines; ++i)
-        mem.scaledPeriod[i] = period * Chamber::kRatios[i];
-    mem.periodTune = tune;
+        mem.lanes->scaledPeriod[i] = period * Chamber::kRatios[i];
+    mem.lanes->periodTune = tune;
 }
 
 void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
@@ -255,9 +257,9 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     for (int32_t j = 0; j < c.count; ++j) {
         if (!c.chamberOn[j]) continue;
         // The period follows only the tune; a NaN tune never matches and is recomputed.
-        if (!(c.tune[j] == mem.periodTune)) retune(mem, c.tune[j]);
-        store(period + 8 * count, load(mem.scaledPeriod));
-        store(period + 8 * count + 4, load(mem.scaledPeriod + 4));
+        if (!(c.tune[j] == mem.lanes->periodTune)) retune(mem, c.tune[j]);
+        store(period + 8 * count, load(mem.lanes->scaledPeriod));
+        store(period + 8 * count + 4, load(mem.lanes->scaledPeriod + 4));
         const float sides = std::clamp(c.sides[j], float(kFewestSides), float(kMostSides));
         // A sample whose polygon is the previous one's, bit for bit (a settled state), shares
         // its radius entries.
@@ -331,8 +333,8 @@ void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, floa
     // stay in registers for the chunk.
     D2 z1[4], z2[4];
     for (int f = 0; f < 4; ++f) {
-        z1[f] = {_mm_load_pd(mem.filterZ1[f])};
-        z2[f] = {_mm_load_pd(mem.filterZ2[f])};
+        z1[f] = {_mm_load_pd(mem.lanes->filterZ1[f])};
+        z2[f] = {_mm_load_pd(mem.lanes->filterZ2[f])};
     }
     auto weigh = [&z1, &z2](D2 x, int shelf, const Biquad& shelfStage,
                             const Biquad& highPassStage) {
@@ -360,8 +362,8 @@ void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, floa
     matcher.dryPower = dry;
     matcher.wetPower = wet;
     for (int f = 0; f < 4; ++f) {
-        _mm_store_pd(mem.filterZ1[f], z1[f].v);
-        _mm_store_pd(mem.filterZ2[f], z2[f].v);
+        _mm_store_pd(mem.lanes->filterZ1[f], z1[f].v);
+        _mm_store_pd(mem.lanes->filterZ2[f], z2[f].v);
     }
     for (int32_t j = count; j < kStageChunk + 3; ++j)
         dryPower[j] = wetPower[j] = 0.0f;

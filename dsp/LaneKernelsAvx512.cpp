@@ -283,9 +283,12 @@ inline FP toFloat(DP low, DP high) {
 
 // The soft ceiling's values of a chamber run (sample by sample, eight lines each) into the
 // lines: each line's values gathered from every eighth, scaled and stored in one go. False
-// (nothing written) where a line's run wraps past its end.
+// (nothing written) where a line's run wraps past its end, or is too short to gain by it.
+constexpr int32_t kShortestGatheredRun = 4;
 inline bool writeCeilingRuns(WaveguideChamber& chamber, const float* ceiling, int32_t count) {
     using Chamber = WaveguideChamber;
+    // A gather costs more than the handful of single stores of a short run.
+    if (count < kShortestGatheredRun) return false;
     for (int line = 0; line < Chamber::kLines; ++line)
         if (chamber.writePos[line] < count) return false;
     const __mmask16 valid = firstLanes(count);

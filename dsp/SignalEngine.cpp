@@ -101,7 +101,55 @@ float tuneTargetOf(const ParameterSet& P) {
     return clampf(P.TuneMidi, kLowestTuneNote, kHighestTuneNote);
 }
 
+// Whether values are finite, four lanes at a time over many arrays: x * 0 is 0 for a
+// finite x and NaN otherwise, and a NaN stays in the sum.
+struct FiniteProbe {
+    fastmath::F4 lanes = fastmath::splat(0.0f);
+    float single = 0.0f;
+    double wide = 0.0;
+
+    void add(const float* values, int32_t count) {
+        using namespace fastmath;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            lanes = lanes + load(values + i) * splat(0.0f);
+        for (; i < count; ++i)
+            single += values[i] * 0.0f;
+    }
+    template <size_t N> void add(const float (&values)[N]) { add(values, int32_t(N)); }
+    template <size_t N, size_t M> void add(const float (&values)[N][M]) {
+        add(&values[0][0], int32_t(N * M));
+    }
+    void add(float value) { single += value * 0.0f; }
+    void add(double value) { wide += value * 0.0; }
+    bool finite() const {
+        alignas(16) float sums[4];
+        fastmath::store(sums, lanes);
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]) + single == 0.0f && wide == 0.0;
+    }
+};
+
+// Whether every line of the chamber is at least `length` long (a NaN length is not).
+bool linesAtLeast(const WaveguideChamber& c, float length) {
+    using namespace fastmath;
+    const F4 shortest = stdMin(load(c.length), load(c.length + 4));
+    return laneMask(splat(length) <= shortest) == 0xf;
+}
+
 } // namespace
+
+BlockSettings blockSettingsFor(const ParameterSet& P, double sampleRate) {
+    BlockSettings b;
+    outputTargets(P, b.mixTarget, b.gainTarget);
+    b.tuneTarget = tuneTargetOf(P);
+    b.rotation = P.Rotation * kRadiansPerDegree;
+    b.spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
+    b.scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
+    b.matchOn = P.Match && !P.Bypass;
+    b.stages = {shapeModeOf(P.ShapeMode), P.Stereo * kStereoQuarterTurn, P.Decay, P.Damp, P.Stereo};
+    b.tilt = toneTiltGains(P.Tone);
+    return b;
+}
 
 SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) {
     liveSides.store(initial.Sides, std::memory_order_relaxed);
@@ -114,23 +162,24 @@ SignalEngine::SignalEngine(const ParameterSet& initial) : engineParams(initial) 
 }
 
 void SignalEngine::prepare(double rate) {
-    sampleRate = std::min(std::max(rate, 22050.0), 192000.0);
+    sampleRate = std::min(std::max(rate, kLowestSampleRate), kHighestSampleRate);
     chamber.prepare(sampleRate);
     matcher.prepare(sampleRate);
-    float f = float(sampleRate);
-    subCoef = 1.0f - std::exp(-kSubLockOmega / f);
-    toneCoef = 1.0f - std::exp(-kToneOmega / f);
+    subBand.prepare(sampleRate);
+    tilt.prepare(sampleRate);
     envAttackCoef = timeConstantCoef(sampleRate, kEnvelopeAttackSeconds);
     envReleaseCoef = timeConstantCoef(sampleRate, kEnvelopeReleaseSeconds);
     smoothCoef = timeConstantCoef(sampleRate, kSmoothingSeconds);
     tuneCoef = timeConstantCoef(sampleRate, kTuneSmoothingSeconds);
+    settingsStale = true;
     reset();
 }
 
 void SignalEngine::reset() {
     shaper = ShaperState{};
-    for (int ch = 0; ch < 2; ++ch)
-        subLow1[ch] = subLow2[ch] = toneLow[ch] = 0.0f;
+    fastLanes.current = false;
+    subBand.reset();
+    tilt.reset();
     chamber.reset();
     matcher.reset();
     silentSamples = silenceLimit();
@@ -146,14 +195,58 @@ void SignalEngine::reset() {
 // good. Each such stage starts afresh at the end of the block; healthy stages are left
 // exactly as they are, so ordinary material renders as before.
 void SignalEngine::recoverNonFiniteStages(float blockPeak) {
+    // The usual case in one pass over the memory; the stage by stage look below only when
+    // something is amiss (or the delay lines need scanning).
+    if (blockPeak <= kLineScanLevel && stageMemoryFinite()) return;
+    if (fastLanes.current) storeStageLanes(fastLanes, shaper, matcher);
     if (!shaperFinite(shaper)) shaper = ShaperState{};
     if (!chamberFinite(chamber, blockPeak > kLineScanLevel)) chamber.reset();
     if (!matcherFinite(matcher)) matcher.reset();
-    if (!allFinite(subLow1) || !allFinite(subLow2))
-        for (int ch = 0; ch < 2; ++ch)
-            subLow1[ch] = subLow2[ch] = 0.0f;
-    if (!allFinite(toneLow)) toneLow[0] = toneLow[1] = 0.0f;
+    if (!subBand.finite()) subBand.reset();
+    if (!tilt.finite()) tilt.reset();
     if (!std::isfinite(envelope)) envelope = 0.0f;
+}
+
+bool SignalEngine::stageMemoryFinite() const {
+    FiniteProbe probe;
+    // While the lanes are current the records' splitters hold an older copy, which was
+    // finite when it was taken.
+    if (fastLanes.current) {
+        probe.add(fastLanes.splitX1);
+        probe.add(fastLanes.splitX2);
+        probe.add(fastLanes.splitY1);
+        probe.add(fastLanes.splitY2);
+        for (int f = 0; f < 4; ++f)
+            for (int ch = 0; ch < 2; ++ch) {
+                probe.add(fastLanes.filterZ1[f][ch]);
+                probe.add(fastLanes.filterZ2[f][ch]);
+            }
+        for (const PhaseSplitter& splitter : shaper.phaseSplit)
+            probe.add(splitter.previousB);
+    } else {
+        for (const PhaseSplitter& splitter : shaper.phaseSplit) {
+            probe.add(splitter.chainA);
+            probe.add(splitter.chainB);
+            probe.add(splitter.previousB);
+        }
+        for (const Biquad* b :
+             {&matcher.dryShelf, &matcher.dryHighPass, &matcher.wetShelf, &matcher.wetHighPass})
+            for (double z : {b->z1L, b->z2L, b->z1R, b->z2R})
+                probe.add(z);
+    }
+    probe.add(shaper.prevIn);
+    probe.add(shaper.dcIn);
+    probe.add(shaper.dcOut);
+    probe.add(chamber.dampState);
+    probe.add(chamber.dcIn);
+    probe.add(chamber.dcOut);
+    probe.add(chamber.length);
+    probe.add(subBand.low1);
+    probe.add(subBand.low2);
+    probe.add(tilt.low);
+    for (float v : {matcher.dryPower, matcher.wetPower, matcher.gain, envelope})
+        probe.add(v);
+    return probe.finite();
 }
 
 void SignalEngine::snapSmoothedValues(const ParameterSet& P) {
@@ -189,24 +282,26 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
         silentSamples = 0;
     }
 
-    float mixTarget, gainTarget;
-    outputTargets(P, mixTarget, gainTarget);
-    const float tuneTarget = tuneTargetOf(P);
+    if (settingsStale) {
+        settings = blockSettingsFor(P, sampleRate);
+        settingsStale = false;
+    }
+    const float mixTarget = settings.mixTarget, gainTarget = settings.gainTarget;
+    const float tuneTarget = settings.tuneTarget;
     if (snapSmoothing) {
         snapSmoothedValues(P);
         snapSmoothing = false;
     }
 
-    const float rotation = P.Rotation * kRadiansPerDegree;
-    const float spinStep = clampf(P.SpinHz, 0.0f, kFastestSpinHz) * kTwoPi / float(sampleRate);
-    const float stereoAngle = P.Stereo * kStereoQuarterTurn;
-    const int32_t scopeDecimation = std::max(1, int32_t(sampleRate / kScopePointsPerSecond));
-    const bool matchOn = P.Match && !P.Bypass;
+    const float rotation = settings.rotation;
+    const float spinStep = settings.spinStep;
+    const int32_t scopeDecimation = settings.scopeDecimation;
+    const bool matchOn = settings.matchOn;
+    const TiltGains tiltGains = settings.tilt;
     const float k = smoothCoef;
 
-    const StageSettings settings = {shapeModeOf(P.ShapeMode), stereoAngle, P.Decay, P.Damp,
-                                    P.Stereo};
-    Stages stages(shaper, chamber, matcher);
+    const StageSettings stageSettings = settings.stages;
+    Stages stages(shaper, chamber, matcher, fastLanes);
     StageChunk chunk;
     float dryL[kStageChunk], dryR[kStageChunk], sub[kStageChunk];
     float chamberAmount[kStageChunk], mix[kStageChunk], gain[kStageChunk];
@@ -217,8 +312,15 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
     // chunk, then each stage over the whole chunk, then the output. Each stage still sees its
     // samples in order; the stages share no memory, so this is the same as one sample at a
     // time through all of them.
-    for (int32_t start = 0; start < n; start += kStageChunk) {
-        const int32_t count = std::min(kStageChunk, n - start);
+    for (int32_t start = 0; start < n;) {
+        // The stages cost the most per sample in a short chunk, where each waits on the one
+        // before: a 16-frame block goes whole while the lines allow (EngineStages.h), and
+        // the last two chunks of a block share what is left, so 17 frames go as 9 and 8, not
+        // as 16 and a lone frame.
+        const int32_t most =
+            linesAtLeast(chamber, kLongChunkLines) ? kStageChunk : kShortStageChunk;
+        const int32_t left = n - start;
+        const int32_t count = left <= most ? left : left < 2 * most ? (left + 1) / 2 : most;
         chunk.count = count;
         for (int32_t j = 0; j < count; ++j) {
             const int32_t i = start + j;
@@ -253,23 +355,12 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
                              0.0f, 1.0f);
             angle = spinPhase + rotation + P.EnvMorph * envAmount * kEnvelopeAnglePush;
 
-            // The sub band's low-passes run whether SubLock is on or not: switching it on
-            // splits the signal as it is now, never with a state left from long ago (a loud
-            // burst heard while it was off would come back as a thump).
-            subLow1[0] += (xL - subLow1[0]) * subCoef;
-            subLow2[0] += (subLow1[0] - subLow2[0]) * subCoef;
-            subLow1[1] += (xR - subLow1[1]) * subCoef;
-            subLow2[1] += (subLow1[1] - subLow2[1]) * subCoef;
-            float highL = xL, highR = xR, subBand = 0.0f;
-            if (P.SubLock) {
-                highL = xL - subLow2[0];
-                highR = xR - subLow2[1];
-                subBand = (subLow2[0] + subLow2[1]) * 0.5f;
-            }
+            float highL, highR;
+            const float band = subBand.process(xL, xR, P.SubLock, highL, highR);
 
             dryL[j] = xL;
             dryR[j] = xR;
-            sub[j] = subBand;
+            sub[j] = band;
             chamberAmount[j] = chamberSmooth;
             mix[j] = mixSmooth;
             gain[j] = gainSmooth;
@@ -284,8 +375,8 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             chunk.tune[j] = tuneSmooth;
         }
 
-        stages.shape(chunk, settings);
-        stages.resonate(chunk, settings);
+        stages.shape(chunk, stageSettings);
+        stages.resonate(chunk, stageSettings);
 
         float yL[kStageChunk], yR[kStageChunk];
         for (int32_t j = 0; j < count; ++j) {
@@ -297,16 +388,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             }
 
             float l = wetL + sub[j], r = wetR + sub[j];
-            // The tilt's low-pass follows the signal even while the tilt is flat, for the
-            // same reason as the sub band's.
-            toneLow[0] += (l - toneLow[0]) * toneCoef;
-            toneLow[1] += (r - toneLow[1]) * toneCoef;
-            if (std::fabs(P.Tone) > kToneOffLevel) {
-                l = (l - toneLow[0]) * (1.0f + kToneHighLift * P.Tone) +
-                    (1.0f - kToneLowCut * P.Tone) * toneLow[0];
-                r = (r - toneLow[1]) * (1.0f + kToneHighLift * P.Tone) +
-                    (1.0f - kToneLowCut * P.Tone) * toneLow[1];
-            }
+            tilt.process(l, r, tiltGains);
             yL[j] = l;
             yR[j] = r;
             blockPeak = std::max(blockPeak, std::max(std::fabs(l), std::fabs(r)));
@@ -337,9 +419,9 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
                 scopeWrite = (scopeWrite + 1) & (kScopeSize - 1);
             }
         }
+        start += count;
     }
 
-    stages.finish();
     recoverNonFiniteStages(blockPeak);
 
     liveSides.store(sidesMod, std::memory_order_relaxed);

@@ -1,11 +1,30 @@
 #pragma once
+#include "EngineStages.h"
 #include "LoudnessMatcher.h"
 #include "ParameterSet.h"
 #include "PolygonShaper.h"
 #include "SoundConstants.h"
+#include "SubBandSplit.h"
+#include "ToneTilt.h"
 #include "WaveguideChamber.h"
 #include <atomic>
 #include <cstdint>
+
+// What a block reads from its parameter set and the sample rate, worked out once for each
+// new set (the output gain's power among it) rather than in every block: a host that hands
+// over one frame at a time pays for it once, not per frame.
+struct BlockSettings {
+    float mixTarget;  // the wet/dry glide's target
+    float gainTarget; // the output gain's, linear
+    float tuneTarget; // the chamber's note, limited
+    float rotation;   // the polygon's turn, radians
+    float spinStep;   // the spin oscillator's step per sample
+    int32_t scopeDecimation;
+    bool matchOn;
+    StageSettings stages;
+    TiltGains tilt;
+};
+BlockSettings blockSettingsFor(const ParameterSet& P, double sampleRate);
 
 // The per-instance signal engine: one fixed-size record holding every buffer, so that
 // processing never allocates. Runs on the host's audio thread, which also hands it its
@@ -26,12 +45,12 @@ struct SignalEngine {
     ShaperState shaper = {};
     WaveguideChamber chamber = {};
     LoudnessMatcher matcher = {};
-    float subLow1[2] = {};
-    float subLow2[2] = {};
-    float toneLow[2] = {};
+    // While current, these and not `shaper` and `matcher` hold the splitters' and the
+    // matcher's filter memory (EngineStages.h).
+    FastStageLanes fastLanes;
+    SubBandSplit subBand;
+    ToneTilt tilt;
 
-    float subCoef = 0.0f;
-    float toneCoef = 0.0f;
     float envAttackCoef = 0.0f;
     float envReleaseCoef = 0.0f;
     float smoothCoef = 0.0f;
@@ -51,6 +70,9 @@ struct SignalEngine {
     int32_t scopeCountdown = 0;
     int32_t silentSamples = 0;
     bool snapSmoothing = true;
+    // The settings of engineParams at sampleRate; worked out anew after either changes.
+    BlockSettings settings = {};
+    bool settingsStale = true;
 
     // Audio thread, for tests: output samples the safety clamp caught (beyond the limit or
     // not finite) and the largest processed level before the mix (NaN counts as caught and
@@ -66,8 +88,11 @@ struct SignalEngine {
     void prepare(double rate); // control thread, while the host is not processing
     void reset();              // audio thread, or while the host is not processing
     // The set the next block renders with; audio thread (or while the host is not
-    // processing).
-    void setParameters(const ParameterSet& set) { engineParams = set; }
+    // processing). The only writer of engineParams.
+    void setParameters(const ParameterSet& set) {
+        engineParams = set;
+        settingsStale = true;
+    }
     void process(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
 
     // The block frame with a chosen implementation of its three stages (EngineStages.h):
@@ -82,4 +107,5 @@ struct SignalEngine {
   private:
     void snapSmoothedValues(const ParameterSet& P);
     void recoverNonFiniteStages(float blockPeak);
+    bool stageMemoryFinite() const;
 };

@@ -5,10 +5,12 @@
 // and the shell's parameter table takes the limits the engine clamps to from here too.
 
 // ---- limits the engine holds its parameters to ----
-constexpr float kLowestTuneNote = 24.0f;  // the chamber's pitch range, MIDI note numbers
-constexpr float kHighestTuneNote = 84.0f; //
-constexpr float kFastestSpinHz = 6.0f;    // the spin oscillator's top rate
-constexpr float kTrimRangeDb = 12.0f;     // the output trim reaches this far either way
+constexpr float kLowestTuneNote = 24.0f;        // the chamber's pitch range, MIDI note numbers
+constexpr float kHighestTuneNote = 84.0f;       //
+constexpr float kFastestSpinHz = 6.0f;          // the spin oscillator's top rate
+constexpr float kTrimRangeDb = 12.0f;           // the output trim reaches this far either way
+constexpr double kLowestSampleRate = 22050.0;   // the rates the engine runs at; a host's
+constexpr double kHighestSampleRate = 192000.0; // rate outside them is clamped
 
 // ---- the frame ----
 constexpr float kOutputLimit = 2.0f;  // the safety clamp on every output sample

@@ -84,6 +84,19 @@ float chamberPeriod(double sampleRate, float tune) {
     return static_cast<float>(sampleRate) / std::max(freq, 30.0f);
 }
 
+int32_t chamberRingSamples(double sampleRate, float tune, float decay) {
+    constexpr double kSixtyDb = 1e-3;
+    const double longestStretch = WaveguideChamber::kRadiusStretch + WaveguideChamber::kBaseStretch;
+    double longest = 0.0;
+    for (float ratio : WaveguideChamber::kRatios)
+        longest =
+            std::max(longest, double(chamberPeriod(sampleRate, tune)) * ratio * longestStretch);
+    longest = std::clamp(longest, double(WaveguideChamber::kMinLength),
+                         double(WaveguideChamber::kMaxLength));
+    const double passes = std::log(kSixtyDb) / std::log(double(chamberFeedbackGain(decay)));
+    return int32_t(std::ceil(passes * longest));
+}
+
 void WaveguideChamber::prepare(double rate) {
     sampleRate = rate;
     reset();

@@ -12,6 +12,10 @@ float chamberFeedbackGain(float decay);
 // Period of the tuned note in samples: TuneMidi limited to 24..84, at most 30 Hz low.
 float chamberPeriod(double sampleRate, float tune);
 
+// How many samples the chamber rings on after its input stops, until it is 60 dB down:
+// the passes the feedback gain needs, through the longest line the note can stretch to.
+int32_t chamberRingSamples(double sampleRate, float tune, float decay);
+
 // Feedback delay network of eight lines tuned to a note and stretched by the polygon.
 // All memory is inside the record: retuning never allocates.
 struct WaveguideChamber {

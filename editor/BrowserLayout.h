@@ -18,6 +18,24 @@ constexpr LayoutRect kBrowserSave = {982, 69, 64, 24};
 constexpr LayoutRect kBrowserDelete = {910, 69, 64, 24};
 constexpr LayoutRect kBrowserNameField = {256, 68, 640, 26};
 constexpr LayoutRect kBrowserNote = {128, 486, 984, 36};
+// The rules: under the header, between the categories and the list, above the note.
+constexpr float kBrowserHeaderRuleY = 101.0f;
+constexpr float kBrowserColumnRuleX = 344.0f, kBrowserColumnRuleBottom = 482.0f;
+constexpr float kBrowserNoteRuleY = 484.0f;
+// The title and the preset count in the header, by their texts' top-left corners.
+constexpr float kBrowserTitleX = 128.0f, kBrowserTitleY = 73.0f;
+constexpr float kBrowserCountX = 260.0f, kBrowserCountY = 76.0f;
+
+// A text column of the browser's rows: its left edge and width (the row gives the rest).
+struct BrowserColumn {
+    float x, w;
+};
+constexpr BrowserColumn kBrowserCategoryLabel = {130, 200};
+constexpr BrowserColumn kBrowserNumberColumn = {366, 28};
+constexpr BrowserColumn kBrowserNameColumn = {398, 260};
+constexpr BrowserColumn kBrowserDetailsColumn = {666, 270};
+constexpr BrowserColumn kBrowserAmountsColumn = {936, 170};
+constexpr BrowserColumn kBrowserEmptyListNote = {366, 700};
 
 // Row 0 is "ALL PRESETS", row r is category r - 1; each category holds the same share. The
 // last row, category kBrowserUserCategory, lists the user presets.

@@ -1,5 +1,5 @@
 #include "editor/BrowserNavigation.h"
-#include "editor/HostNotices.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/UserPresetBrowser.h"
 #include <algorithm>
 
@@ -38,7 +38,7 @@ void selectProgramFromEditor(EditorState& editor, int32_t program) {
     // An accidental click on a program is one Ctrl+Z away.
     editor.port.pushUndoSnapshot();
     editor.port.selectProgram(program);
-    announceProgramChange(editor);
+    editor.port.announceDisplay();
 }
 
 void stepProgramFromEditor(EditorState& editor, int32_t direction) {

@@ -35,6 +35,14 @@ constexpr float kShapeModeFontPx = 9.2f;
 constexpr float kNoteFontPx = 9.0f;
 constexpr float kOctaveFontPx = 8.6f;
 constexpr uint32_t kRootPitchAccent = 0xFFDA8E3A;
+// The chassis panel's two headings (their texts' top-left corners), the rule under the
+// second, and the root pitch's readout: the box its text is right-aligned in and the tile
+// that keeps it.
+constexpr float kChassisTextLeft = 762.0f;
+constexpr float kRootPitchHeadingY = 166.0f, kOutputHeadingY = 282.0f;
+constexpr float kOutputRuleY = 298.0f, kOutputRuleRight = 1208.0f;
+constexpr LayoutRect kRootReadoutBox = {762, 165, 446, 16};
+constexpr LayoutRect kRootReadoutTile = {760, 163, 450, 20};
 constexpr uint32_t kOctaveAccent = 0xFFD8DCE2;
 
 int32_t hitShapeModeButton(float x, float y);

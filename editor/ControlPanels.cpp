@@ -7,12 +7,12 @@ ControlPanelState controlPanelStateOf(const EditorState& editor) {
     state.params = editor.port.currentParameters();
     for (int32_t i = 0; i < kNumParameters; ++i)
         state.normalized[i] = editor.port.normalizedValue(i);
-    const EditorState& e = editor;
-    state.hover = e.hover;
-    state.dragKnob = e.dragKnob;
+    state.hover = editor.hover;
+    state.dragKnob = editor.dragKnob;
     // The entry's target is marked only while the entry is live, and never behind the
     // browser, which takes every key then.
-    state.entry = e.valueEntry;
-    if (e.browserOpen || !entryIsLive(e.valueEntry, editorTickNow())) state.entry.paramIndex = -1;
+    state.entry = editor.valueEntry;
+    if (editor.browserOpen || !entryIsLive(editor.valueEntry, editorTickNow()))
+        state.entry.paramIndex = -1;
     return state;
 }

@@ -59,9 +59,9 @@ void drawButtonOf(GpGraphics* g, int32_t slot, const ChassisButton& b, bool acti
 void drawChassisFixedParts(GpGraphics* g) {
     if (!g) return;
     const TextStyle label = {kUiFamily, 8.6f, true, kLabelGrey};
-    drawTextAt(g, L"CHAMBER ROOT PITCH", label, 762, 166);
-    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, 762, 282);
-    drawLine(g, 762, 298, 1208, 298, 0x5F3A3C42, 1.0f);
+    drawTextAt(g, L"CHAMBER ROOT PITCH", label, kChassisTextLeft, kRootPitchHeadingY);
+    drawTextAt(g, L"SPACE & OUTPUT CHASSIS", label, kChassisTextLeft, kOutputHeadingY);
+    drawLine(g, kChassisTextLeft, kOutputRuleY, kOutputRuleRight, kOutputRuleY, 0x5F3A3C42, 1.0f);
 }
 
 void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPanelState& state) {
@@ -76,8 +76,9 @@ void drawChassisLiveParts(GpGraphics* g, KnobFaceCache& faces, const ControlPane
     formatRootReadout(root, readout);
     TileKey readoutKey;
     readoutKey.addText(readout);
-    drawThroughTile(g, kRootReadoutTileSlot, readoutKey, {760, 163, 450, 20}, [&] {
-        drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, 762, 165, 446, 16,
+    drawThroughTile(g, kRootReadoutTileSlot, readoutKey, kRootReadoutTile, [&] {
+        const LayoutRect& box = kRootReadoutBox;
+        drawTextIn(g, readout, {kMonoFamily, 9.0f, false, 0xFFDA8E3A}, box.x, box.y, box.w, box.h,
                    {TextAlign::Far, TextAlign::Near, false});
     });
     for (int32_t k = 0; k < kNoteButtonCount; ++k)

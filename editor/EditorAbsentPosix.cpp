@@ -1,4 +1,4 @@
-// Builds without an editor window: no editor is made, and the editor opcodes answer 0.
+// Builds without an editor window: no editor is made, and the host's editor calls answer no.
 #include "editor/EditorActions.h"
 #include "editor/EditorFactory.h"
 #include "editor/EditorSession.h"
@@ -7,12 +7,20 @@ std::unique_ptr<EditorGuest> createEditorGuest(EditorPort&) {
     return nullptr;
 }
 
+bool editorWindowBuilt() {
+    return false;
+}
+
 bool openEditorWindow(EditorState&, void*) {
     return false;
 }
 
 void closeEditorWindow(EditorState& editor) {
     editor.editorWindow = nullptr;
+}
+
+bool closeOnTheWindowsThread(EditorState&) {
+    return false;
 }
 
 void requestRepaint(EditorState&) {}

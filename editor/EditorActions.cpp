@@ -1,5 +1,5 @@
 #include "editor/EditorActions.h"
-#include "editor/HostNotices.h"
+#include "editor/EditAnnouncements.h"
 
 void repaintEditor(EditorState& editor) {
     editor.redrawPending = true;
@@ -37,7 +37,7 @@ int32_t editorRecover(EditorState& editor) {
     const int32_t programBefore = editor.port.currentProgram();
     bool loaded = false;
     const int32_t sent = announced(editor, [&] { loaded = editor.port.recoverSessionVault(); });
-    if (editor.port.currentProgram() != programBefore) announceProgramChange(editor);
+    if (editor.port.currentProgram() != programBefore) editor.port.announceDisplay();
     if (loaded) repaintEditor(editor);
     return sent;
 }

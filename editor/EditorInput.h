@@ -1,7 +1,7 @@
 #pragma once
 // The hand-over between the editor window and its input handling. The window's guard runs
 // the editor's own messages (window life, paint, timer) and hands every other message to
-// editorWindowProc; the timer calls editorInputTick; the paint draws the feedback form last
+// editorInputMessage; the timer calls editorInputTick; the paint draws the feedback form last
 // while it is open.
 #include <cstdint>
 
@@ -13,12 +13,8 @@ class GpGraphics;
 // Mouse, keys, characters, focus and capture messages of the editor window; everything the
 // editor does not use goes to the default procedure (keys: up to the host's top-level
 // window). Windows only (EditorInputWin.cpp).
-intptr_t editorWindowProc(EditorState& editor, void* window, uint32_t message, uintptr_t wParam,
-                          intptr_t lParam);
-
-// One editor timer tick of the input: a stale typed value disappears by itself. True when
-// the editor must repaint.
-bool editorInputTick(EditorState& editor);
+intptr_t editorInputMessage(EditorState& editor, void* window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam);
 
 // The feedback form over the editor, drawn with the kit (FeedbackFormWin.cpp).
 void drawFeedbackForm(Gdiplus::GpGraphics* g, const EditorState& editor);

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// Where a key reached the editor: as a message to its own window, or passed on by the host
-// (effEditKeyDown). Some hosts deliver one key stroke both ways.
+// Where a key reached the editor: as a message to its own window, or through the host
+// (keys the host passes on). Some hosts deliver one key stroke both ways.
 enum class KeySource : uint8_t { None, Window, Host };
 
 // The last key stroke that acted, so that the same stroke arriving the other way acts once.
@@ -22,8 +22,7 @@ struct WheelBurst {
 // Input bookkeeping of the editor window beyond the hover and drag fields. User-interface
 // thread only.
 struct EditorInputState {
-    int32_t wheelRemainder = 0;          // wheel delta not yet worth a whole step (120)
-    int32_t gestureParams[2] = {-1, -1}; // parameters inside an open BeginEdit
+    int32_t wheelRemainder = 0; // wheel delta not yet worth a whole step (120)
     WheelBurst wheelBurst;
     KeyEcho lastKey;
     uint32_t takenKeys[8] = {};    // virtual keys whose key-down the editor used (256 bits)

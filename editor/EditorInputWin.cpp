@@ -6,6 +6,7 @@
 #include "editor/KeyRouting.h"
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include <string>
 #include <windows.h>
 #include <windowsx.h>
@@ -80,8 +81,8 @@ LRESULT passKeyToHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-intptr_t editorWindowProc(EditorState& editor, void* windowHandle, uint32_t message,
-                          uintptr_t wParam, intptr_t lParam) {
+intptr_t editorInputMessage(EditorState& editor, void* windowHandle, uint32_t message,
+                            uintptr_t wParam, intptr_t lParam) {
     HWND window = static_cast<HWND>(windowHandle);
     const int32_t x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     switch (message) {
@@ -120,11 +121,12 @@ intptr_t editorWindowProc(EditorState& editor, void* windowHandle, uint32_t mess
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
-        if (editorWindowKeyDown(editor, int32_t(wParam), keyHeld(VK_CONTROL), editorTickNow()))
+        if (editorWindowKeyDown(editor, windowsKeyStroke(int32_t(wParam), keyHeld(VK_CONTROL)),
+                                editorTickNow()))
             return 0;
         return passKeyToHost(window, message, wParam, lParam);
     case WM_KEYUP:
-        if (editorWindowKeyUp(editor, int32_t(wParam))) return 0;
+        if (editorWindowKeyUp(editor, windowsKeyStroke(int32_t(wParam), false))) return 0;
         return passKeyToHost(window, message, wParam, lParam);
     case WM_CHAR:
         if (editorWindowChar(editor, int32_t(wParam), editorTickNow())) return 0;

@@ -7,8 +7,10 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
+#include "editor/KeyRouting.h"
 #include "editor/PolygonWell.h"
 #include "editor/PresetBrowser.h"
+#include "editor/ValueEntry.h"
 #include "plugin/LiveSnapshot.h"
 #include <cmath>
 
@@ -318,7 +320,7 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
         return 1; // the paint covers every pixel
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            if (editorInputTick(editor)) editor.redrawPending = true;
+            if (editorInputTick(editor, editorTickNow())) editor.redrawPending = true;
             onEditorTimer(editor, window);
         }
         return 0;
@@ -326,7 +328,7 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
         forgetEditorWindow(editor, window);
         return 0;
     default:
-        return editorWindowProc(editor, window, message, wParam, lParam);
+        return editorInputMessage(editor, window, message, wParam, lParam);
     }
 }
 

@@ -6,38 +6,49 @@
 
 namespace {
 
-ERect rectangleAt(float scale) {
-    ERect rect = {};
-    rect.bottom = int16_t(editorDeviceHeight(scale));
-    rect.right = int16_t(editorDeviceWidth(scale));
-    return rect;
+EditorSize sizeAt(float scale) {
+    return {editorDeviceWidth(scale), editorDeviceHeight(scale)};
 }
 
 } // namespace
 
 bool EditorSessionGuest::open(void* parent) {
+    close(); // a second open moves the editor to the new parent
     return openEditorWindow(state_, parent);
 }
 
+void closeEditorSession(EditorState& state) {
+    if (state.editorWindow) {
+        // An update panel over the editor goes first: its loop must not outlive the
+        // window. The timer that would have saved stops with the window.
+        state.port.closeUpdatePanel();
+        state.port.flushAutosave();
+    }
+    state.port.closeEdit(); // a drag the close cut short ends its gesture
+    closeEditorWindow(state);
+}
+
 void EditorSessionGuest::close() {
-    closeEditorWindow(state_);
+    // From another thread than the window's, that thread tears the editor down, so that
+    // nothing its loops use is freed or changed under them.
+    if (closeOnTheWindowsThread(state_)) return;
+    closeEditorSession(state_);
 }
 
-ERect EditorSessionGuest::rectangle() const {
-    return rectangleAt(state_.deviceScale());
+EditorSize EditorSessionGuest::size() const {
+    return sizeAt(state_.deviceScale());
 }
 
-intptr_t EditorSessionGuest::keyDown(int32_t character, int32_t vstKey, float modifiers) {
+bool EditorSessionGuest::keyDown(const KeyStroke& key) {
     // Form, browser, undo and redo, value entry; a key the editor took through its own
     // window already acts only once.
-    const int32_t mask = modifiers > 0.0f && modifiers < 65536.0f ? int32_t(modifiers) : 0;
-    return editorHostKeyDown(state_, character, vstKey, mask, editorTickNow());
+    return editorHostKeyDown(state_, key, editorTickNow());
 }
 
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port) {
     return std::make_unique<EditorSessionGuest>(port);
 }
 
-ERect defaultEditorRectangle() {
-    return rectangleAt(1.0f);
+EditorSize defaultEditorSize() {
+    return sizeAt(1.0f);
 }

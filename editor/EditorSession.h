@@ -1,24 +1,31 @@
 #pragma once
 #include "editor/EditorState.h"
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include <memory>
 
-// The editor as the instance holds it: its state and window, and the dispatcher's editor
-// opcodes. Portable; the window itself is made by the platform's editor window unit.
+// The editor as the instance holds it: its state and window, and the host's editor
+// calls. Portable; the window itself is made by the platform's editor window unit.
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
 
 // The window of an editor (EditorWindowWin.cpp; builds without an editor window make
 // none and answer false).
 bool openEditorWindow(EditorState& editor, void* parent);
 void closeEditorWindow(EditorState& editor);
+// Called on a thread that is not the editor window's: has the window's own thread run
+// closeEditorSession, and answers whether it did (false on the same thread, without a
+// window, or when that thread did not answer in time).
+bool closeOnTheWindowsThread(EditorState& editor);
+// The editor's whole teardown: the update panel over it, the pending timed save, a drag the
+// close cut short, then the window.
+void closeEditorSession(EditorState& editor);
 
 class EditorSessionGuest final : public EditorGuest {
   public:
     explicit EditorSessionGuest(EditorPort& port) : state_(port) {}
     bool open(void* parent) override;
     void close() override;
-    ERect rectangle() const override;
-    intptr_t keyDown(int32_t character, int32_t vstKey, float modifiers) override;
+    EditorSize size() const override;
+    bool keyDown(const KeyStroke& key) override;
     EditorState& state() { return state_; }
 
   private:

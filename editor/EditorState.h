@@ -4,15 +4,14 @@
 #include "editor/EditorLayout.h"
 #include "editor/FramePacing.h"
 #include "editor/HoverState.h"
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include "plugin/UserPresets.h"
-#include "plugin/VstInterface.h"
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
-// What the editor window owns, made on the instance's first effEditOpen. Everything here
+// What the editor window owns, made on the instance's first editor open. Everything here
 // is written and read on the host's user-interface thread (dispatcher editor opcodes, the
 // window procedure, its timer); the instance is reached only through `port`.
 

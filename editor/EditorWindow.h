@@ -13,6 +13,12 @@ inline constexpr const wchar_t* kEditorWindowClass = L"OrvaneVertexaEditorWndCla
 inline constexpr const wchar_t* kEditorWindowTitle = L"OrvaneVertexa";
 // Asks the window's own thread to destroy it (a close that arrived on another thread).
 constexpr UINT kEditorCloseMessage = WM_APP + 0x0F56; // inside the private range up to 0xBFFF
+// Sent by a close from another thread: the window's own thread tears the editor down, so
+// nothing its loops use (an update panel's, a paint) is freed under them. Answers 1.
+constexpr UINT kEditorTeardownMessage = WM_APP + 0x0F57;
+// How long such a close waits for the window's thread before it detaches the window and
+// leaves its destruction to that thread.
+constexpr UINT kEditorTeardownWaitMs = 3000;
 // The one line a hidden editor shows (the red dot); a click shows the editor again.
 inline constexpr const wchar_t* kEditorHiddenText = L"Editor hidden: click to show";
 // The one line a stopped editor shows.

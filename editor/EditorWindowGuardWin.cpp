@@ -1,6 +1,7 @@
 // The window procedure Windows calls. Every message of a window that knows its instance
 // runs inside the shield's guard ("WndProc"); the first fault is recorded, latches the
 // instance and stops the editor, which from then on draws one plain line of text.
+#include "editor/EditorSession.h"
 #include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
 #include "shield/HostShield.h"
@@ -117,6 +118,10 @@ LRESULT CALLBACK editorWindowGuard(HWND window, UINT message, WPARAM wParam, LPA
     }
     auto* editor = reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!editor) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == kEditorTeardownMessage) {
+        closeEditorSession(*editor); // on this, the window's own thread
+        return 1;
+    }
 
     WindowCall call = {editor, window, message, wParam, lParam, 0};
     if (editor->windowStopped) return runStopped(call);

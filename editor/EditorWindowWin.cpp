@@ -109,12 +109,22 @@ bool openEditorWindow(EditorState& editor, void* parent) {
     return true;
 }
 
+bool closeOnTheWindowsThread(EditorState& editor) {
+    HWND window = static_cast<HWND>(editor.editorWindow);
+    DWORD unusedProcess = 0;
+    if (!window || !ownsWindow(editor, window) ||
+        GetWindowThreadProcessId(window, &unusedProcess) == GetCurrentThreadId())
+        return false;
+    // The window's thread may be inside an update panel's loop or a paint: it does the
+    // whole teardown itself while this thread waits, unless it does not answer.
+    DWORD_PTR done = 0;
+    return SendMessageTimeoutW(window, kEditorTeardownMessage, 0, 0, SMTO_NORMAL,
+                               kEditorTeardownWaitMs, &done) &&
+           done == 1;
+}
+
 void closeEditorWindow(EditorState& editor) {
     HWND window = static_cast<HWND>(editor.editorWindow);
-    // An update panel over this editor goes first: its loop must not outlive the window.
-    if (window) editor.port.closeUpdatePanel();
-    if (window)
-        editor.port.flushAutosave(); // the timer that would have saved stops with the window
     // Only a window that still names this instance is ours to destroy: a host that
     // destroyed its frame first may have let the handle be reused.
     if (window && ownsWindow(editor, window)) {
@@ -197,4 +207,8 @@ void onEditorTimer(EditorState& editor, HWND window) {
 
 std::unique_ptr<EditorGuest> createEditorGuest(EditorPort& port) {
     return makeEditorSession(port);
+}
+
+bool editorWindowBuilt() {
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "editor/FeedbackForm.h"
+#include "ProductIdentity.h"
 #include "editor/EditorState.h"
 #include "plugin/FactoryPresets.h"
 #include <algorithm>
@@ -84,9 +85,9 @@ std::string feedbackReportHeader(const EditorState& editor) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.10g", editor.port.sampleRate());
     std::string out = "{\"plugin\":";
-    appendJsonString(out, editor.port.productName());
+    appendJsonString(out, kProductName);
     out += ",\"version\":";
-    appendJsonString(out, editor.port.productVersion());
+    appendJsonString(out, kProductVersionText);
     out += ",\"sr\":";
     out += rate;
     out += ",\"preset\":";
@@ -96,14 +97,13 @@ std::string feedbackReportHeader(const EditorState& editor) {
 }
 
 std::string feedbackReportText(const EditorState& editor) {
-    const EditorState& e = editor;
     const int32_t category =
-        e.feedbackCategory >= 0 && e.feedbackCategory < 4 ? e.feedbackCategory : 0;
+        editor.feedbackCategory >= 0 && editor.feedbackCategory < 4 ? editor.feedbackCategory : 0;
     std::string out = feedbackReportHeader(editor);
     out += '\n';
-    out += e.feedbackCategories[category];
+    out += editor.feedbackCategories[category];
     out += '\n';
-    out.append(e.feedbackMessage,
-               size_t(std::max(0, std::min(e.feedbackLength, kFeedbackMessageLimit))));
+    out.append(editor.feedbackMessage,
+               size_t(std::max(0, std::min(editor.feedbackLength, kFeedbackMessageLimit))));
     return out;
 }

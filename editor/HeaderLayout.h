@@ -40,11 +40,13 @@ constexpr float kWindowDotSize = 11.0f;
 constexpr LayoutRect windowDotRect(int32_t dot) {
     return {kWindowDots[dot].x, kWindowDots[dot].y, kWindowDotSize, kWindowDotSize};
 }
-// What a press on a window dot hits: the dot and a margin around it, 2 px across and 3 px
-// above and below (both edges included).
+// A dot takes presses a little beyond its drawn box: 2 pixels either side, 3 above and
+// below (edges included).
+constexpr float kWindowDotReachX = 2.0f;
+constexpr float kWindowDotReachY = 3.0f;
 constexpr LayoutRect windowDotHitRect(int32_t dot) {
-    const LayoutRect r = windowDotRect(dot);
-    return {r.x - 2, r.y - 3, r.w + 4, r.h + 6};
+    return {kWindowDots[dot].x - kWindowDotReachX, kWindowDots[dot].y - kWindowDotReachY,
+            kWindowDotSize + 2 * kWindowDotReachX, kWindowDotSize + 2 * kWindowDotReachY};
 }
 // The title block (logo, name, tag line): its top-left corner.
 constexpr float kTitleBlockX = 80.0f;

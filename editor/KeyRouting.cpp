@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int32_t kVkUp = 0x26;
-constexpr int32_t kVkDown = 0x28;
-constexpr int32_t kVkEscape = 0x1B;
-constexpr int32_t kVkZ = 0x5A;
-constexpr int32_t kVkY = 0x59;
 constexpr int32_t kSymbolUp = 0x10001;
 constexpr int32_t kSymbolDown = 0x10002;
 constexpr int32_t kSymbolOtherKey = 0x20000; // + the key code (0..255, else 0x1FF)
@@ -25,86 +20,84 @@ int32_t lowerLetter(int32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// The host's modifier mask (effEditKeyDown's opt): hosts mark Ctrl with either the
-// "command" bit (2) or the "control" bit (3).
-constexpr int32_t kHostModifierCommand = 1 << 2;
-constexpr int32_t kHostModifierControl = 1 << 3;
-
-bool hostCtrlHeld(int32_t modifiers) {
-    return (modifiers & (kHostModifierCommand | kHostModifierControl)) != 0;
-}
-
 void remember(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     last.source = source;
     last.symbol = symbol;
     last.tick = now;
 }
 
-bool keyMarked(const EditorInputState& s, int32_t vk) {
-    return vk >= 0 && vk < 256 && (s.takenKeys[vk >> 5] >> (vk & 31)) & 1u;
+// The keys whose press the editor took, by their window system's code, so that their
+// release is taken too.
+bool keyMarked(const EditorInputState& s, int32_t code) {
+    return code >= 0 && code < 256 && (s.takenKeys[code >> 5] >> (code & 31)) & 1u;
 }
 
-void markKey(EditorInputState& s, int32_t vk, bool taken) {
-    if (vk < 0 || vk >= 256) return;
-    const uint32_t bit = 1u << (vk & 31);
+void markKey(EditorInputState& s, int32_t code, bool taken) {
+    if (code < 0 || code >= 256) return;
+    const uint32_t bit = 1u << (code & 31);
     if (taken)
-        s.takenKeys[vk >> 5] |= bit;
+        s.takenKeys[code >> 5] |= bit;
     else
-        s.takenKeys[vk >> 5] &= ~bit;
+        s.takenKeys[code >> 5] &= ~bit;
+}
+
+// A stroke's identity across both ways: its entry character, a lower-case letter, or a
+// tag for the arrows and other keys (apart for each way).
+int32_t keySymbol(const KeyStroke& stroke, int32_t otherOffset) {
+    if (stroke.key == EditorKey::Up) return kSymbolUp;
+    if (stroke.key == EditorKey::Down) return kSymbolDown;
+    if (const int32_t c = entryCharOfKey(stroke)) return lowerLetter(c);
+    return otherKeySymbol(stroke.key == EditorKey::Other ? stroke.code : 0, otherOffset);
 }
 
 // The key-down decision, in priority order: feedback form (Escape), browser, Ctrl+Z and
 // Ctrl+Y, value entry. True when the editor took the key.
-bool takeWindowKey(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
-    EditorState& e = editor;
-    if (e.feedbackOpen) {
-        closeFeedbackForm(e); // only Escape gets here
+bool takeWindowKey(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
+    const bool escape = stroke.key == EditorKey::Escape;
+    const bool up = stroke.key == EditorKey::Up, down = stroke.key == EditorKey::Down;
+    const int32_t letter = lowerLetter(stroke.character);
+    if (editor.feedbackOpen) {
+        closeFeedbackForm(editor); // only Escape gets here
         repaintEditor(editor);
         return true;
     }
-    if (e.browserOpen && e.nameField.open()) {
+    if (editor.browserOpen && editor.nameField.open()) {
         // The name field takes every key: Escape here, the rest as characters.
-        if (vk == kVkEscape) closeNameField(editor);
+        if (escape) closeNameField(editor);
         repaintEditor(editor);
         return true;
     }
-    if (e.browserOpen) {
+    if (editor.browserOpen) {
         // Over the browser only its own keys count; the rest, Ctrl+Z and digits for a
         // hidden value entry included, belong to the host.
-        if (vk != kVkEscape && vk != kVkUp && vk != kVkDown) return false;
-        if (vk == kVkEscape)
+        if (!escape && !up && !down) return false;
+        if (escape)
             closeBrowser(editor);
         else
-            browserStepProgram(editor, vk == kVkUp ? -1 : 1);
+            browserStepProgram(editor, up ? -1 : 1);
         repaintEditor(editor);
         return true;
     }
-    if (ctrl && (vk == kVkZ || vk == kVkY)) {
-        if (vk == kVkZ)
+    if (stroke.ctrl && (letter == 'z' || letter == 'y')) {
+        if (letter == 'z')
             editorUndo(editor);
         else
             editorRedo(editor);
         repaintEditor(editor);
         return true;
     }
-    return finishValueEntry(editor, e.editorWindow, entryKeyDownAt(e.valueEntry, vk, now));
+    return finishValueEntry(editor, editor.editorWindow,
+                            entryKeyAt(editor.valueEntry, stroke, now));
 }
 
 } // namespace
 
-int32_t windowKeySymbol(int32_t vk) {
-    if (vk == kVkUp) return kSymbolUp;
-    if (vk == kVkDown) return kSymbolDown;
-    if (const int32_t c = entryCharOfWindowKey(vk)) return c;
-    if (vk >= 'A' && vk <= 'Z') return lowerLetter(vk);
-    return otherKeySymbol(vk, 0);
+int32_t windowKeySymbol(const KeyStroke& stroke) {
+    return keySymbol(stroke, 0);
 }
 
-int32_t hostKeySymbol(int32_t character, int32_t vkey) {
-    if (vkey == VKEY_UP) return kSymbolUp;
-    if (vkey == VKEY_DOWN) return kSymbolDown;
-    if (const int32_t c = entryCharOfHostKey(character, vkey)) return lowerLetter(c);
-    return otherKeySymbol(vkey, 0x100);
+int32_t hostKeySymbol(const KeyStroke& stroke) {
+    return keySymbol(stroke, 0x100);
 }
 
 int32_t windowCharSymbol(int32_t character) {
@@ -118,102 +111,101 @@ bool isKeyEcho(KeyEcho& last, KeySource source, int32_t symbol, uint64_t now) {
     return echo;
 }
 
-bool editorWindowKeyDown(EditorState& editor, int32_t vk, bool ctrl, uint64_t now) {
+bool editorWindowKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
     EditorInputState& s = editor.input;
-    const int32_t symbol = windowKeySymbol(vk);
+    const int32_t symbol = windowKeySymbol(stroke);
     bool taken = true;
-    if (editor.feedbackOpen && vk != kVkEscape) {
+    if (editor.feedbackOpen && stroke.key != EditorKey::Escape) {
         // The form types from WM_CHAR; its key-down only keeps the key from the host and
         // must not use up the echo of a character the host already passed on.
         repaintEditor(editor);
     } else if (!isKeyEcho(s.lastKey, KeySource::Window, symbol, now)) {
-        taken = takeWindowKey(editor, vk, ctrl, now);
+        taken = takeWindowKey(editor, stroke, now);
         // A key that did nothing still comes between a stroke and its echo.
         if (taken)
             remember(s.lastKey, KeySource::Window, symbol, now);
         else
             s.lastKey = KeyEcho{};
     }
-    markKey(s, vk, taken);
+    markKey(s, stroke.code, taken);
     s.lastKeyDownTaken = taken;
     return taken;
 }
 
-bool editorWindowKeyUp(EditorState& editor, int32_t vk) {
+bool editorWindowKeyUp(EditorState& editor, const KeyStroke& stroke) {
     EditorInputState& s = editor.input;
-    const bool taken = keyMarked(s, vk);
-    markKey(s, vk, false);
+    const bool taken = keyMarked(s, stroke.code);
+    markKey(s, stroke.code, false);
     return taken;
 }
 
 bool editorWindowChar(EditorState& editor, int32_t character, uint64_t now) {
-    EditorState& e = editor;
-    if (e.browserOpen && e.nameField.open() && !e.feedbackOpen) {
+    if (editor.browserOpen && editor.nameField.open() && !editor.feedbackOpen) {
         const int32_t symbol = windowCharSymbol(character);
-        if (character != 27 && !isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
+        if (character != 27 && !isKeyEcho(editor.input.lastKey, KeySource::Window, symbol, now) &&
             nameFieldChar(editor, character))
-            remember(e.input.lastKey, KeySource::Window, symbol, now);
+            remember(editor.input.lastKey, KeySource::Window, symbol, now);
         repaintEditor(editor);
         return true;
     }
-    if (!e.feedbackOpen) return e.input.lastKeyDownTaken;
+    if (!editor.feedbackOpen) return editor.input.lastKeyDownTaken;
     const int32_t symbol = windowCharSymbol(character);
-    if (!isKeyEcho(e.input.lastKey, KeySource::Window, symbol, now) &&
-        feedbackFormChar(e, character))
-        remember(e.input.lastKey, KeySource::Window, symbol, now);
+    if (!isKeyEcho(editor.input.lastKey, KeySource::Window, symbol, now) &&
+        feedbackFormChar(editor, character))
+        remember(editor.input.lastKey, KeySource::Window, symbol, now);
     repaintEditor(editor);
     return true;
 }
 
-int32_t editorHostKeyDown(EditorState& editor, int32_t character, int32_t vkey, int32_t modifiers,
-                          uint64_t now) {
-    EditorState& e = editor;
-    const int32_t symbol = hostKeySymbol(character, vkey);
-    if (isKeyEcho(e.input.lastKey, KeySource::Host, symbol, now)) return 1;
-    const bool escape = vkey == VKEY_ESCAPE || character == 27;
-    const int32_t letter = lowerLetter(character);
+bool editorHostKeyDown(EditorState& editor, const KeyStroke& stroke, uint64_t now) {
+    const int32_t symbol = hostKeySymbol(stroke);
+    if (isKeyEcho(editor.input.lastKey, KeySource::Host, symbol, now)) return true;
+    const bool escape = stroke.key == EditorKey::Escape || stroke.character == 27;
+    const bool up = stroke.key == EditorKey::Up;
+    const bool down = stroke.key == EditorKey::Down;
+    const int32_t letter = lowerLetter(stroke.character);
     bool used = false;
-    if (e.feedbackOpen) {
+    if (editor.feedbackOpen) {
         if (escape) {
-            closeFeedbackForm(e);
+            closeFeedbackForm(editor);
             used = true;
         } else {
-            const int32_t c = entryCharOfHostKey(character, vkey);
+            const int32_t c = entryCharOfKey(stroke);
             used = (c >= 32 && c <= 126) || c == 8 || c == 13;
-            if (used) feedbackFormChar(e, c);
+            if (used) feedbackFormChar(editor, c);
         }
         if (used) repaintEditor(editor);
-    } else if (e.browserOpen && e.nameField.open()) {
+    } else if (editor.browserOpen && editor.nameField.open()) {
         // Nothing typed into the name field reaches the host.
         if (escape)
             closeNameField(editor);
         else
-            nameFieldChar(editor, entryCharOfHostKey(character, vkey));
+            nameFieldChar(editor, entryCharOfKey(stroke));
         repaintEditor(editor);
         used = true;
-    } else if (e.browserOpen) {
-        used = escape || vkey == VKEY_UP || vkey == VKEY_DOWN;
+    } else if (editor.browserOpen) {
+        used = escape || up || down;
         if (escape)
             closeBrowser(editor);
         else if (used)
-            browserStepProgram(editor, vkey == VKEY_UP ? -1 : 1);
+            browserStepProgram(editor, up ? -1 : 1);
         if (used) repaintEditor(editor);
-    } else if (hostCtrlHeld(modifiers) && (letter == 'z' || letter == 'y')) {
+    } else if (stroke.ctrl && (letter == 'z' || letter == 'y')) {
         if (letter == 'z')
             editorUndo(editor);
         else
             editorRedo(editor);
         repaintEditor(editor);
         used = true;
-    } else if (e.valueEntry.paramIndex >= 0) {
-        used = finishValueEntry(editor, e.editorWindow,
-                                entryHostKeyAt(e.valueEntry, character, vkey, now));
+    } else if (editor.valueEntry.paramIndex >= 0) {
+        used = finishValueEntry(editor, editor.editorWindow,
+                                entryKeyAt(editor.valueEntry, stroke, now));
     }
     if (used)
-        remember(e.input.lastKey, KeySource::Host, symbol, now);
+        remember(editor.input.lastKey, KeySource::Host, symbol, now);
     else
-        e.input.lastKey = KeyEcho{}; // the host's key came between
-    return used ? 1 : 0;
+        editor.input.lastKey = KeyEcho{}; // the host's key came between
+    return used;
 }
 
 void forgetKeyEcho(EditorState& editor) {
@@ -228,8 +220,4 @@ bool editorInputTick(EditorState& editor, uint64_t now) {
     if (!textWent && !targetWent) return false;
     repaintEditor(editor);
     return true;
-}
-
-bool editorInputTick(EditorState& editor) {
-    return editorInputTick(editor, editorTickNow());
 }

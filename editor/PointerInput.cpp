@@ -2,10 +2,10 @@
 #include "editor/BrowserLayout.h"
 #include "editor/BrowserNavigation.h"
 #include "editor/ChassisLayout.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
 #include "editor/FeedbackForm.h"
 #include "editor/HeaderLayout.h"
-#include "editor/HostNotices.h"
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
 #include "editor/KnobTable.h"
@@ -33,24 +33,22 @@ bool inTopBar(const LogicalPoint& p) {
     return p.y < kTopBarHeight;
 }
 
-// A button of the chassis sets its parameter after an undo snapshot; the value is the
-// plain value's normalized form from the parameter table.
+// A button of the chassis sets its parameter as one edit; the value is the plain value's
+// normalized form from the parameter table.
 void setPlainFromButton(EditorState& editor, int32_t index, const ParameterSet& changed) {
-    editor.port.pushUndoSnapshot();
-    editor.port.editParameter(index, normalizedFromPlain(changed, index));
+    editor.port.editOnce(index, normalizedFromPlain(changed, index));
 }
 
 uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
-    EditorState& e = editor;
     switch (hitWindowDot(p.x, p.y)) {
     case kDotHide:
         // The window stays (a host's frame around it would be left empty): it shows one
         // line until a click brings the editor back.
-        e.hidden = true;
+        editor.hidden = true;
         repaintEditor(editor);
         return kPointerNothing;
     case kDotZoom:
-        e.zoom = e.zoom > 0.9f ? kZoomSmall : kZoomFull;
+        editor.zoom = editor.zoom > 0.9f ? kZoomSmall : kZoomFull;
         repaintEditor(editor);
         return kPointerResizeWindow;
     case kDotBrowser:
@@ -80,12 +78,12 @@ uint32_t pressTopBar(EditorState& editor, const LogicalPoint& p) {
         editorRecover(editor); // repaints when it loaded something
         return kPointerNothing;
     case kTopBarFeedback:
-        openFeedbackForm(e);
+        openFeedbackForm(editor);
         break;
     case kTopBarVersion:
         return kPointerRunUpdateFlow; // the window repaints when the flow returns
     case kTopBarBypass:
-        editor.port.editParameter(kBypass, editor.port.currentParameters().Bypass ? 0.0f : 1.0f);
+        editor.port.editOnce(kBypass, editor.port.currentParameters().Bypass ? 0.0f : 1.0f);
         break;
     default:
         return kPointerNothing;
@@ -120,15 +118,13 @@ void pressBrowser(EditorState& editor, const LogicalPoint& p) {
 }
 
 uint32_t startPolygonDrag(EditorState& editor, int32_t x, int32_t y) {
-    EditorState& e = editor;
-    editor.port.pushUndoSnapshot();
+    editor.port.openEdit(kSides, kStarTeeth);
     const ParameterSet now = editor.port.currentParameters();
-    e.polygonDrag = true;
-    e.dragStartX = x;
-    e.dragStartY = y;
-    e.dragStartSides = now.Sides;
-    e.dragStartStar = now.StarTeeth;
-    openDragGesture(editor, kSides, kStarTeeth);
+    editor.polygonDrag = true;
+    editor.dragStartX = x;
+    editor.dragStartY = y;
+    editor.dragStartSides = now.Sides;
+    editor.dragStartStar = now.StarTeeth;
     repaintEditor(editor);
     return kPointerCapture;
 }
@@ -150,8 +146,7 @@ bool pressChassis(EditorState& editor, const LogicalPoint& p) {
         setPlainFromButton(editor, kTuneMidi, changed);
     } else if (const int32_t toggle = hitOutputToggle(p.x, p.y); toggle >= 0) {
         const int32_t index = kOutputToggles[toggle].parameter;
-        editor.port.pushUndoSnapshot();
-        editor.port.editParameter(index, editor.port.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
+        editor.port.editOnce(index, editor.port.normalizedValue(index) >= 0.5f ? 0.0f : 1.0f);
     } else {
         return false;
     }
@@ -160,22 +155,20 @@ bool pressChassis(EditorState& editor, const LogicalPoint& p) {
 }
 
 uint32_t startKnobDrag(EditorState& editor, int32_t knob, int32_t x, int32_t y, uint64_t now) {
-    EditorState& e = editor;
     const int32_t parameter = kKnobs[knob].parameter;
-    editor.port.pushUndoSnapshot();
-    e.dragKnob = knob;
-    e.dragStartX = x;
-    e.dragStartY = y;
-    e.dragStartValue = editor.port.normalizedValue(parameter);
+    editor.port.openEdit(parameter);
+    editor.dragKnob = knob;
+    editor.dragStartX = x;
+    editor.dragStartY = y;
+    editor.dragStartValue = editor.port.normalizedValue(parameter);
     // A press on a knob both starts a drag and makes the knob the target of typed values.
-    targetValueEntry(e.valueEntry, parameter, now);
-    openDragGesture(editor, parameter);
+    targetValueEntry(editor.valueEntry, parameter, now);
     repaintEditor(editor);
     return kPointerCapture;
 }
 
-bool dragging(const EditorState& e) {
-    return e.dragKnob >= 0 || e.polygonDrag;
+bool dragging(const EditorState& editor) {
+    return editor.dragKnob >= 0 || editor.polygonDrag;
 }
 
 HoverState hoverAt(const EditorState& editor, const LogicalPoint& p) {
@@ -206,21 +199,20 @@ HoverState hoverAt(const EditorState& editor, const LogicalPoint& p) {
 } // namespace
 
 uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
-    EditorState& e = editor;
     forgetKeyEcho(editor); // a key after a press is never the echo of one before it
-    if (e.hidden) {
-        e.hidden = false;
+    if (editor.hidden) {
+        editor.hidden = false;
         repaintEditor(editor);
         return kPointerNothing;
     }
     const LogicalPoint p = logicalPoint(editor, x, y);
-    if (e.feedbackOpen) {
-        const int32_t result = feedbackFormPress(e, p.x, p.y);
+    if (editor.feedbackOpen) {
+        const int32_t result = feedbackFormPress(editor, p.x, p.y);
         repaintEditor(editor);
         return result == kFeedbackPressCopy ? kPointerCopyReport : kPointerNothing;
     }
     if (inTopBar(p)) return pressTopBar(editor, p);
-    if (e.browserOpen) {
+    if (editor.browserOpen) {
         pressBrowser(editor, p);
         return kPointerNothing;
     }
@@ -229,35 +221,29 @@ uint32_t editorPress(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
     if (const int32_t knob = hitKnobPress(p.x, p.y); knob >= 0)
         return startKnobDrag(editor, knob, x, y, now);
     // An empty area: the typed text is dropped, the knob stays the target.
-    dropValueEntryText(e.valueEntry);
+    dropValueEntryText(editor.valueEntry);
     repaintEditor(editor);
     return kPointerNothing;
 }
 
 uint32_t editorDoubleClick(EditorState& editor, int32_t x, int32_t y, uint64_t now) {
-    const EditorState& e = editor;
-    if (e.hidden) return editorPress(editor, x, y, now);
+    if (editor.hidden) return editorPress(editor, x, y, now);
     const LogicalPoint p = logicalPoint(editor, x, y);
-    const bool knobsReachable = !e.feedbackOpen && !(e.browserOpen && !inTopBar(p));
+    const bool knobsReachable = !editor.feedbackOpen && !(editor.browserOpen && !inTopBar(p));
     const int32_t knob = knobsReachable ? hitKnobPress(p.x, p.y) : -1;
     if (knob < 0) return editorPress(editor, x, y, now);
-    const int32_t parameter = kKnobs[knob].parameter;
-    editor.port.pushUndoSnapshot();
-    beginParameterGesture(editor, parameter);
-    editor.port.editParameter(parameter, knobResetValue(knob));
-    endParameterGesture(editor, parameter);
+    editor.port.editOnce(kKnobs[knob].parameter, knobResetValue(knob));
     repaintEditor(editor);
     return kPointerNothing;
 }
 
 uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift,
                            bool leftButtonHeld) {
-    EditorState& e = editor;
-    if (dragging(e) && !leftButtonHeld) return editorRelease(editor);
-    if (e.polygonDrag) {
+    if (dragging(editor) && !leftButtonHeld) return editorRelease(editor);
+    if (editor.polygonDrag) {
         const PolygonDragValues v =
-            polygonDragValues(e.dragStartSides, e.dragStartStar, e.dragStartX, e.dragStartY, x, y,
-                              e.deviceScale(), shift);
+            polygonDragValues(editor.dragStartSides, editor.dragStartStar, editor.dragStartX,
+                              editor.dragStartY, x, y, editor.deviceScale(), shift);
         ParameterSet changed = editor.port.currentParameters();
         changed.Sides = v.sides;
         changed.StarTeeth = v.star;
@@ -266,26 +252,25 @@ uint32_t editorPointerMove(EditorState& editor, int32_t x, int32_t y, bool shift
         repaintEditor(editor);
         return kPointerNothing;
     }
-    if (e.dragKnob >= 0) {
-        const int32_t parameter = kKnobs[e.dragKnob].parameter;
-        editor.port.editParameter(
-            parameter, knobDragValue(e.dragStartValue, e.dragStartY, y, e.deviceScale(), shift));
+    if (editor.dragKnob >= 0) {
+        const int32_t parameter = kKnobs[editor.dragKnob].parameter;
+        editor.port.editParameter(parameter, knobDragValue(editor.dragStartValue, editor.dragStartY,
+                                                           y, editor.deviceScale(), shift));
         repaintEditor(editor);
         return kPointerNothing;
     }
     const HoverState now = hoverAt(editor, logicalPoint(editor, x, y));
-    if (now == e.hover) return kPointerNothing;
-    e.hover = now;
+    if (now == editor.hover) return kPointerNothing;
+    editor.hover = now;
     repaintEditor(editor);
     return kPointerNothing;
 }
 
 uint32_t editorRelease(EditorState& editor) {
-    EditorState& e = editor;
-    if (!dragging(e)) return kPointerNothing;
-    e.dragKnob = -1;
-    e.polygonDrag = false;
-    closeDragGesture(editor);
+    if (!dragging(editor)) return kPointerNothing;
+    editor.dragKnob = -1;
+    editor.polygonDrag = false;
+    editor.port.closeEdit();
     editor.port.saveSessionVault();
     repaintEditor(editor);
     return kPointerReleaseCapture;
@@ -293,12 +278,13 @@ uint32_t editorRelease(EditorState& editor) {
 
 namespace {
 
-// A burst of wheel notches on one control is one undo step, taken at its first notch.
-void wheelUndoStep(EditorState& editor, int32_t control, uint64_t now) {
+// A burst of wheel notches on one control is one undo step, taken at its first notch;
+// each notch is an edit of its own for the host.
+void openWheelEdit(EditorState& editor, int32_t control, int32_t parameter, uint64_t now) {
     WheelBurst& burst = editor.input.wheelBurst;
-    if (control != burst.control || burst.tick == 0 || now < burst.tick ||
-        now - burst.tick >= kWheelBurstMs)
-        editor.port.pushUndoSnapshot();
+    const bool burstGoesOn = control == burst.control && burst.tick != 0 && now >= burst.tick &&
+                             now - burst.tick < kWheelBurstMs;
+    editor.port.openEdit(parameter, -1, burstGoesOn ? UndoStep::Join : UndoStep::Take);
     burst.control = control;
     burst.tick = now;
 }
@@ -309,29 +295,30 @@ constexpr int32_t kWheelOnWell = -2; // the polygon well's rotation, beside the 
 
 uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, bool shift,
                      uint64_t now) {
-    EditorState& e = editor;
-    const int32_t steps = wheelSteps(e.input.wheelRemainder, delta);
+    const int32_t steps = wheelSteps(editor.input.wheelRemainder, delta);
     if (steps == 0) return kPointerNothing;
     const bool up = steps > 0;
     const LogicalPoint p = logicalPoint(editor, x, y);
     const int32_t count = steps < 0 ? -steps : steps;
     int32_t knob = -1;
-    if (e.browserOpen && !inTopBar(p)) {
+    if (editor.browserOpen && !inTopBar(p)) {
         for (int32_t i = 0; i < count; ++i)
             browserWheelScroll(editor, up);
     } else if (hitPolygonWell(p.x, p.y)) {
-        wheelUndoStep(editor, kWheelOnWell, now);
+        openWheelEdit(editor, kWheelOnWell, kRotation, now);
         ParameterSet changed = editor.port.currentParameters();
         for (int32_t i = 0; i < count; ++i)
             changed.Rotation = wheelRotationDegrees(changed.Rotation, up);
         editor.port.editParameter(kRotation, normalizedFromPlain(changed, kRotation));
+        editor.port.closeEdit();
     } else if ((knob = hitKnobWheel(p.x, p.y)) >= 0) {
-        wheelUndoStep(editor, knob, now);
         const int32_t parameter = kKnobs[knob].parameter;
+        openWheelEdit(editor, knob, parameter, now);
         float value = editor.port.normalizedValue(parameter);
         for (int32_t i = 0; i < count; ++i)
             value = knobWheelValue(value, up, shift);
         editor.port.editParameter(parameter, value);
+        editor.port.closeEdit();
     } else {
         return kPointerNothing;
     }
@@ -340,6 +327,6 @@ uint32_t editorWheel(EditorState& editor, int32_t x, int32_t y, int32_t delta, b
 }
 
 void editorWindowResized(EditorState& editor) {
-    announceEditorSize(editor, editorDeviceWidth(editor.deviceScale()),
-                       editorDeviceHeight(editor.deviceScale()));
+    editor.port.announceEditorSize(editorDeviceWidth(editor.deviceScale()),
+                                   editorDeviceHeight(editor.deviceScale()));
 }

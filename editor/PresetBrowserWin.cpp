@@ -15,6 +15,11 @@ constexpr Argb kHoverOutline = 0x914E5258;
 constexpr TextBox kLeftMiddle = {TextAlign::Near, TextAlign::Centre, false};
 constexpr TextBox kRightMiddle = {TextAlign::Far, TextAlign::Centre, false};
 
+void drawInColumn(GpGraphics* g, const wchar_t* text, const TextStyle& style,
+                  const BrowserColumn& column, const LayoutRect& row, const TextBox& box) {
+    drawTextIn(g, text, style, column.x, row.y, column.w, row.h, box);
+}
+
 void drawRowShape(GpGraphics* g, const LayoutRect& r, Argb fill, Argb outline) {
     OwnedBrush brush = makeSolidBrush(fill);
     OwnedPen pen = makePen(outline, 1.0f);
@@ -33,17 +38,20 @@ void drawFrame(GpGraphics* g, const PresetBrowserState& state) {
     OwnedBrush header = makeSolidBrush(0xFF1E1F23);
     drawRoundedRect(g, h.x, h.y, h.w, h.h, 6.0f, header, nullptr);
 
-    drawLine(g, p.x, 101, p.x + p.w, 101, kRule, 1.0f);
-    drawLine(g, 344, 101, 344, 482, kRule, 1.0f);
+    drawLine(g, p.x, kBrowserHeaderRuleY, p.x + p.w, kBrowserHeaderRuleY, kRule, 1.0f);
+    drawLine(g, kBrowserColumnRuleX, kBrowserHeaderRuleY, kBrowserColumnRuleX,
+             kBrowserColumnRuleBottom, kRule, 1.0f);
 
-    drawTextAt(g, L"POLYGON VAULT", {kUiFamily, 12.0f, true, kAmber}, 128, 73);
+    drawTextAt(g, L"POLYGON VAULT", {kUiFamily, 12.0f, true, kAmber}, kBrowserTitleX,
+               kBrowserTitleY);
     if (state.nameMode == NameFieldMode::Closed) {
         wchar_t count[kBrowserCountTextSize];
         if (state.userCategory)
             formatUserBrowserCount(state.userCount, count);
         else
             formatBrowserCount(state.count, count);
-        drawTextAt(g, count, {kMonoFamily, 9.5f, false, 0xFF94989E}, 260, 76);
+        drawTextAt(g, count, {kMonoFamily, 9.5f, false, 0xFF94989E}, kBrowserCountX,
+                   kBrowserCountY);
     }
     const LayoutRect& c = kBrowserClose;
     drawButton(g, c.x, c.y, c.w, c.h, L"CLOSE", false, state.hover.browserClose, 0xFFC64C42, 8.8f);
@@ -95,7 +103,8 @@ void drawCategories(GpGraphics* g, const PresetBrowserState& state) {
         else
             formatBrowserCategory(category, label);
         const Argb colour = selected ? 0xFFEEAE5C : hovered ? kBright : 0xFFA2A6AE;
-        drawTextIn(g, label, {kUiFamily, 9.4f, true, colour}, 130, row.y, 200, row.h, kLeftMiddle);
+        drawInColumn(g, label, {kUiFamily, 9.4f, true, colour}, kBrowserCategoryLabel, row,
+                     kLeftMiddle);
     }
 }
 
@@ -120,18 +129,19 @@ void drawUserList(GpGraphics* g, const PresetBrowserState& state) {
         const bool current = l == state.userHighlighted;
         drawRowBackground(g, row, l, current, state);
         const Argb name = r.greyed ? greyed : current ? kAmber : kBright;
-        drawTextIn(g, L"U", {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary}, 366, row.y,
-                   28, row.h, kLeftMiddle);
-        drawTextIn(g, r.name, {kUiFamily, 10.4f, true, name}, 398, row.y, 260, row.h, kLeftMiddle);
-        drawTextIn(g, r.details, {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary}, 666,
-                   row.y, 270, row.h, kLeftMiddle);
-        drawTextIn(g, r.amounts, {kMonoFamily, 8.8f, false, kAmber}, 936, row.y, 170, row.h,
-                   kRightMiddle);
+        drawInColumn(g, L"U", {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
+                     kBrowserNumberColumn, row, kLeftMiddle);
+        drawInColumn(g, r.name, {kUiFamily, 10.4f, true, name}, kBrowserNameColumn, row,
+                     kLeftMiddle);
+        drawInColumn(g, r.details, {kMonoFamily, 8.8f, false, r.greyed ? greyed : kSecondary},
+                     kBrowserDetailsColumn, row, kLeftMiddle);
+        drawInColumn(g, r.amounts, {kMonoFamily, 8.8f, false, kAmber}, kBrowserAmountsColumn, row,
+                     kRightMiddle);
     }
     if (state.userCount == 0)
-        drawTextIn(g, L"NO USER PRESETS YET: SAVE KEEPS THE CURRENT SOUND UNDER A NAME",
-                   {kMonoFamily, 9.0f, false, kSecondary}, 366, browserListRect(0).y, 700,
-                   browserListRect(0).h, kLeftMiddle);
+        drawInColumn(g, L"NO USER PRESETS YET: SAVE KEEPS THE CURRENT SOUND UNDER A NAME",
+                     {kMonoFamily, 9.0f, false, kSecondary}, kBrowserEmptyListNote,
+                     browserListRect(0), kLeftMiddle);
 }
 
 void drawList(GpGraphics* g, const PresetBrowserState& state) {
@@ -154,20 +164,20 @@ void drawList(GpGraphics* g, const PresetBrowserState& state) {
 
         wchar_t text[kBrowserDetailTextSize];
         formatBrowserNumber(preset, text);
-        drawTextIn(g, text, number, 366, row.y, 28, row.h, kLeftMiddle);
+        drawInColumn(g, text, number, kBrowserNumberColumn, row, kLeftMiddle);
         widenText(entry.name, text, kBrowserDetailTextSize);
-        drawTextIn(g, text, {kUiFamily, 10.4f, true, current ? kAmber : kBright}, 398, row.y, 260,
-                   row.h, kLeftMiddle);
+        drawInColumn(g, text, {kUiFamily, 10.4f, true, current ? kAmber : kBright},
+                     kBrowserNameColumn, row, kLeftMiddle);
         formatBrowserDetails(entry, text);
-        drawTextIn(g, text, details, 666, row.y, 270, row.h, kLeftMiddle);
+        drawInColumn(g, text, details, kBrowserDetailsColumn, row, kLeftMiddle);
         formatBrowserAmounts(entry, text);
-        drawTextIn(g, text, amounts, 936, row.y, 170, row.h, kRightMiddle);
+        drawInColumn(g, text, amounts, kBrowserAmountsColumn, row, kRightMiddle);
     }
 }
 
 void drawEngineersNote(GpGraphics* g, const PresetBrowserState& state) {
     const LayoutRect& p = kBrowserPanel;
-    drawLine(g, p.x, 484, p.x + p.w, 484, kRule, 1.0f);
+    drawLine(g, p.x, kBrowserNoteRuleY, p.x + p.w, kBrowserNoteRuleY, kRule, 1.0f);
     wchar_t note[512];
     if (state.userCategory) {
         std::swprintf(note, 512, L"%ls", state.userNote);

@@ -1,8 +1,8 @@
 #include "editor/UserPresetBrowser.h"
 #include "editor/BrowserLayout.h"
 #include "editor/BrowserNavigation.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
-#include "editor/HostNotices.h"
 #include <algorithm>
 
 namespace {
@@ -21,7 +21,7 @@ bool loadEntry(EditorState& editor, const UserPresetEntry& entry) {
     if (!entry.readable()) return false;
     const PresetLoadResult file = loadUserPreset(userPresetFolder(), entry.name);
     if (!file.loaded || !editor.port.loadUserPreset(file.stateText, entry.name)) return false;
-    announceProgramChange(editor);
+    editor.port.announceDisplay();
     return true;
 }
 

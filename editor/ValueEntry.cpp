@@ -1,9 +1,9 @@
 // Typed-value entry over a knob: digits, sign and decimal point collected key by key.
 #include "editor/ValueEntry.h"
+#include "editor/EditAnnouncements.h"
 #include "editor/EditorActions.h"
-#include "editor/HostNotices.h"
 #include "plugin/ParameterModel.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <chrono>
 #include <cmath>
 
@@ -71,49 +71,27 @@ bool typesIntoText(int32_t c) {
 
 } // namespace
 
-int32_t entryCharOfWindowKey(int32_t vk) {
-    switch (vk) {
-    case 0x08: // VK_BACK
-    case 0x0D: // VK_RETURN
-    case 0x1B: // VK_ESCAPE
-        return vk;
-    case 0x6B: // VK_ADD
-    case 0xBB: // VK_OEM_PLUS
-        return '+';
-    case 0x6D: // VK_SUBTRACT
-    case 0xBD: // VK_OEM_MINUS
-        return '-';
-    case 0x6E: // VK_DECIMAL
-    case 0xBE: // VK_OEM_PERIOD
-        return '.';
-    default:
-        break;
-    }
-    if (vk >= 0x30 && vk <= 0x39) return vk;
-    if (vk >= 0x60 && vk <= 0x69) return '0' + vk - 0x60;
-    return 0;
-}
-
-int32_t entryCharOfHostKey(int32_t character, int32_t vkey) {
-    switch (vkey) {
-    case VKEY_BACK:
+int32_t entryCharOfKey(const KeyStroke& stroke) {
+    switch (stroke.key) {
+    case EditorKey::Back:
         return 8;
-    case VKEY_RETURN:
-    case VKEY_ENTER:
+    case EditorKey::Return:
+    case EditorKey::Enter:
         return 13;
-    case VKEY_ESCAPE:
+    case EditorKey::Escape:
         return 27;
-    case VKEY_ADD:
+    case EditorKey::Add:
         return '+';
-    case VKEY_SUBTRACT:
+    case EditorKey::Subtract:
         return '-';
-    case VKEY_DECIMAL:
+    case EditorKey::Decimal:
         return '.';
     default:
         break;
     }
-    if (vkey >= VKEY_NUMPAD0 && vkey <= VKEY_NUMPAD0 + 9) return '0' + vkey - VKEY_NUMPAD0;
-    return character >= 1 && character <= 127 ? character : 0;
+    const int32_t digit = int32_t(stroke.key) - int32_t(EditorKey::Numpad0);
+    if (digit >= 0 && digit <= 9) return '0' + digit;
+    return stroke.character >= 1 && stroke.character <= 127 ? stroke.character : 0;
 }
 
 int32_t entryPushCharAt(ValueEntry& e, int32_t c, uint64_t now) {
@@ -144,15 +122,9 @@ int32_t entryPushCharAt(ValueEntry& e, int32_t c, uint64_t now) {
     return kEntryChanged;
 }
 
-int32_t entryKeyDownAt(ValueEntry& e, int32_t vk, uint64_t now) {
+int32_t entryKeyAt(ValueEntry& e, const KeyStroke& stroke, uint64_t now) {
     if (e.paramIndex < 0) return kEntryUnused;
-    const int32_t c = entryCharOfWindowKey(vk);
-    return c ? entryPushCharAt(e, c, now) : kEntryUnused;
-}
-
-int32_t entryHostKeyAt(ValueEntry& e, int32_t character, int32_t vkey, uint64_t now) {
-    if (e.paramIndex < 0) return kEntryUnused;
-    const int32_t c = entryCharOfHostKey(character, vkey);
+    const int32_t c = entryCharOfKey(stroke);
     return c ? entryPushCharAt(e, c, now) : kEntryUnused;
 }
 
@@ -165,21 +137,14 @@ bool parseEntryText(const std::string& t, float& value) {
     return std::isfinite(value);
 }
 
-int32_t entryPushChar(EditorState& editor, int32_t c) {
-    return entryPushCharAt(editor.valueEntry, c, editorTickNow());
-}
-
 bool finishValueEntry(EditorState& editor, void* window, int32_t action) {
     if (action == kEntryUnused) return false;
     if (action == kEntryCommit) {
         float typed = 0.0f;
         const int32_t target = editor.valueEntry.paramIndex;
         if (parseEntryText(editor.valueEntry.text, typed)) {
-            // One touch gesture per typed value, so touch automation records it as such.
-            beginParameterGesture(editor, target);
-            editor.port.pushUndoSnapshot();
-            editor.port.editParameter(target, normalizedFromTypedValue(target, typed));
-            endParameterGesture(editor, target);
+            // One edit per typed value, so touch automation records it as one gesture.
+            editor.port.editOnce(target, normalizedFromTypedValue(target, typed));
         }
         editor.valueEntry.text.clear();
         editor.valueEntry.lastKeyTick = 0;

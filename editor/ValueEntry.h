@@ -33,23 +33,17 @@ void targetValueEntry(ValueEntry& entry, int32_t paramIndex, uint64_t now);
 // A press elsewhere forgets the typed text and ends the liveness; the target stays.
 void dropValueEntryText(ValueEntry& entry);
 
-// The character a Windows virtual key types into an entry (0 for none); Shift is not
-// looked at, so the key with "=" and "+" always types "+".
-int32_t entryCharOfWindowKey(int32_t windowsKey);
-// The same for a key the host passes on: a VST virtual key, else its character.
-int32_t entryCharOfHostKey(int32_t character, int32_t vstKey);
+// The character a key stroke types into an entry (0 for none): the key's own meaning
+// (Return, Backspace, the keypad), else its character.
+int32_t entryCharOfKey(const KeyStroke& stroke);
 
 int32_t entryPushCharAt(ValueEntry& entry, int32_t character, uint64_t now);
-int32_t entryKeyDownAt(ValueEntry& entry, int32_t windowsKey, uint64_t now);
-int32_t entryHostKeyAt(ValueEntry& entry, int32_t character, int32_t vstKey, uint64_t now);
+int32_t entryKeyAt(ValueEntry& entry, const KeyStroke& stroke, uint64_t now);
 
 // The number a committed text stands for; false for texts that name none ("-", "+", ".",
 // garbage, infinities).
 bool parseEntryText(const std::string& text, float& value);
 
-// The instance's typed-value entry with the editor clock: 0 (key not used), 1 (text
-// changed), 2 (commit) or 3 (cancelled).
-int32_t entryPushChar(EditorState& editor, int32_t character);
 // Carries out an entry action: a commit sets the target parameter as one undo step and
 // one touch gesture. False for a key the entry did not use.
 bool finishValueEntry(EditorState& editor, void* window, int32_t action);

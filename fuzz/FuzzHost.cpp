@@ -99,7 +99,7 @@ PluginInstance& instanceOf(AEffect* effect) {
 }
 
 AEffect* openInstance() {
-    AEffect* effect = createPluginInstance(hostCallback);
+    AEffect* effect = createVst2Plugin(hostCallback);
     fuzzCheck(effect && effect->magic == kEffectMagic && effect->object, "no host record");
     return effect;
 }

@@ -1,5 +1,14 @@
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
+#include "plugin/HostNotices.h"
 #include "plugin/PluginInstance.h"
+
+namespace {
+
+bool isParameter(int32_t index) {
+    return parameterRow(index) != nullptr;
+}
+
+} // namespace
 
 ParameterSet EditorPort::currentParameters() const {
     return instance_.currentParameters();
@@ -10,7 +19,7 @@ float EditorPort::normalizedValue(int32_t index) const {
 }
 
 int32_t EditorPort::currentProgram() const {
-    return instance_.programs.currentProgram.load(std::memory_order_relaxed);
+    return instance_.currentProgram();
 }
 
 const std::string& EditorPort::userPresetName() const {
@@ -18,25 +27,7 @@ const std::string& EditorPort::userPresetName() const {
 }
 
 std::string EditorPort::stateText() const {
-    return instance_.stateText.writeStateChunk();
-}
-
-bool EditorPort::loadUserPreset(const std::string& text, const std::string& name) {
-    const UndoEntry before = {instance_.currentParameters(),
-                              instance_.programs.currentProgram.load(),
-                              instance_.programs.shownUserPreset()};
-    instance_.history.pushUndoSnapshot();
-    if (!instance_.stateText.readStateChunk(text.data(), text.size())) {
-        if (!instance_.history.undoStack.empty() && instance_.history.undoStack.back() == before)
-            instance_.history.undoStack.pop_back(); // nothing was loaded: no step
-        return false;
-    }
-    instance_.programs.showUserPreset(name);
-    return true;
-}
-
-void EditorPort::nameUserPreset(const std::string& name) {
-    instance_.programs.showUserPreset(name);
+    return instance_.saveState();
 }
 
 bool EditorPort::slotBActive() const {
@@ -59,14 +50,6 @@ double EditorPort::sampleRate() const {
     return instance_.audio.sampleRate;
 }
 
-const std::string& EditorPort::productName() const {
-    return instance_.host.productName;
-}
-
-const std::string& EditorPort::productVersion() const {
-    return instance_.host.productVersion;
-}
-
 LiveSnapshot EditorPort::liveSnapshot(const ParameterSet& params) const {
     return takeLiveSnapshot(instance_.audio.engine, instance_.audio.signalActive, params);
 }
@@ -79,20 +62,51 @@ std::atomic<bool>& EditorPort::faultLatch() {
     return instance_.faultLatch;
 }
 
-intptr_t EditorPort::editParameter(int32_t index, float normalized) {
-    return instance_.editParameter(index, normalized);
+// ---- one edit by the user ----
+
+void EditorPort::openEdit(int32_t first, int32_t second, UndoStep undo) {
+    closeEdit();
+    if (undo == UndoStep::Take) instance_.history.pushUndoSnapshot();
+    openGestures_[0] = isParameter(first) ? first : -1;
+    openGestures_[1] = isParameter(second) && second != first ? second : -1;
+    for (int32_t index : openGestures_)
+        if (index >= 0) notices_.gestureBegan(index);
 }
 
-void EditorPort::beginEdit(int32_t index) {
-    if (parameterRow(index)) callHost(audioMasterBeginEdit, index, 0, 0.0f);
+void EditorPort::editParameter(int32_t index, float normalized) {
+    instance_.editParameter(index, normalized);
 }
 
-void EditorPort::endEdit(int32_t index) {
-    if (parameterRow(index)) callHost(audioMasterEndEdit, index, 0, 0.0f);
+void EditorPort::closeEdit() {
+    for (int32_t& index : openGestures_) {
+        if (index >= 0) notices_.gestureEnded(index);
+        index = -1;
+    }
 }
+
+void EditorPort::editOnce(int32_t index, float normalized) {
+    openEdit(index);
+    editParameter(index, normalized);
+    closeEdit();
+}
+
+// ---- whole changes ----
 
 void EditorPort::selectProgram(int32_t program) {
     instance_.programs.selectProgram(program);
+}
+
+bool EditorPort::loadUserPreset(const std::string& text, const std::string& name) {
+    const ParsedState state = parseStateText(text.data(), text.size());
+    if (!state.ok()) return false; // nothing is loaded, and no undo step is taken
+    instance_.history.pushUndoSnapshot();
+    instance_.stateText.apply(state);
+    instance_.programs.showUserPreset(name);
+    return true;
+}
+
+void EditorPort::nameUserPreset(const std::string& name) {
+    instance_.programs.showUserPreset(name);
 }
 
 void EditorPort::pushUndoSnapshot() {
@@ -131,15 +145,28 @@ void EditorPort::flushAutosave() {
     instance_.vault.flushAutosave();
 }
 
-intptr_t EditorPort::callHost(int32_t opcode, int32_t index, intptr_t value, float opt) {
-    const HostLink& host = instance_.host;
-    if (!host.hostCallback || !host.effect) return 0;
-    return host.hostCallback(host.effect, opcode, index, value, nullptr, opt);
-}
-
 void EditorPort::clearSignalActive() {
     instance_.audio.signalActive.store(false, std::memory_order_relaxed);
 }
+
+// ---- what the host is told besides edits ----
+
+void EditorPort::announceParameter(int32_t index) {
+    if (!isParameter(index)) return;
+    notices_.gestureBegan(index);
+    notices_.parameterEdited(index, instance_.normalizedValue(index));
+    notices_.gestureEnded(index);
+}
+
+void EditorPort::announceDisplay() {
+    notices_.displayChanged();
+}
+
+void EditorPort::announceEditorSize(int32_t width, int32_t height) {
+    notices_.editorResized(width, height);
+}
+
+// ---- the update service ----
 
 bool EditorPort::updateAvailable() const {
     return instance_.updateClient && instance_.updateClient->updateAvailable();
@@ -150,5 +177,6 @@ void EditorPort::closeUpdatePanel() {
 }
 
 bool EditorPort::runUpdateFlow(void* ownerWindow) {
-    return instance_.updateService().runUpdateFlow(ownerWindow);
+    UpdateGuest* service = instance_.updateService();
+    return !service || service->runUpdateFlow(ownerWindow);
 }

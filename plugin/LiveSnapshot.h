@@ -3,13 +3,12 @@
 // else values derived from the parameters. Taken once per paint on the user-interface
 // thread; the audio thread writes the engine's values meanwhile.
 #include "dsp/ParameterSet.h"
+#include "dsp/SignalEngine.h"
 #include <atomic>
 #include <cstdint>
 
-struct SignalEngine;
-
 struct LiveSnapshot {
-    static constexpr int32_t kScopeSize = 64;
+    static constexpr int32_t kScopeSize = SignalEngine::kScopeSize;
     float sides = 5.0f;
     float star = 0.25f;
     float angle = 0.0f;    // radians

@@ -62,10 +62,12 @@ void ParameterStore::write(int32_t index, float plain, float normalized) {
     if (!parameterRow(index)) return;
     values[index].store(pack(plain, normalized));
     if (insideUpdate) insideUpdate(insideUpdateContext);
+    writesFinished.fetch_add(1);
 }
 
 void ParameterStore::requestEngineReset() {
     newestReset.store(resetTickets.fetch_add(1) + 1);
+    writesFinished.fetch_add(1);
 }
 
 void ParameterStore::writeSet(const ParameterSet& set, bool resetEngine) {
@@ -99,6 +101,7 @@ void ParameterStore::storeSet(const uint64_t* words, bool resetEngine) {
     }
     if (ticket) newestReset.store(ticket);
     valuesGuard.finished.fetch_add(1);
+    writesFinished.fetch_add(1);
 }
 
 bool ParameterStore::readGuarded(const std::atomic<uint64_t>* words, const Guard& guard,
@@ -128,12 +131,21 @@ bool ParameterStore::takeSettled(ParameterSet& out, bool& resetEngine) {
     // A read fails only when a whole-set write moves from its copy to its values, or starts
     // the next one, during the read; a few more tries (never a wait) nearly always find one
     // of the two still.
+    // The count is read before the words: a write finished after this load is taken now or
+    // at the next block, never lost.
+    const uint32_t writes = writesFinished.load();
+    if (tookAnySet && writes == writesTaken) {
+        resetEngine = false;
+        return false;
+    }
     constexpr int kAttempts = 4;
     uint32_t ticket = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt)
         if (readGuarded(values, valuesGuard, newestReset, out, ticket) ||
             readGuarded(newestSet, newestSetGuard, newestSetReset, out, ticket)) {
             takeReset(ticket, resetEngine);
+            writesTaken = writes;
+            tookAnySet = true;
             return true;
         }
     resetEngine = false;

@@ -34,7 +34,9 @@ class ParameterStore {
     // write in flight (while one is being stored, the complete copy it made first is taken),
     // and whether to reset the engine first. Answers false only when whole-set writes follow
     // each other so closely that none of a few reads falls between them (or two overlap);
-    // the block then keeps the set it has and the values arrive at a later block.
+    // the block then keeps the set it has and the values arrive at a later block. Also
+    // false, after a single load, when nothing was written since the last set it took: the
+    // block keeps the set it has, which is that one.
     bool takeSettled(ParameterSet& out, bool& resetEngine);
 
     // For tests: called by every writer in the middle of its update (a whole set: after
@@ -66,6 +68,12 @@ class ParameterStore {
     std::atomic<uint32_t> resetTickets{0};
     std::atomic<uint32_t> newestReset{0};
     uint32_t appliedReset = 0; // audio thread only
+    // Counts finished writes of any kind; a block whose count is the one of the last set it
+    // took has nothing new to take. Moved after the write's words, so a reader that sees
+    // the new count sees them too.
+    std::atomic<uint32_t> writesFinished{0};
+    uint32_t writesTaken = 0; // audio thread only: the count when its set was read
+    bool tookAnySet = false;  // audio thread only
 
     static_assert(std::atomic<uint64_t>::is_always_lock_free, "parameter words must be lock-free");
     static_assert(std::atomic<uint32_t>::is_always_lock_free, "write counts must be lock-free");

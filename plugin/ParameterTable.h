@@ -12,7 +12,7 @@
 constexpr int32_t kNumParameters = 18;
 
 // The row order is the host's parameter index and the order of the values in the state
-// text that saved projects hold (plugin/StateChunk.cpp): new rows go at the end, and no row
+// text that saved projects hold (plugin/StateText.cpp): new rows go at the end, and no row
 // moves.
 
 // The host's parameter index, in table order.
@@ -88,17 +88,22 @@ struct ParameterRow {
 };
 
 namespace parameter_rows {
+// A knob's reset gesture returns it to its default, or a knob either side of zero to its
+// centre.
+constexpr float knobReset(float low, float high, float defaultPlain) {
+    return low < 0.0f ? 0.5f : (defaultPlain - low) / (high - low);
+}
 constexpr ParameterRow continuous(const char* name, const char* label, float low, float high,
-                                  float defaultPlain, float reset, const char* format,
-                                  float unitScale, const wchar_t* knobUnit,
-                                  float ParameterSet::*field, bool wraps = false) {
+                                  float defaultPlain, const char* format, float unitScale,
+                                  const wchar_t* knobUnit, float ParameterSet::*field,
+                                  bool wraps = false) {
     return {name,
             label,
             ParameterKind::Continuous,
             low,
             high,
             defaultPlain,
-            reset,
+            knobReset(low, high, defaultPlain),
             DisplayStyle::Number,
             format,
             unitScale,
@@ -133,22 +138,22 @@ constexpr ParameterRow toggle(const char* name, bool defaultOn, bool ParameterSe
 inline constexpr ParameterRow kParameterTable[kNumParameters] = {
     {"ShapeMode", "", ParameterKind::Choice, 0.0f, float(kShapeModeCount - 1), 0.0f, kNoReset, DisplayStyle::ChoiceName,
      "", 1.0f, L"", false, kShapeModeNames, nullptr, &ParameterSet::ShapeMode, nullptr},
-    //                        name         label  low    high   default reset    format   unit  knob unit
-    parameter_rows::continuous("Sides",     "gon",  float(kFewestSides), float(kMostSides),  5.0f, 2.0f / 9.0f, "%.2f", 1.0f, L"", &ParameterSet::Sides),
-    parameter_rows::continuous("StarTeeth", "%",    0.0f,   1.0f,  0.25f, 0.25f,  "%.0f", 100.0f, L"%", &ParameterSet::StarTeeth),
-    parameter_rows::continuous("Rotation",  "deg",  0.0f, 360.0f,  0.0f,  0.0f,   "%.0f", 1.0f, L"\u00B0", &ParameterSet::Rotation, true),
-    parameter_rows::continuous("SpinHz",    "Hz",   0.0f, kFastestSpinHz, 0.15f, 0.025f, "%.2f", 1.0f, L" Hz", &ParameterSet::SpinHz),
-    parameter_rows::continuous("Drive",     "%",    0.0f,   1.0f,  0.38f, 0.38f,  "%.0f", 100.0f, L"%", &ParameterSet::Drive),
-    parameter_rows::continuous("Chamber",   "%",    0.0f,   1.0f,  0.42f, 0.42f,  "%.0f", 100.0f, L"%", &ParameterSet::Chamber),
+    //                        name         label  low    high   default format   unit  knob unit
+    parameter_rows::continuous("Sides",     "gon",  float(kFewestSides), float(kMostSides),  5.0f, "%.2f", 1.0f, L"", &ParameterSet::Sides),
+    parameter_rows::continuous("StarTeeth", "%",    0.0f,   1.0f,  0.25f, "%.0f", 100.0f, L"%", &ParameterSet::StarTeeth),
+    parameter_rows::continuous("Rotation",  "deg",  0.0f, 360.0f,  0.0f,  "%.0f", 1.0f, L"\u00B0", &ParameterSet::Rotation, true),
+    parameter_rows::continuous("SpinHz",    "Hz",   0.0f, kFastestSpinHz, 0.15f, "%.2f", 1.0f, L" Hz", &ParameterSet::SpinHz),
+    parameter_rows::continuous("Drive",     "%",    0.0f,   1.0f,  0.38f, "%.0f", 100.0f, L"%", &ParameterSet::Drive),
+    parameter_rows::continuous("Chamber",   "%",    0.0f,   1.0f,  0.42f, "%.0f", 100.0f, L"%", &ParameterSet::Chamber),
     {"TuneMidi", "", ParameterKind::Continuous, kLowestTuneNote, kHighestTuneNote, 48.0f, kNoReset,
      DisplayStyle::NoteName, "", 1.0f, L"", false, nullptr, &ParameterSet::TuneMidi, nullptr, nullptr},
-    parameter_rows::continuous("Decay",     "%",    0.0f,   1.0f,  0.55f, 0.55f,  "%.0f", 100.0f, L"%", &ParameterSet::Decay),
-    parameter_rows::continuous("Damp",      "%",    0.0f,   1.0f,  0.35f, 0.35f,  "%.0f", 100.0f, L"%", &ParameterSet::Damp),
-    parameter_rows::continuous("EnvMorph",  "%",   -1.0f,   1.0f,  0.2f,  0.5f,   "%+.0f", 100.0f, L"%", &ParameterSet::EnvMorph),
-    parameter_rows::continuous("Stereo",    "%",    0.0f,   1.0f,  0.4f,  0.4f,   "%.0f", 100.0f, L"%", &ParameterSet::Stereo),
-    parameter_rows::continuous("Tone",      "%",   -1.0f,   1.0f,  0.0f,  0.5f,   "%+.0f", 100.0f, L"%", &ParameterSet::Tone),
-    parameter_rows::continuous("Mix",       "%",    0.0f,   1.0f,  0.85f, 0.85f,  "%.0f", 100.0f, L"%", &ParameterSet::Mix),
-    parameter_rows::continuous("OutTrim",   "dB", -kTrimRangeDb, kTrimRangeDb, 0.0f, 0.5f, "%+.1f", 1.0f, L" dB", &ParameterSet::OutTrim),
+    parameter_rows::continuous("Decay",     "%",    0.0f,   1.0f,  0.55f, "%.0f", 100.0f, L"%", &ParameterSet::Decay),
+    parameter_rows::continuous("Damp",      "%",    0.0f,   1.0f,  0.35f, "%.0f", 100.0f, L"%", &ParameterSet::Damp),
+    parameter_rows::continuous("EnvMorph",  "%",   -1.0f,   1.0f,  0.2f,  "%+.0f", 100.0f, L"%", &ParameterSet::EnvMorph),
+    parameter_rows::continuous("Stereo",    "%",    0.0f,   1.0f,  0.4f,  "%.0f", 100.0f, L"%", &ParameterSet::Stereo),
+    parameter_rows::continuous("Tone",      "%",   -1.0f,   1.0f,  0.0f,  "%+.0f", 100.0f, L"%", &ParameterSet::Tone),
+    parameter_rows::continuous("Mix",       "%",    0.0f,   1.0f,  0.85f, "%.0f", 100.0f, L"%", &ParameterSet::Mix),
+    parameter_rows::continuous("OutTrim",   "dB", -kTrimRangeDb, kTrimRangeDb, 0.0f, "%+.1f", 1.0f, L" dB", &ParameterSet::OutTrim),
     parameter_rows::toggle("SubLock", true,  &ParameterSet::SubLock),
     parameter_rows::toggle("Match",   true,  &ParameterSet::Match),
     parameter_rows::toggle("Bypass",  false, &ParameterSet::Bypass),

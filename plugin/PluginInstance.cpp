@@ -1,42 +1,39 @@
 #include "plugin/PluginInstance.h"
-#include "editor/EditorFactory.h"
+#include "dsp/WaveguideChamber.h"
 #include "plugin/ParameterModel.h"
-#include "update/UpdateFactory.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
 
-AEffect* createHostRecord(PluginInstance* instance); // HostCallbacks.cpp
-
 namespace {
 
 constexpr unsigned kFlushDenormalsMask = 0x8040; // flush-to-zero and denormals-are-zero
-constexpr int32_t kSignalDropBlocks = 45;
-constexpr float kSignalPresentPeak = 1e-5f;
 
-// Holds flush-to-zero for the block and puts the caller's mode back on every exit.
+// Holds flush-to-zero for the block and puts the caller's mode back on every exit. Writing
+// the mode waits for the floating-point work before it, so a host that already runs with
+// both bits set is left alone: at one-frame blocks the two writes cost about a tenth of
+// the call.
 struct DenormalGuard {
     unsigned saved;
-    DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushDenormalsMask); }
-    ~DenormalGuard() { _mm_setcsr(saved); }
+    bool changed;
+    DenormalGuard()
+        : saved(_mm_getcsr()), changed((saved & kFlushDenormalsMask) != kFlushDenormalsMask) {
+        if (changed) _mm_setcsr(saved | kFlushDenormalsMask);
+    }
+    ~DenormalGuard() {
+        if (changed) _mm_setcsr(saved);
+    }
 };
 
 } // namespace
 
-PluginInstance::PluginInstance(audioMasterCallback callback) {
-    host.hostCallback = callback;
-    host.effect = createHostRecord(this);
-
+PluginInstance::PluginInstance(HostNotices& notices, const GuestFactories& guests)
+    : notices(notices), guests(guests) {
     audio.engine.prepare(audio.sampleRate);
     programs.selectProgram(0);
     history.otherSlot = currentParameters();
     vault.probe();
-}
-
-// An instance destroyed directly (not through effClose) takes its record with it.
-PluginInstance::~PluginInstance() {
-    delete host.effect;
 }
 
 // The editor guest itself stays until the instance is freed: an update flow that the host
@@ -45,9 +42,9 @@ void PluginInstance::teardown() {
     closeEditor();
 }
 
-UpdateGuest& PluginInstance::updateService() {
-    if (!updateClient) updateClient = createUpdateGuest();
-    return *updateClient;
+UpdateGuest* PluginInstance::updateService() {
+    if (!updateClient && guests.makeUpdate) updateClient = guests.makeUpdate();
+    return updateClient.get();
 }
 
 void PluginInstance::release() {
@@ -84,22 +81,7 @@ void PluginInstance::processAudio(float** inputs, float** outputs, int32_t sampl
         return;
     }
 
-    // A NaN never wins a comparison, so it never counts as signal.
-    float peak = 0.0f;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        const float l = std::fabs(inL[i]);
-        if (l > peak) peak = l;
-        const float r = std::fabs(inR[i]);
-        if (r > peak) peak = r;
-    }
-    if (peak > kSignalPresentPeak) {
-        audio.quietBlocks = 0;
-        audio.signalActive.store(true, std::memory_order_relaxed);
-    } else if (audio.quietBlocks <= kSignalDropBlocks) {
-        if (++audio.quietBlocks > kSignalDropBlocks)
-            audio.signalActive.store(false, std::memory_order_relaxed);
-    }
-
+    audio.presence.follow(inL, inR, sampleFrames, audio.signalActive);
     audio.engine.process(inL, inR, outL, outR, sampleFrames);
 }
 
@@ -114,17 +96,61 @@ void PluginInstance::setParameterNormalized(int32_t index, float value) {
     params.write(index, plainFromNormalized(index, value), value);
 }
 
-intptr_t PluginInstance::editParameter(int32_t index, float value) {
+void PluginInstance::editParameter(int32_t index, float value) {
+    if (!parameterRow(index)) return;
     setParameterNormalized(index, value);
     vault.armAutosave();
-    return port.callHost(audioMasterAutomate, index, 0, normalizedValue(index));
+    notices.parameterEdited(index, normalizedValue(index));
 }
 
-void PluginInstance::setTuneFromMidi(int32_t note) {
+void PluginInstance::noteOn(int32_t note) {
     const ParameterRow& tune = kParameterTable[kTuneMidi];
     ParameterSet set;
     set.TuneMidi = std::min(std::max(float(note), tune.low), tune.high);
     params.write(kTuneMidi, set.TuneMidi, normalizedFromPlain(set, kTuneMidi));
+    shownChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PluginInstance::setSoftBypass(bool on) {
+    setParameterNormalized(kBypass, on ? 1.0f : 0.0f);
+    shownChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---- programs and state ----
+
+void PluginInstance::selectProgram(int32_t index) {
+    programs.selectProgram(index);
+}
+
+void PluginInstance::setSampleRate(double rate) {
+    // A rate that is no number would poison every coefficient: keep the current one. The
+    // next block takes the parameters as it always does.
+    if (!std::isnan(rate))
+        audio.sampleRate = std::min(std::max(rate, kLowestSampleRate), kHighestSampleRate);
+    audio.engine.prepare(audio.sampleRate);
+}
+
+void PluginInstance::setActive(bool on) {
+    // Switching off clears the signal memory at the start of the next block, and a stopped
+    // instance shows no signal, so the editor stops repainting for it. Switching on has
+    // nothing to do.
+    if (on) return;
+    params.requestEngineReset();
+    audio.signalActive.store(false, std::memory_order_relaxed);
+}
+
+bool PluginInstance::loadState(const void* data, size_t size) {
+    if (!stateText.readStateChunk(data, size)) return false;
+    vault.noteHostState();
+    return true;
+}
+
+int32_t PluginInstance::tailSamples() const {
+    // The chamber rings longest; the shaper and the filters around it settle within the
+    // envelope's release, which the loudness match follows.
+    const ParameterSet set = currentParameters();
+    const double release = kEnvelopeReleaseSeconds * 10.0 * audio.sampleRate;
+    return chamberRingSamples(audio.sampleRate, set.TuneMidi, set.Decay) + int32_t(release);
 }
 
 void PluginInstance::getParameterDisplay(int32_t index, char* text) const {
@@ -134,7 +160,7 @@ void PluginInstance::getParameterDisplay(int32_t index, char* text) const {
 // ---- the guests ----
 
 bool PluginInstance::openEditor(void* parent) {
-    if (!editor) editor = createEditorGuest(port);
+    if (!editor && guests.makeEditor) editor = guests.makeEditor(port);
     return editor && editor->open(parent);
 }
 
@@ -142,13 +168,15 @@ void PluginInstance::closeEditor() {
     if (editor) editor->close();
 }
 
-intptr_t PluginInstance::editKeyDown(int32_t character, intptr_t vstKey, float modifiers) {
-    return editor ? editor->keyDown(character, int32_t(vstKey), modifiers) : 0;
+EditorSize PluginInstance::editorSize() const {
+    if (editor) return editor->size();
+    return guests.defaultEditorSize ? guests.defaultEditorSize() : EditorSize{};
 }
 
-intptr_t PluginInstance::editorRectangle(void* ptr) {
-    if (!ptr) return 0;
-    editorRect = editor ? editor->rectangle() : defaultEditorRectangle();
-    *static_cast<ERect**>(ptr) = &editorRect;
-    return 1;
+bool PluginInstance::editorKeyDown(const KeyStroke& key) {
+    return editor && editor->keyDown(key);
+}
+
+void PluginInstance::editorIdle() {
+    if (editor) editor->idle();
 }

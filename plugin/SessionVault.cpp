@@ -1,4 +1,5 @@
 #include "plugin/SessionVault.h"
+#include "ProductIdentity.h"
 #include <limits>
 #include <utility>
 
@@ -11,7 +12,7 @@ std::wstring crashVaultFolder() {
     const wchar_t separator = L'/';
 #endif
     folder += separator;
-    folder += L"OrvaneAudio";
+    folder += kVendorFolderName;
     vaultfs::createFolder(folder);
     folder += separator;
     folder += L"CrashVault";
@@ -68,6 +69,7 @@ void CrashVault::probe() {
 }
 
 void CrashVault::saveSessionVault() {
+    takeHostState();
     // The same state again writes nothing: a click that changed nothing, or a release
     // right after the autosave.
     std::string text = state.writeStateChunk();
@@ -83,17 +85,41 @@ bool CrashVault::recoverSessionVault() {
     const std::string text = !vaultTextAtStart.empty()
                                  ? vaultTextAtStart
                                  : readSessionVault(productName, kVaultReadLimit);
-    if (text.empty()) return false;
+    // A text that is no state (a damaged file) loads nothing and takes no undo step.
+    const ParsedState recovered = parseStateText(text.data(), text.size());
+    if (!recovered.ok()) return false;
     history.pushUndoSnapshot();
-    state.readStateChunk(text.data(), text.size());
+    state.apply(recovered);
     return true;
 }
 
+void CrashVault::noteHostState() {
+    std::string text = state.writeStateChunk();
+    std::lock_guard<std::mutex> hold(hostStateLock);
+    hostStateMail.swap(text);
+    hostStateWaiting = true;
+}
+
+void CrashVault::takeHostState() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(hostStateLock);
+        if (!hostStateWaiting) return;
+        text.swap(hostStateMail);
+        hostStateWaiting = false;
+    }
+    stateKnown = std::move(text);
+}
+
 bool CrashVault::saveOwed() const {
-    return autosaveCountdown > 0 || state.writeStateChunk() != stateKnown;
+    if (autosaveCountdown > 0) return true;
+    const std::string current = state.writeStateChunk();
+    std::lock_guard<std::mutex> hold(hostStateLock);
+    return current != (hostStateWaiting ? hostStateMail : stateKnown);
 }
 
 void CrashVault::tickAutosave() {
+    takeHostState();
     if (autosaveCountdown <= 0) {
         if (saveOwed()) armAutosave();
         return;

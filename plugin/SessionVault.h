@@ -1,8 +1,9 @@
 #pragma once
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include "plugin/UndoHistory.h"
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 constexpr int32_t kAutosaveTicks = 30;
@@ -35,7 +36,8 @@ inline size_t bytesToAsk(size_t buffer, size_t limit, size_t held) {
     return room >= buffer ? buffer : room + 1;
 }
 // Reads at most `limit` + 1 bytes, so that a longer file shows as too long without being
-// read whole. False when the file cannot be opened.
+// read whole. False when the file cannot be opened or is not a plain file: a link (or a
+// reparse point), a pipe, a device or a folder is never read, and opening never waits.
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes);
 // File size from the file's attributes, or -1 when it does not exist.
 long long fileSize(const std::wstring& path);
@@ -46,7 +48,8 @@ void removeStaleTemporaries(const std::wstring& path);
 
 // The instance's share of the vault: whether RECOVER has something to load, the text found
 // at start-up, the last save and the autosave countdown. Construction, then the editor
-// thread.
+// thread; only noteHostState comes from the host's thread, and hands its text over through
+// a mailbox that the editor thread empties (the audio thread never touches the vault).
 struct CrashVault {
     CrashVault(const std::string& productName, StateText& state, UndoHistory& history)
         : productName(productName), state(state), history(history) {}
@@ -72,8 +75,9 @@ struct CrashVault {
     // True while the vault does not yet hold what the user made: a save is counting down,
     // or the next tick arms one.
     bool saveOwed() const;
-    // The host handed the instance a state of its own (a project): nothing to save.
-    void noteHostState() { stateKnown = state.writeStateChunk(); }
+    // The host handed the instance a state of its own (a project): nothing to save. Any
+    // thread; the editor thread takes the text at its next tick.
+    void noteHostState();
     void flushAutosave();
     void saveSessionVault();
     // RECOVER: the start-up text (or, without one, the file's) after an undo snapshot;
@@ -81,6 +85,14 @@ struct CrashVault {
     bool recoverSessionVault();
 
   private:
+    // The host's latest state for the editor thread: the lock is held only to move a
+    // string in or out, never while a file is touched or a state is written.
+    mutable std::mutex hostStateLock;
+    std::string hostStateMail;
+    bool hostStateWaiting = false;
+    // Editor thread: what the host handed over since the last look becomes the known state.
+    void takeHostState();
+
     const std::string& productName;
     StateText& state;
     UndoHistory& history;

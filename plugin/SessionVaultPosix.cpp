@@ -1,12 +1,15 @@
 // POSIX file layer of the session vault (the native Linux build).
 #include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
-#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,31 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+constexpr int kTemporaryAttempts = 8;
+
+// Sixteen hexadecimal digits from the system's random source.
+std::string unpredictableSuffix() {
+    static std::random_device source;
+    static std::mutex sourceLock;
+    uint64_t value = 0;
+    {
+        std::lock_guard<std::mutex> hold(sourceLock);
+        value = (uint64_t(source()) << 32) ^ uint64_t(source());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)value);
+    return text;
+}
+
+void syncFolderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash ? slash : 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 namespace vaultfs {
@@ -47,26 +75,43 @@ std::wstring applicationDataFolder() {
 }
 
 void createFolder(const std::wstring& path) {
-    ::mkdir(narrowBytes(path).c_str(), 0755);
+    ::mkdir(narrowBytes(path).c_str(), 0700); // the user's own files: nobody else's business
 }
 
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
     const std::string target = narrowBytes(path);
-    const std::string temp =
-        target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file under a name nobody can guess, made here and nowhere else: never through a
+    // link or over a file planted at that name. Private to the user.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
+        temp = target + ".tmp." + unpredictableSuffix();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // Nobody may have linked the file elsewhere meanwhile: what is renamed is ours alone.
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
+    // The rename lasts only once the folder that holds it is on the disk too.
+    if (ok) syncFolderOf(target);
     return ok;
 }
 
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    int fd = ::open(narrowBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a pipe planted at the path cannot hold the open (a host
+    // loading the plug-in would hang there), and without following a link.
+    int fd = ::open(narrowBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bytes.clear();
     char buffer[4096];
     while (bytes.size() <= limit) {
@@ -97,8 +142,9 @@ void removeStaleTemporaries(const std::wstring& path) {
     while (const dirent* entry = ::readdir(dir)) {
         if (std::string(entry->d_name).rfind(prefix, 0) != 0) continue;
         const std::string file = folder + "/" + entry->d_name;
+        // The entry itself, never what a link there points at.
         struct stat info;
-        if (::stat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
+        if (::lstat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
     }
     ::closedir(dir);
 }

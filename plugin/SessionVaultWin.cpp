@@ -1,7 +1,31 @@
 // Windows file layer of the session vault.
 #include "plugin/SessionVault.h"
-#include <atomic>
+#include <cwchar>
 #include <windows.h>
+
+namespace {
+
+constexpr int kTemporaryAttempts = 8;
+
+// Sixteen hexadecimal digits from the system's random source.
+std::wstring unpredictableSuffix() {
+    using GenRandom = BOOLEAN(WINAPI*)(void*, ULONG);
+    static const auto genRandom = reinterpret_cast<GenRandom>(reinterpret_cast<void*>(
+        GetProcAddress(LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32),
+                       "SystemFunction036")));
+    unsigned long long value = 0;
+    if (!genRandom || !genRandom(&value, sizeof value)) {
+        // No random source: the time and the thread still make a name a planter must race.
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        value = (unsigned long long)now.QuadPart * 0x9E3779B97F4A7C15ull ^ GetCurrentThreadId();
+    }
+    wchar_t text[17];
+    swprintf(text, 17, L"%016llx", value);
+    return text;
+}
+
+} // namespace
 
 namespace vaultfs {
 
@@ -19,13 +43,23 @@ void createFolder(const std::wstring& path) {
 }
 
 bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::wstring temp = path + L".tmp." + std::to_wstring(GetCurrentProcessId()) + L"." +
-                              std::to_wstring(counter.fetch_add(1));
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file under a name nobody can guess, made here and nowhere else: never through a
+    // reparse point or over a file planted at that name.
+    std::wstring temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < kTemporaryAttempts; ++attempt) {
+        temp = path + L".tmp." + unpredictableSuffix();
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
+    // Nobody may have linked the file elsewhere meanwhile: what is moved is ours alone.
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool ok = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1 &&
+              !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     size_t done = 0;
     while (ok && done < bytes.size()) {
         DWORD written = 0;
@@ -52,11 +86,28 @@ bool replaceFileAtomically(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// A file on a disk that is neither a reparse point (a link, a junction, a placeholder) nor
+// a folder: pipes, devices and consoles are refused before anything is read from them.
+static bool plainDiskFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+}
+
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The reparse point itself is opened, never what it points at; no pipe server is waited
+    // for (a busy one fails the open at once).
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | SECURITY_SQOS_PRESENT |
+                        SECURITY_IDENTIFICATION,
+                    nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    if (!plainDiskFile(file)) {
+        CloseHandle(file);
+        return false;
+    }
     bytes.clear();
     char buffer[4096];
     DWORD n = 0;

@@ -3,7 +3,7 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PathBytes.h"
 #include "plugin/SessionVault.h"
-#include "plugin/StateChunk.h"
+#include "plugin/StateText.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +28,9 @@ char upper(char c) {
 }
 
 bool nameCharacter(char c) {
+    // strchr would also find a NUL: the terminator of its own list.
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr(" -_.()&+#", c) != nullptr;
+           (c != '\0' && std::strchr(" -_.()&+#", c) != nullptr);
 }
 
 // Windows opens a device for its name before the first dot, spaces before that dot
@@ -43,11 +44,14 @@ bool deviceName(std::string_view name) {
     return false;
 }
 
-// The names of the preset files in `folder` with a good name, in the browser's order.
-std::vector<std::string> presetNames(const std::wstring& folder) {
+// The names of the preset files in `folder` with a good name, in the browser's order, among
+// the folder's first entries.
+std::vector<std::string> presetNames(const std::wstring& folder, bool& cut) {
     std::vector<std::string> names;
+    cut = false;
     if (folder.empty()) return names;
-    for (std::string& file : presetfs::filesEndingWith(folder, kUserPresetExtension)) {
+    for (std::string& file :
+         presetfs::filesEndingWith(folder, kUserPresetExtension, kUserPresetScanLimit, cut)) {
         if (file.size() <= kExtensionLength) continue;
         file.resize(file.size() - kExtensionLength);
         if (checkPresetName(file) == PresetNameVerdict::Good) names.push_back(std::move(file));
@@ -55,6 +59,21 @@ std::vector<std::string> presetNames(const std::wstring& folder) {
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return presetNameBefore(a, b); });
     return names;
+}
+
+std::vector<std::string> presetNames(const std::wstring& folder) {
+    bool cut = false;
+    return presetNames(folder, cut);
+}
+
+// Other spellings of `name` already in the folder; the exact one is asked of the file
+// system itself (on a volume that ignores letter case that finds every spelling).
+bool presetExists(const std::wstring& folder, std::string_view name,
+                  std::vector<std::string>& otherSpellings) {
+    for (std::string& existing : presetNames(folder))
+        if (samePresetName(existing, name) && existing != name)
+            otherSpellings.push_back(std::move(existing));
+    return vaultfs::fileSize(userPresetPath(folder, name)) >= 0 || !otherSpellings.empty();
 }
 
 // What a preset file's first bytes make of it; a readable file's `bytes` become its state
@@ -142,15 +161,11 @@ bool presetNameBefore(std::string_view a, std::string_view b) {
 
 bool decodeStateText(std::string_view view, ParameterSet& values, int32_t& program) {
     if (view.size() > kUserPresetReadLimit) return false;
-    // The instance's own reader, on a parameter store of its own: a preset reads exactly
-    // as a host's project does.
-    ParameterStore store;
-    std::atomic<uint32_t> shownChanges{0};
-    ProgramBank programs(store, shownChanges);
-    StateText reader(programs, store);
-    if (!reader.readStateChunk(view.data(), view.size())) return false;
-    values = store.current();
-    program = programs.currentProgram.load();
+    // The instance's own reading: a preset reads exactly as a host's project does.
+    const ParsedState state = parseStateText(view.data(), view.size());
+    if (!state.ok()) return false;
+    values = state.set;
+    program = state.program;
     return true;
 }
 
@@ -174,7 +189,9 @@ std::wstring userPresetPath(const std::wstring& folder, std::string_view name) {
 
 UserPresetList listUserPresets(const std::wstring& folder) {
     UserPresetList list;
-    std::vector<std::string> names = presetNames(folder);
+    if (folder.empty()) return list;
+    presetfs::removeStaleTemporaries(folder, kUserPresetExtension, kUserPresetScanLimit);
+    std::vector<std::string> names = presetNames(folder, list.scanCut);
     list.filesFound = int32_t(names.size());
     if (names.size() > size_t(kUserPresetListLimit)) names.resize(size_t(kUserPresetListLimit));
     list.entries.reserve(names.size());
@@ -210,9 +227,7 @@ PresetSaveResult saveUserPreset(const std::wstring& folder, std::string_view nam
     if (folder.empty()) return {PresetSaveOutcome::WriteFailed, "NO PRESET FOLDER"};
 
     std::vector<std::string> spellings; // the same preset under other spellings
-    for (std::string& existing : presetNames(folder))
-        if (samePresetName(existing, name)) spellings.push_back(std::move(existing));
-    if (!spellings.empty() && !replace)
+    if (presetExists(folder, name, spellings) && !replace)
         return {PresetSaveOutcome::Exists, "REPLACE " + std::string(name) + "?"};
 
     vaultfs::createFolder(folder);
@@ -221,14 +236,14 @@ PresetSaveResult saveUserPreset(const std::wstring& folder, std::string_view nam
     if (!vaultfs::replaceFileAtomically(path, stateText))
         return {PresetSaveOutcome::WriteFailed, "PRESET FILE NOT WRITTEN"};
 
-    // Where letter case makes other files (not on Windows), the old spellings go; where it
-    // does not, the listing now shows one file, and removing it would lose the save.
-    bool separateFiles = false;
-    for (const std::string& existing : presetNames(folder))
-        separateFiles = separateFiles || existing == name;
-    if (separateFiles)
-        for (const std::string& other : spellings)
-            if (other != name) presetfs::removeFile(userPresetPath(folder, other));
+    // An old spelling goes only when it is really another file (where letter case makes
+    // other files); where it does not, that name opens the file just written, and removing
+    // it would lose the save. Only the file's identity tells which, never its name.
+    for (const std::string& other : spellings) {
+        const std::wstring otherPath = userPresetPath(folder, other);
+        if (presetfs::sameFile(otherPath, path) == presetfs::Identity::Different)
+            presetfs::removeFile(otherPath);
+    }
     return {PresetSaveOutcome::Saved, ""};
 }
 
@@ -264,9 +279,10 @@ PresetLoadResult loadUserPreset(const std::wstring& folder, std::string_view nam
 
 bool removeUserPreset(const std::wstring& folder, std::string_view name) {
     if (checkPresetName(name) != PresetNameVerdict::Good || folder.empty()) return false;
-    bool gone = true;
-    for (const std::string& existing : presetNames(folder))
-        if (samePresetName(existing, name))
-            gone = presetfs::removeFile(userPresetPath(folder, existing)) && gone;
+    std::vector<std::string> spellings;
+    presetExists(folder, name, spellings);
+    bool gone = presetfs::removeFile(userPresetPath(folder, name));
+    for (const std::string& other : spellings)
+        gone = presetfs::removeFile(userPresetPath(folder, other)) && gone;
     return gone;
 }

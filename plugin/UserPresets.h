@@ -12,7 +12,10 @@
 
 constexpr int32_t kUserPresetNameMax = 23;     // the program-name limit
 constexpr int32_t kUserPresetListLimit = 1000; // files listed at most, the first by name
-constexpr size_t kUserPresetReadLimit = 4096;  // bytes read of one file at most
+// Folder entries looked at, at most, by one listing or one search for other spellings:
+// however many files a folder holds, the editor's thread spends a bounded time there.
+constexpr int32_t kUserPresetScanLimit = 5000;
+constexpr size_t kUserPresetReadLimit = 4096; // bytes read of one file at most
 inline constexpr char kUserPresetExtension[] = ".ovtx";
 
 // ---- names ----
@@ -39,7 +42,7 @@ bool presetNameBefore(std::string_view a, std::string_view b);
 
 // ---- state texts ----
 
-// What loading `text` into an instance gives (the reader in plugin/StateChunk.cpp): the
+// What loading `text` into an instance gives (the reader in plugin/StateText.cpp): the
 // program the text names, then the values it holds over that program's. False for a text
 // the reader refuses.
 bool decodeStateText(std::string_view text, ParameterSet& values, int32_t& program);
@@ -72,11 +75,13 @@ struct UserPresetEntry {
 struct UserPresetList {
     std::vector<UserPresetEntry> entries; // sorted by name, at most 1,000
     int32_t filesFound = 0;               // preset files with a good name, before the limit
+    bool scanCut = false;                 // the folder held more entries than one listing looks at
 };
 
-// Every NAME.ovtx in `folder` whose name is good, sorted by name; the first 1,000 are read
-// (each at most 4 KB) and kept. Files with a name the rule refuses are left out: they
-// could never be loaded by name.
+// Every NAME.ovtx in `folder` whose name is good, among the first 5,000 entries of the
+// folder, sorted by name; the first 1,000 are read (each at most 4 KB) and kept. Files with
+// a name the rule refuses are left out: they could never be loaded by name. Temporary files
+// that a save cut short left behind (older than a minute) are removed.
 UserPresetList listUserPresets(const std::wstring& folder);
 // The entry of `name` (ignoring case), or null.
 const UserPresetEntry* findUserPreset(const UserPresetList& list, std::string_view name);
@@ -118,8 +123,18 @@ bool removeUserPreset(const std::wstring& folder, std::string_view name);
 // Platform layer of the preset folder (UserPresetsWin.cpp, UserPresetsPosix.cpp); the rest
 // goes through the session vault's file layer (plugin/SessionVault.h).
 namespace presetfs {
-// The names of the regular files in `folder` that end with `suffix`, in no order.
-std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix);
+// The names of the regular files in `folder` that end with `suffix`, in no order, among the
+// first `entryLimit` entries of the folder; `cut` tells whether entries were left unseen.
+std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix,
+                                         int32_t entryLimit, bool& cut);
+// Removes the temporary files of saves in `folder` (NAME`suffix`.tmp.*) that a crash left
+// behind, older than a minute; among the first `entryLimit` entries.
+void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
+                            int32_t entryLimit);
+// Whether two paths open one file, by its identity (volume and file ID, device and inode),
+// never by the names' spelling. Unknown when either cannot be asked: then it is kept.
+enum class Identity : int32_t { Same, Different, Unknown };
+Identity sameFile(const std::wstring& a, const std::wstring& b);
 // True when the file is gone afterwards (also when it never was there).
 bool removeFile(const std::wstring& path);
 // A path as the command line gives it (UTF-8 on Windows, bytes elsewhere).

@@ -3,6 +3,7 @@
 #include "plugin/UserPresets.h"
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,21 +11,60 @@
 
 namespace presetfs {
 
-std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix) {
+std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix,
+                                         int32_t entryLimit, bool& cut) {
     std::vector<std::string> names;
+    cut = false;
     const std::string path = narrowBytes(folder);
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return names;
+    int32_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > entryLimit) {
+            cut = true;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix)
             continue;
+        // A link is listed as what it names (its read then refuses it); the entry's type
+        // saves asking the file system where it is known.
+        if (entry->d_type == DT_REG) {
+            names.emplace_back(name);
+            continue;
+        }
         struct stat info;
         const std::string file = path + "/" + entry->d_name;
         if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
     }
     ::closedir(dir);
     return names;
+}
+
+void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
+                            int32_t entryLimit) {
+    const std::string path = narrowBytes(folder);
+    const std::string marker = std::string(suffix) + ".tmp.";
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return;
+    const time_t cutoff = ::time(nullptr) - 60; // a save in progress is never touched
+    int32_t seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > entryLimit) break;
+        if (std::string_view(entry->d_name).find(marker) == std::string_view::npos) continue;
+        const std::string file = path + "/" + entry->d_name;
+        struct stat info; // the entry itself, never what a link there points at
+        if (::lstat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
+    }
+    ::closedir(dir);
+}
+
+Identity sameFile(const std::wstring& a, const std::wstring& b) {
+    struct stat first, second;
+    if (::stat(narrowBytes(a).c_str(), &first) != 0 || ::stat(narrowBytes(b).c_str(), &second) != 0)
+        return Identity::Unknown;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? Identity::Same
+                                                                          : Identity::Different;
 }
 
 bool removeFile(const std::wstring& path) {

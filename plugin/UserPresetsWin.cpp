@@ -5,13 +5,21 @@
 
 namespace presetfs {
 
-std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix) {
+std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix,
+                                         int32_t entryLimit, bool& cut) {
     std::vector<std::string> names;
+    cut = false;
     const std::wstring pattern = folder + L"\\*" + std::wstring(suffix.begin(), suffix.end());
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return names;
+    int32_t seen = 0;
     do {
+        if (++seen > entryLimit) {
+            cut = true;
+            break;
+        }
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         // Preset names are ASCII: any other character becomes one the name rule refuses.
         std::string name;
@@ -25,6 +33,56 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+namespace {
+
+bool identityOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+} // namespace
+
+Identity sameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    if (!identityOf(a, first) || !identityOf(b, second)) return Identity::Unknown;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+                   first.nFileIndexHigh == second.nFileIndexHigh &&
+                   first.nFileIndexLow == second.nFileIndexLow
+               ? Identity::Same
+               : Identity::Different;
+}
+
+void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
+                            int32_t entryLimit) {
+    const std::wstring pattern =
+        folder + L"\\*" + std::wstring(suffix.begin(), suffix.end()) + L".tmp.*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowFile;
+    GetSystemTimeAsFileTime(&nowFile);
+    const auto ticks = [](const FILETIME& t) {
+        return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
+    };
+    const unsigned long long minute = 60ull * 10000000ull; // in 100 ns units
+    int32_t seen = 0;
+    do {
+        // The entry's own time (the search never follows a reparse point); a save in
+        // progress is never touched.
+        if (++seen > entryLimit) break;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ticks(nowFile) - ticks(found.ftLastWriteTime) > minute)
+            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 bool removeFile(const std::wstring& path) {

@@ -10,6 +10,8 @@ bash scripts/build-all.sh
 
 dll=build/windows/OrvaneVertexa.dll
 so=build/native/OrvaneVertexa.so
+vst3_win=build/windows/OrvaneVertexa.vst3
+vst3_linux=build/native/OrvaneVertexa.vst3
 host=build/windows/tools/windows/vertexa-host.exe
 demo=build/demo/vertexa-demo.wav
 mkdir -p build/demo
@@ -23,11 +25,14 @@ echo "photographing the editor in its named states..."
 ORVANE_WINE_PREFIX=build/windows/wine-prefixes/demo bash cmake/wine-run.sh "$host" "$dll" \
     --screenshots "$shots"
 
-for built in "$dll" "$so" "$demo" "$shots/editor-fresh.png"; do
+for built in "$dll" "$so" "$vst3_win/Contents/x86_64-win/OrvaneVertexa.vst3" \
+    "$vst3_linux/Contents/x86_64-linux/OrvaneVertexa.so" "$demo" "$shots/editor-fresh.png"; do
     [ -f "$built" ] || { echo "missing after the build: $built" >&2; exit 1; }
 done
 echo
 echo "plug-in (Windows): $root/$dll"
 echo "plug-in (Linux):   $root/$so"
+echo "VST3 (Windows):    $root/$vst3_win/"
+echo "VST3 (Linux):      $root/$vst3_linux/"
 echo "demo render:       $root/$demo"
 echo "editor pictures:   $root/$shots/"

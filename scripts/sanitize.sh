@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole native test binary under the sanitizers, in two extra trees:
+# Runs the whole native test binary under the sanitizers, in two extra trees (and the VST3
+# host tests under the first):
 #   build/asan  address and undefined behaviour, plus float-to-integer overflow and strict
 #               array bounds (GCC leaves those two out of "undefined"); leaks checked at exit
 #   build/tsan  threads; there the threaded stress host runs too, with a shorter storm
@@ -22,7 +23,7 @@ build_tree() { # tree sanitizers targets...
     cmake --build "$root/build/$tree" -j "$jobs" --target "$@"
 }
 
-build_tree asan address,undefined,float-cast-overflow,bounds-strict native_tests
+build_tree asan address,undefined,float-cast-overflow,bounds-strict native_tests vst3_host_tests
 build_tree tsan thread native_tests stress_host
 
 # Some kernels randomise mappings beyond what the sanitizer runtimes expect; the tests
@@ -60,6 +61,10 @@ tsan_options=halt_on_error=1:second_deadlock_stack=1
 run_tests asan tests/native/native_tests ASAN_OPTIONS="detect_leaks=$leaks:halt_on_error=1" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 &
 asan_run=$!
+# The VST3 host tests load both plug-in modules of the tree, built with the same sanitizers.
+run_tests asan tests/vst3/vst3_host_tests ASAN_OPTIONS="detect_leaks=$leaks:halt_on_error=1" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 &
+vst3_run=$!
 run_tests tsan tests/native/native_tests TSAN_OPTIONS=$tsan_options &
 tsan_run=$!
 run_tests tsan tests/stress/stress_host TSAN_OPTIONS=$tsan_options \
@@ -67,6 +72,7 @@ run_tests tsan tests/stress/stress_host TSAN_OPTIONS=$tsan_options \
 stress_run=$!
 status=0
 wait "$asan_run" || status=1
+wait "$vst3_run" || status=1
 wait "$tsan_run" || status=1
 wait "$stress_run" || status=1
 exit "$status"

@@ -25,3 +25,15 @@ if ((${#missing[@]})); then
   "${apt_get[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# The HTTPS tests reach their servers as "localhost", the name their certificates carry; a
+# minimal Debian root has no /etc/hosts, and then the name does not resolve at all.
+if ! getent hosts localhost >/dev/null 2>&1; then
+  echo "making localhost resolve (/etc/hosts)"
+  entries=$'127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback'
+  if [ "$(id -u)" -eq 0 ]; then
+    printf '%s\n' "$entries" >>/etc/hosts
+  else
+    printf '%s\n' "$entries" | sudo tee -a /etc/hosts >/dev/null
+  fi
+fi

@@ -76,7 +76,8 @@ bool composeShieldPaths(const wchar_t* appData, wchar_t* productFolder, wchar_t*
     productFolder[0] = reportFolder[0] = logFile[0] = L'\0';
     size_t length = 0;
     bool ok = appendPath(productFolder, length, appData) &&
-              appendPath(productFolder, length, L"\\OrvaneAudio");
+              appendPath(productFolder, length, L"\\") &&
+              appendPath(productFolder, length, kVendorFolderName);
     size_t reportLength = 0;
     ok = ok && appendPath(reportFolder, reportLength, productFolder) &&
          appendPath(reportFolder, reportLength, L"\\CrashReports");

@@ -26,10 +26,10 @@ struct LifeGuard {
 // A host that closes the plug-in from inside the flow's panel loop gets the instance freed
 // when the flow has unwound, never while its frames still use it.
 struct UpdateFlowState {
-    std::mutex lock; // running and release: effClose may come from another thread
+    std::mutex lock; // running and release: the host may close the plug-in from another thread
     bool running = false;
-    void* panelWindow = nullptr;      // the open update panel, if any
-    void (*release)(void*) = nullptr; // set when the instance was closed during the flow
+    std::atomic<void*> panelWindow{nullptr}; // the open update panel, if any (a close reads it)
+    void (*release)(void*) = nullptr;        // set when the instance was closed during the flow
     void* releaseContext = nullptr;
     std::atomic<bool> faulted{false}; // a fault inside a flow ended it (logged)
 };
@@ -43,10 +43,8 @@ struct OrvaneUpdateClient {
     int32_t installedBuild = 0;
     std::string latestVersion;
     uint32_t latestBuild = 0;
-    std::string downloadUrl; // kept from the manifest; nothing ever fetches or opens it
     std::string releaseNotes;
     std::wstring installedPath;
-    bool autoCheck = true;
     std::mutex fieldLock; // every field above but status; taken after the LifeGuard's mutex
     std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
     UpdateFlowState flow;
@@ -59,14 +57,12 @@ struct OrvaneUpdateClient {
     OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
-    void loadAutoCheck();
-    // Product identity (ProductIdentity.h), the module's own path and the "AutoCheck"
-    // setting: the client's first use.
+    // Product identity (ProductIdentity.h) and the module's own path: the client's first
+    // use.
     void initUpdateClient();
     void initialise(const std::string& name, const std::string& version, int32_t build);
     // The client ends for good: checks write nothing more, an open update panel closes.
     void shutdownUpdateClient();
-    void shutdown() { shutdownUpdateClient(); }
     bool isAlive() const;
 };
 
@@ -79,11 +75,11 @@ struct OrvaneUpdateClient {
 // neither the instance nor its window again.
 bool runUpdateFlow(OrvaneUpdateClient& client, void* ownerWindow);
 
-// effClose: frees the instance through release(context) now, or, when the instance was
+// The plug-in closes: frees the instance through release(context) now, or, when the instance was
 // closed from inside a running update flow, as soon as that flow has unwound.
 void releaseAfterUpdateFlow(OrvaneUpdateClient& client, void (*release)(void*), void* context);
 
-// Closes the update panel if one is open (effEditClose, effClose).
+// Closes the update panel if one is open (the editor or the plug-in closes).
 void closeUpdatePanel(OrvaneUpdateClient& client);
 
 } // namespace OrvaneUpdate

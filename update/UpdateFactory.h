@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/GuestPort.h"
+#include "plugin/EditorPort.h"
 #include <memory>
 
 // The update service of one instance.

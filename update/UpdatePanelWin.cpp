@@ -289,7 +289,7 @@ LRESULT panelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_TIMER:
-        // The editor went away under the panel (effEditClose): the panel goes with it.
+        // The editor went away under the panel (the host closed it): the panel goes with it.
         if (wParam == kOwnerWatchTimer && state->owner && !IsWindow(state->owner))
             closePanel(window, *state, kPanelClose);
         if (wParam == kWorkWatchTimer) followWork(window, *state);
@@ -425,7 +425,7 @@ int32_t showUpdatePanel(void* ownerWindow, UpdatePanelSession& session, UpdateFl
 }
 
 void closeUpdatePanelWindow(UpdateFlowState& flow) {
-    HWND window = static_cast<HWND>(flow.panelWindow);
+    HWND window = static_cast<HWND>(flow.panelWindow.load());
     if (!window || !IsWindow(window)) return;
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
         SendMessageW(window, WM_CLOSE, 0, 0);

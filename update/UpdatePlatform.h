@@ -32,7 +32,6 @@ struct UpdatePanelSnapshot {
     int32_t installedBuild = 0;
     std::string latestVersion;
     uint32_t latestBuild = 0;
-    std::string downloadUrl;
     std::string releaseNotes;
     std::wstring installedPath;
     int32_t status = 0;
@@ -88,6 +87,10 @@ struct UpdatePlatform {
     // The folder or one of its parents lets users other than the administrators, the
     // system and this user write or replace files in it.
     bool (*writableByOthers)(const std::wstring& folder);
+    // The same with this user counted among the others: anyone but the administrators and
+    // the system may write or replace files in the folder or a parent, or owns one of them.
+    // A program started from such a folder can be handed a planted DLL by any process.
+    bool (*writableByNonAdmins)(const std::wstring& folder);
     // The program-files folder (common: its "Common Files") as the known-folder API names
     // it; empty when unknown.
     std::wstring (*programFilesFolder)(bool common);
@@ -98,7 +101,8 @@ struct UpdatePlatform {
     // (may be null) is cancelled.
     bool (*fetchText)(const std::string& url, uint64_t deadlineMs, std::string& body,
                       TransferProgress* progress);
-    // True when more than 1024 bytes were written to `target`.
+    // True when more than 1024 bytes were written to `target`, a file it makes anew (a
+    // file or link already there fails the fetch).
     bool (*fetchFile)(const std::string& url, const std::wstring& target, uint64_t deadlineMs,
                       TransferProgress* progress);
     uint64_t (*monotonicMs)();
@@ -139,6 +143,11 @@ struct UpdatePlatform {
     // Keeps the thread's windows answering until `done` (when no panel could be shown).
     void (*waitPumping)(const std::atomic<bool>& done);
 };
+
+// Why the last transfer of this thread failed while sending or waiting for the answer: the
+// system's error (on Windows a WinHTTP code: a refused certificate, a name that did not
+// resolve, a refused connection); 0 when it failed elsewhere or did not fail.
+uint32_t lastTransferError();
 
 const UpdatePlatform& updatePlatform();
 const UpdatePlatform& systemUpdatePlatform();

@@ -86,6 +86,21 @@ void createFolder(const std::wstring& path) {
     mkdir(narrowed(path).c_str(), 0755);
 }
 
+// Anyone but root may write the folder or a parent, or owns one of them.
+bool writableByNonAdmins(const std::wstring& folder) {
+    std::string path = narrowed(folder);
+    while (!path.empty()) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || info.st_uid != 0 ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)))
+            return true;
+        const size_t cut = path.find_last_of('/');
+        if (cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+    }
+    return false;
+}
+
 bool folderUserWritable(const std::wstring& folder) {
     return access(narrowed(folder).c_str(), W_OK) == 0;
 }
@@ -176,6 +191,10 @@ void waitPumping(const std::atomic<bool>& done) {
 
 } // namespace
 
+uint32_t lastTransferError() {
+    return 0; // no transfers here
+}
+
 const UpdatePlatform& systemUpdatePlatform() {
     static const UpdatePlatform platform{
         applicationDataFolder,
@@ -186,6 +205,7 @@ const UpdatePlatform& systemUpdatePlatform() {
         createFolder,
         folderUserWritable,
         writableByOthers,
+        writableByNonAdmins,
         programFilesFolder,
         replaceFile,
         removeFile,

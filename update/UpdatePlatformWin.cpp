@@ -184,8 +184,8 @@ std::wstring programFilesFolder(bool common) {
     return folder;
 }
 
-// Who may own what an updater is started from: the system, the administrators, the
-// installer service and this user.
+// Who may write what an updater is started from: the system, the administrators, the
+// installer service and, where `user` is given, this user.
 bool trustedWriter(PSID sid, PSID user) {
     static const WELL_KNOWN_SID_TYPE kinds[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid,
                                                 WinCreatorOwnerSid};
@@ -204,13 +204,18 @@ bool trustedWriter(PSID sid, PSID user) {
     return isInstaller || (user && EqualSid(sid, user));
 }
 
+// `user` null: this user counts as another writer, and so does an owner (who may always
+// rewrite the list) that is not the system or the administrators.
 bool folderOpenToOthers(const std::wstring& folder, PSID user) {
     PACL dacl = nullptr;
+    PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, &owner,
                               nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return true;             // unknown counts as open
-    bool open = dacl == nullptr; // no list at all: everyone may do everything
+        return true; // unknown counts as open
+    // No list at all: everyone may do everything.
+    bool open = dacl == nullptr || (!user && (!owner || !trustedWriter(owner, nullptr)));
     constexpr DWORD kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA |
                                FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
@@ -226,12 +231,13 @@ bool folderOpenToOthers(const std::wstring& folder, PSID user) {
     return open;
 }
 
-bool writableByOthers(const std::wstring& folder) {
+// `thisUserTrusted`: whether this user's own write access counts as safe.
+bool openToWriters(const std::wstring& folder, bool thisUserTrusted) {
     BYTE buffer[256];
     DWORD size = 0;
     PSID user = nullptr;
     HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    if (thisUserTrusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
             user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
         CloseHandle(token);
@@ -247,6 +253,14 @@ bool writableByOthers(const std::wstring& folder) {
         path.resize(cut);
     }
     return false;
+}
+
+bool writableByOthers(const std::wstring& folder) {
+    return openToWriters(folder, true);
+}
+
+bool writableByNonAdmins(const std::wstring& folder) {
+    return openToWriters(folder, false);
 }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
@@ -329,10 +343,13 @@ class RequestWatch {
   private:
     static constexpr DWORD kWatchMs = 20;
     bool cancelled() const { return progress_ && progress_->cancelled.load(); }
+    // Two ticks may run at once on the timer queue's threads: only the one that flips the
+    // flag closes the handle.
     static void CALLBACK tick(void* context, BOOLEAN) {
         auto* watch = static_cast<RequestWatch*>(context);
-        if (watch->closed_ || !(GetTickCount64() >= watch->deadline_ || watch->cancelled())) return;
-        watch->closed_ = true;
+        if (watch->closed_.load() || !(GetTickCount64() >= watch->deadline_ || watch->cancelled()))
+            return;
+        if (watch->closed_.exchange(true)) return;
         watch->api_.WinHttpCloseHandle(watch->request_);
     }
     const HttpApi& api_;
@@ -342,6 +359,8 @@ class RequestWatch {
     HANDLE timer_ = nullptr;
     std::atomic<bool> closed_{false};
 };
+
+thread_local uint32_t tLastTransferError = 0;
 
 bool isRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -362,6 +381,7 @@ std::string narrowedAscii(const wchar_t* text) {
 bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadlineMs,
              BodySink& sink, TransferProgress* progress, size_t& received) {
     received = 0;
+    tLastTransferError = 0;
     const HttpApi* loaded = httpApi();
     if (!loaded) return false;
     const HttpApi& api = *loaded;
@@ -377,8 +397,11 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
         const uint64_t remaining = deadlineMs - now;
 
         Handles h(api);
-        h.session = api.WinHttpOpen(L"OrvaneAudioSuite/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        // This machine is reached directly: a proxy would see, or answer for, the request.
+        const DWORD access = isLoopbackHost(parts.host) ? WINHTTP_ACCESS_TYPE_NO_PROXY
+                                                        : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+        h.session = api.WinHttpOpen(L"OrvaneAudioSuite/1.0", access, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
         if (!h.session) return false;
         DWORD receiveMs = DWORD(capped(rules.receiveMs, remaining));
         api.WinHttpSetTimeouts(h.session, capped(rules.resolveMs, remaining),
@@ -401,8 +424,11 @@ bool httpGet(const std::string& url, const TransferRules& rules, uint64_t deadli
         RequestWatch watch(api, h.request, deadlineMs, progress);
         if (!api.WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                     WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !api.WinHttpReceiveResponse(h.request, nullptr) || watch.expired())
+            !api.WinHttpReceiveResponse(h.request, nullptr)) {
+            tLastTransferError = GetLastError();
             return false;
+        }
+        if (watch.expired()) return false;
         DWORD status = 0, size = sizeof status;
         if (!api.WinHttpQueryHeaders(
                 h.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -464,8 +490,9 @@ struct FileSink : BodySink {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
     bool begin() override {
-        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A new file, made here: never through a reparse point or over a planted file.
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         return file != INVALID_HANDLE_VALUE;
     }
     bool write(const char* bytes, size_t count) override {
@@ -789,6 +816,10 @@ void waitPumping(const std::atomic<bool>& done) {
 
 } // namespace
 
+uint32_t lastTransferError() {
+    return tLastTransferError;
+}
+
 const UpdatePlatform& systemUpdatePlatform() {
     static const UpdatePlatform platform{
         applicationDataFolder,
@@ -799,6 +830,7 @@ const UpdatePlatform& systemUpdatePlatform() {
         createFolder,
         folderUserWritable,
         writableByOthers,
+        writableByNonAdmins,
         programFilesFolder,
         replaceFile,
         removeFile,

@@ -1,4 +1,5 @@
 #include "update/UpdateSettings.h"
+#include "ProductIdentity.h"
 #include "update/UpdatePlatform.h"
 #include <cctype>
 
@@ -45,7 +46,7 @@ std::wstring joinPath(const std::wstring& folder, const wchar_t* name) {
 }
 
 std::wstring suiteFolder(const std::wstring& appDataFolder) {
-    return joinPath(appDataFolder, L"OrvaneAudio");
+    return joinPath(appDataFolder, kVendorFolderName);
 }
 
 std::wstring settingsFilePath(const std::wstring& appDataFolder) {
@@ -119,11 +120,6 @@ bool readSettingsText(std::string& ini) {
 
 } // namespace
 
-bool readAutoCheckSetting() {
-    std::string ini;
-    if (!readSettingsText(ini)) return true;
-    return iniInteger(ini, "Updates", "AutoCheck", 1) != 0;
-}
 
 std::string readSetting(const char* key, size_t limit) {
     std::string ini, value;

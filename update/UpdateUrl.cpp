@@ -71,18 +71,7 @@ bool splitUrl(std::string_view url, UrlParts& parts) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    const std::string name = lower(host);
-    if (name == "localhost" || name == "[::1]") return true;
-    uint32_t octets[4];
-    size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        const size_t dot = i < 3 ? name.find('.', start) : name.size();
-        if (dot == std::string::npos) return false;
-        if (!decimalPart(std::string_view(name).substr(start, dot - start), 255, octets[i]))
-            return false;
-        start = dot + 1;
-    }
-    return start == name.size() + 1 && octets[0] == 127;
+    return host == "127.0.0.1" || host == "[::1]";
 }
 
 bool transportAllowed(std::string_view url) {

@@ -18,7 +18,8 @@ struct UrlParts {
 // empty host, a bad port or a character below 0x21 or above 0x7E.
 bool splitUrl(std::string_view url, UrlParts& parts);
 
-// localhost, 127.0.0.0/8 written as four decimal numbers, or [::1].
+// 127.0.0.1 or [::1], written exactly so: any other spelling ("0127.0.0.1", "127.1",
+// "localhost") is read differently by some resolver or can be made to name another machine.
 bool isLoopbackHost(std::string_view host);
 
 // HTTPS to any host; HTTP only to a loopback host (development and tests).

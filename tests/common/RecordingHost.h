@@ -3,7 +3,7 @@
 // gestures, window sizes, display updates) in order, for the tests to read back. It answers
 // the version query as a VST 2.4 host does and everything else with 0. One record for the
 // whole test executable; each test clears it before the calls it checks.
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 #include <vector>
 

@@ -3,7 +3,9 @@
 #include "editor/EditorSession.h"
 #include "editor/ValueEntry.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/common/RecordingHost.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,34 +15,6 @@
 #include <vector>
 
 namespace {
-
-class Plugin {
-  public:
-    explicit Plugin(audioMasterCallback host = nullptr) : effect(createPluginInstance(host)) {}
-    ~Plugin() {
-        if (effect->object) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    // The editor's state, made as the first effEditOpen makes it (builds without a window
-    // never open one, so the tests make it here).
-    EditorState& editor() const {
-        PluginInstance& instance = *static_cast<PluginInstance*>(effect->object);
-        if (!instance.editor) instance.editor = makeEditorSession(instance.port);
-        return editorStateOf(*instance.editor);
-    }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    std::string text(int32_t opcode, int32_t index = 0) {
-        char buffer[128] = {};
-        dispatch(opcode, index, 0, buffer);
-        return buffer;
-    }
-
-    AEffect* effect;
-};
 
 constexpr int32_t kBufferSize = 128;
 constexpr char kUntouched = '#';
@@ -243,24 +217,13 @@ TEST(Dispatcher, CanDoKnowsExactlySixTexts) {
     EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST(Dispatcher, SampleRateAndBlockSizeAreClamped) {
+TEST(Dispatcher, SampleRateIsClampedAndAnyBlockSizeTaken) {
     struct RateCase {
         float requested;
         double stored;
     };
     const RateCase rates[] = {{8000.0f, 22050.0},  {22050.0f, 22050.0},   {44100.0f, 44100.0},
                               {96000.0f, 96000.0}, {192000.0f, 192000.0}, {384000.0f, 192000.0}};
-    struct BlockCase {
-        intptr_t requested;
-        int32_t stored;
-    };
-    const BlockCase blocks[] = {{4, 16},
-                                {16, 16},
-                                {512, 512},
-                                {16384, 16384},
-                                {65536, 16384},
-                                {-1, 16},
-                                {(intptr_t(1) << 32) | 256, 256}};
     Plugin plugin;
     for (const RateCase& c : rates) {
         EXPECT_EQ(plugin.dispatch(effSetSampleRate, 0, 0, nullptr, c.requested), 1);
@@ -272,10 +235,7 @@ TEST(Dispatcher, SampleRateAndBlockSizeAreClamped) {
     EXPECT_EQ(plugin->audio.sampleRate, 96000.0)
         << "a rate that is no number keeps the current one";
     EXPECT_EQ(plugin->audio.engine.sampleRate, 96000.0);
-    for (const BlockCase& c : blocks) {
-        EXPECT_EQ(plugin.dispatch(effSetBlockSize, 0, c.requested), 1);
-        EXPECT_EQ(plugin->audio.blockSize, c.stored) << c.requested;
-    }
+    EXPECT_EQ(plugin.dispatch(effSetBlockSize, 0, 4096), 1) << "every block size is taken";
 }
 
 TEST(Dispatcher, EditorRectangleFollowsTheZoom) {
@@ -284,7 +244,7 @@ TEST(Dispatcher, EditorRectangleFollowsTheZoom) {
 
     ERect* rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_EQ(rect, &plugin->editorRect);
+    ASSERT_EQ(rect, &vst2PluginOf(plugin.effect)->editorRect);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 760);

@@ -8,7 +8,9 @@
 #include "editor/KnobTable.h"
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,7 +28,7 @@ int32_t knobOf(int32_t parameter) {
 
 // An instance with its editor state, driven as the window procedure drives it (at 100 %).
 struct Session {
-    std::unique_ptr<PluginInstance> plugin = std::make_unique<PluginInstance>(nullptr);
+    std::unique_ptr<PluginInstance> plugin = headlessInstance();
     EditorState& editor;
     uint64_t now = 100000;
 
@@ -56,7 +58,7 @@ struct Session {
         for (int32_t i = 0; i < notches; ++i)
             editorWheel(editor, int32_t(knob.x), int32_t(knob.y), 120, false, now += gapMs);
     }
-    void ctrlZ() { editorWindowKeyDown(editor, 'Z', true, now += 300); }
+    void ctrlZ() { editorWindowKeyDown(editor, windowsKeyStroke('Z', true), now += 300); }
     float value(int32_t parameter) const { return plugin->normalizedValue(parameter); }
 };
 
@@ -174,7 +176,7 @@ TEST(EditorAutosave, EveryChangeOfTheStateArmsTheCountdownOnce) {
         {"a project the host loads",
          [](Session& s) {
              const std::string text = "OVTX1:12:";
-             s.plugin->setChunk(text.data(), text.size());
+             s.plugin->loadState(text.data(), text.size());
          },
          false},
     };
@@ -202,16 +204,17 @@ TEST(EditorKeys, OverTheBrowserOnlyItsOwnKeysAreTaken) {
     s.pressKnob(kDrive); // the entry's target, under the browser
     s.editor.browserOpen = true;
     const float drive = s.value(kDrive);
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, '1', false, s.now += 10));
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, '2', false, s.now += 10));
-    EXPECT_FALSE(editorWindowKeyDown(s.editor, kWindowKeyReturn, false, s.now += 10));
-    EXPECT_EQ(editorHostKeyDown(s.editor, '5', 0, 0, s.now += 300), 0);
-    EXPECT_EQ(editorHostKeyDown(s.editor, 'z', 0, 8, s.now += 300), 0) << "Ctrl+Z too";
+    EXPECT_FALSE(editorWindowKeyDown(s.editor, windowsKeyStroke('1', false), s.now += 10));
+    EXPECT_FALSE(editorWindowKeyDown(s.editor, windowsKeyStroke('2', false), s.now += 10));
+    EXPECT_FALSE(
+        editorWindowKeyDown(s.editor, windowsKeyStroke(kWindowKeyReturn, false), s.now += 10));
+    EXPECT_EQ(hostKeyDown(s.editor, '5', 0, 0, s.now += 300), 0);
+    EXPECT_EQ(hostKeyDown(s.editor, 'z', 0, 8, s.now += 300), 0) << "Ctrl+Z too";
     EXPECT_EQ(s.value(kDrive), drive) << "nothing typed behind the overlay";
     EXPECT_TRUE(s.editor.valueEntry.text.empty());
     EXPECT_EQ(controlPanelStateOf(s.editor).entry.paramIndex, -1) << "no mark, no popup";
-    EXPECT_EQ(editorHostKeyDown(s.editor, 0, VKEY_DOWN, 0, s.now += 300), 1);
-    EXPECT_TRUE(editorWindowKeyDown(s.editor, 0x1B, false, s.now += 300));
+    EXPECT_EQ(hostKeyDown(s.editor, 0, VKEY_DOWN, 0, s.now += 300), 1);
+    EXPECT_TRUE(editorWindowKeyDown(s.editor, windowsKeyStroke(0x1B, false), s.now += 300));
     EXPECT_FALSE(s.editor.browserOpen);
 }
 
@@ -235,10 +238,12 @@ TEST(EditorKeys, AnEchoIsOnlyTheSameStrokeWithNothingBetween) {
         s.pressKnob(kDrive);
         finishValueEntry(s.editor, nullptr, entryPushCharAt(s.editor.valueEntry, '7', s.now));
         const uint64_t start = s.now += 10;
-        ASSERT_TRUE(editorWindowKeyDown(s.editor, kWindowKeyReturn, false, start));
+        ASSERT_TRUE(
+            editorWindowKeyDown(s.editor, windowsKeyStroke(kWindowKeyReturn, false), start));
         if (c.pressBetween) s.pressKnob(kMix);
-        if (c.otherKeyBetween) editorWindowKeyDown(s.editor, c.otherKeyBetween, false, start + 5);
-        EXPECT_EQ(editorHostKeyDown(s.editor, 13, VKEY_RETURN, 0, start + c.gap), c.answer);
+        if (c.otherKeyBetween)
+            editorWindowKeyDown(s.editor, windowsKeyStroke(c.otherKeyBetween, false), start + 5);
+        EXPECT_EQ(hostKeyDown(s.editor, 13, VKEY_RETURN, 0, start + c.gap), c.answer);
     }
 }
 
@@ -261,10 +266,10 @@ TEST(EditorKeys, HostKeysWithCtrlUndoAndRedo) {
         const float drive = s.value(kDrive);
         s.dragKnob(kDrive, 40);
         const float dragged = s.value(kDrive);
-        EXPECT_EQ(editorHostKeyDown(s.editor, c.character, 0, c.modifiers, s.now += 300), c.answer);
+        EXPECT_EQ(hostKeyDown(s.editor, c.character, 0, c.modifiers, s.now += 300), c.answer);
         EXPECT_EQ(s.value(kDrive), c.undone ? drive : dragged);
         if (!c.undone) continue;
-        EXPECT_EQ(editorHostKeyDown(s.editor, 'y', 0, c.modifiers, s.now += 300), 1);
+        EXPECT_EQ(hostKeyDown(s.editor, 'y', 0, c.modifiers, s.now += 300), 1);
         EXPECT_EQ(s.value(kDrive), dragged) << "Ctrl+Y redoes";
     }
 }

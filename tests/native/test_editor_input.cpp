@@ -8,32 +8,21 @@
 #include "editor/InputDecisions.h"
 #include "editor/KeyRouting.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/common/RecordingHost.h"
+#include "vst2/Vst2Plugin.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(recordingHost)) { clearHostCalls(); }
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    // The editor's state, made as the first effEditOpen makes it (builds without a window
-    // never open one, so the tests make it here).
-    EditorState& editor() const {
-        PluginInstance& instance = *static_cast<PluginInstance*>(effect->object);
-        if (!instance.editor) instance.editor = makeEditorSession(instance.port);
-        return editorStateOf(*instance.editor);
-    }
-    intptr_t hostKey(int32_t character, int32_t vkey) {
-        return effect->dispatcher(effect, effEditKeyDown, character, vkey, nullptr, 0.0f);
-    }
-    AEffect* effect;
+// A plug-in whose host records its calls, cleared after the construction.
+struct RecordedPlugin : Plugin {
+    RecordedPlugin() : Plugin(recordingHost) { clearHostCalls(); }
 };
 
 constexpr uint64_t kT0 = 100000; // an arbitrary tick well away from 0
@@ -109,20 +98,21 @@ TEST(ValueEntryText, WindowAndHostKeysTypeTheSameCharacters) {
         {0x0D, 0, VKEY_RETURN, 13},
         {0x0D, 0, VKEY_ENTER, 13},
         {0x1B, 0, VKEY_ESCAPE, 27},
-        {0x41, 0, 0, 0},
+        {0x41, 'a', 0, 'a'}, // a letter types itself, which no entry takes
         {0x20, 200, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(entryCharOfWindowKey(c.windowKey), c.character) << c.windowKey;
-        EXPECT_EQ(entryCharOfHostKey(c.hostCharacter, c.hostKey), c.character) << c.hostKey;
+        EXPECT_EQ(entryCharOfKey(windowsKeyStroke(c.windowKey, false)), c.character) << c.windowKey;
+        EXPECT_EQ(entryCharOfKey(vst2KeyStroke(c.hostCharacter, c.hostKey, 0.0f)), c.character)
+            << c.hostKey;
     }
 }
 
 TEST(ValueEntryText, WithoutATargetEveryKeyIsUnused) {
     ValueEntry e;
     EXPECT_EQ(entryPushCharAt(e, '5', kT0), kEntryUnused);
-    EXPECT_EQ(entryKeyDownAt(e, 0x35, kT0), kEntryUnused);
-    EXPECT_EQ(entryHostKeyAt(e, '5', 0, kT0), kEntryUnused);
+    EXPECT_EQ(entryKeyAt(e, windowsKeyStroke(0x35, false), kT0), kEntryUnused);
+    EXPECT_EQ(entryKeyAt(e, vst2KeyStroke('5', 0, 0.0f), kT0), kEntryUnused);
     EXPECT_TRUE(e.text.empty());
 }
 
@@ -161,7 +151,7 @@ TEST(ValueEntryTime, DigitsAreTakenOnlyWhileTheEntryIsLive) {
 }
 
 TEST(ValueEntryTime, TheTimerClearsAStaleTextByItself) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     ValueEntry& e = plugin.editor().valueEntry;
     targetValueEntry(e, kDrive, kT0);
     entryPushCharAt(e, '5', kT0 + 10);
@@ -183,15 +173,17 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
         {kSides, "7.5", 0.5f},  {kDrive, "-20", 0.0f}, {kDrive, "50", 0.5f}, {kOutTrim, "0", 0.5f},
     };
     for (const Case& c : cases) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         targetValueEntry(es.valueEntry, c.param, editorTickNow());
         const size_t undoBefore = p.history.undoStack.size();
         for (const char* k = c.typed; *k; ++k)
-            ASSERT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, *k)));
+            ASSERT_TRUE(
+                finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, *k, editorTickNow())));
         clearHostCalls();
-        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
+        EXPECT_TRUE(
+            finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, '\r', editorTickNow())));
         EXPECT_NEAR(p.normalizedValue(c.param), c.normalized, 1e-6f) << c.typed;
         const std::vector<HostCall> expected = {
             {audioMasterBeginEdit, c.param, 0, 0.0f},
@@ -205,15 +197,16 @@ TEST(ValueEntryCommit, ATypedValueIsOneClampedGestureAndOneUndoStep) {
 
 TEST(ValueEntryCommit, TextsThatNameNoNumberCommitNothing) {
     for (const char* typed : {"-", "+", "-0."}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         const float before = p.normalizedValue(kDrive);
         targetValueEntry(es.valueEntry, kDrive, editorTickNow());
         for (const char* k = typed; *k; ++k)
-            entryPushChar(es, *k);
+            entryPushCharAt(es.valueEntry, *k, editorTickNow());
         clearHostCalls();
-        EXPECT_TRUE(finishValueEntry(es, nullptr, entryPushChar(es, '\r')));
+        EXPECT_TRUE(
+            finishValueEntry(es, nullptr, entryPushCharAt(es.valueEntry, '\r', editorTickNow())));
         const bool isNumber = std::string(typed) == "-0.";
         EXPECT_EQ(hostCalls().empty(), !isNumber) << typed;
         EXPECT_EQ(p.normalizedValue(kDrive), isNumber ? 0.0f : before) << typed;
@@ -230,30 +223,33 @@ constexpr int32_t kVkEscape = 0x1B, kVkUp = 0x26, kVkDown = 0x28, kVkSpace = 0x2
 } // namespace
 
 TEST(KeyRouting, KeysTheEditorDoesNotUseGoToTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "no knob target yet";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now))
+        << "no knob target yet";
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
     targetValueEntry(es.valueEntry, kDrive, now - kEntryStaleMs - 1);
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x35, false, now)) << "the press is long past";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now))
+        << "the press is long past";
     EXPECT_FALSE(editorWindowChar(es, '5', now)) << "its character goes up as well";
-    EXPECT_FALSE(editorWindowKeyUp(es, 0x35));
+    EXPECT_FALSE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false)));
     EXPECT_EQ(plugin.hostKey('5', 0), 0);
 
     targetValueEntry(es.valueEntry, kDrive, now);
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "space stays the host's";
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 1));
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "space stays the host's";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 1));
     EXPECT_TRUE(editorWindowChar(es, '5', now + 2)) << "the character of a used key stays";
-    EXPECT_TRUE(editorWindowKeyUp(es, 0x35));
-    EXPECT_FALSE(editorWindowKeyUp(es, 0x35)) << "only once per key-down";
+    EXPECT_TRUE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false)));
+    EXPECT_FALSE(editorWindowKeyUp(es, windowsKeyStroke(0x35, false))) << "only once per key-down";
     EXPECT_EQ(es.valueEntry.text, "5");
 }
 
 TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
     for (bool viaHost : {false, true}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
@@ -261,7 +257,8 @@ TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
         es.browserOpen = true;
         auto escape = [&] {
             return viaHost ? plugin.hostKey(27, VKEY_ESCAPE) == 1
-                           : editorWindowKeyDown(es, kVkEscape, false, editorTickNow() + 1000);
+                           : editorWindowKeyDown(es, windowsKeyStroke(kVkEscape, false),
+                                                 editorTickNow() + 1000);
         };
         EXPECT_TRUE(escape());
         EXPECT_FALSE(es.browserOpen);
@@ -273,18 +270,19 @@ TEST(KeyRouting, EscapeClosesTheBrowserBeforeItCancelsATypedValue) {
 }
 
 TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     const float before = p.normalizedValue(kDrive);
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now)) << "an empty history still takes it";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, true), now))
+        << "an empty history still takes it";
     EXPECT_TRUE(hostCalls().empty());
 
     p.history.pushUndoSnapshot();
     p.editParameter(kDrive, 0.9f);
     clearHostCalls();
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x5A, true, now + 1000));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, true), now + 1000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), before);
     const std::vector<HostCall> undone = {{audioMasterBeginEdit, kDrive, 0, 0.0f},
                                           {audioMasterAutomate, kDrive, 0, before},
@@ -292,62 +290,65 @@ TEST(KeyRouting, CtrlZAndCtrlYUndoAndRedoAndTellTheHost) {
     EXPECT_EQ(hostCalls(), undone);
 
     clearHostCalls();
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x59, true, now + 2000));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x59, true), now + 2000));
     EXPECT_FLOAT_EQ(p.normalizedValue(kDrive), 0.9f);
     EXPECT_EQ(callsOf(audioMasterAutomate).size(), 1u);
 
-    EXPECT_FALSE(editorWindowKeyDown(es, 0x5A, false, now + 3000)) << "Z alone is not undo";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(0x5A, false), now + 3000))
+        << "Z alone is not undo";
 }
 
 TEST(KeyRouting, DigitsWithCtrlStillReachTheValueEntry) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     const uint64_t now = editorTickNow();
     targetValueEntry(es.valueEntry, kDrive, now);
-    EXPECT_TRUE(editorWindowKeyDown(es, 0x37, true, now));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x37, true), now));
     EXPECT_EQ(es.valueEntry.text, "7");
 }
 
 TEST(KeyRouting, AStrokeArrivingBothWaysActsOnce) {
     for (bool hostFirst : {false, true}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         EditorState& es = plugin.editor();
         const uint64_t now = editorTickNow();
         targetValueEntry(es.valueEntry, kDrive, now);
         if (hostFirst) {
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now), 1);
-            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 5)) << "taken, not acted";
+            EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now), 1);
+            EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 5))
+                << "taken, not acted";
         } else {
-            EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now));
-            EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 5), 1);
+            EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now));
+            EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 5), 1);
         }
         EXPECT_EQ(es.valueEntry.text, "5");
         // The next stroke of the same key is a new one.
-        EXPECT_EQ(editorHostKeyDown(es, '5', 0, 0, now + 60), 1);
+        EXPECT_EQ(hostKeyDown(es, '5', 0, 0, now + 60), 1);
         EXPECT_EQ(es.valueEntry.text, "55");
         // A late arrival from the other way is no echo.
-        EXPECT_TRUE(editorWindowKeyDown(es, 0x35, false, now + 60 + kKeyEchoMs + 1));
+        EXPECT_TRUE(
+            editorWindowKeyDown(es, windowsKeyStroke(0x35, false), now + 60 + kKeyEchoMs + 1));
         EXPECT_EQ(es.valueEntry.text, "555");
     }
 }
 
 TEST(KeyRouting, BrowserArrowsWorkFromTheWindowAndFromTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
     uint64_t now = editorTickNow();
-    EXPECT_TRUE(editorWindowKeyDown(es, kVkDown, false, now));
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(kVkDown, false), now));
     EXPECT_EQ(p.programs.currentProgram, 1);
     EXPECT_EQ(plugin.hostKey(0, VKEY_DOWN), 1) << "the echo of that stroke";
     EXPECT_EQ(p.programs.currentProgram, 1);
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_UP, 0, now + 1000), 1);
+    EXPECT_EQ(hostKeyDown(es, 0, VKEY_UP, 0, now + 1000), 1);
     EXPECT_EQ(p.programs.currentProgram, 0);
     EXPECT_EQ(callsOf(audioMasterUpdateDisplay).size(), 2u);
     EXPECT_TRUE(callsOf(audioMasterAutomate).empty()) << "the host re-reads; nothing echoed";
     es.browserOpen = false;
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkDown, false, now + 2000));
-    EXPECT_EQ(editorHostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkDown, false), now + 2000));
+    EXPECT_EQ(hostKeyDown(es, 0, VKEY_DOWN, 0, now + 3000), 0);
 }
 
 // ---- gestures ----
@@ -441,7 +442,7 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
     const std::vector<int32_t> category = presetsOfCategory(3);
     ASSERT_EQ(category.size(), 12u);
     for (int32_t direction : {+1, -1}) {
-        Plugin plugin;
+        RecordedPlugin plugin;
         PluginInstance& p = *plugin;
         EditorState& es = plugin.editor();
         p.selectProgram(presetsOfCategory(0)[0]);
@@ -457,7 +458,7 @@ TEST(BrowserNavigation, ArrowsWithTheCurrentProgramOutsideTheCategory) {
 }
 
 TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
@@ -475,7 +476,7 @@ TEST(BrowserNavigation, ArrowsWrapAndKeepTheCurrentProgramInView) {
 }
 
 TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
     EXPECT_FALSE(browserWheelScroll(es, true)) << "up at the top";
@@ -496,7 +497,7 @@ TEST(BrowserNavigation, TheWheelStopsAtBothEndsOfTheList) {
 }
 
 TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     es.browserOpen = true;
@@ -513,7 +514,7 @@ TEST(BrowserNavigation, ClickedRowsLoadAfterAnUndoSnapshotAndTellTheHost) {
 }
 
 TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     stepProgramFromEditor(es, -1);
@@ -527,7 +528,7 @@ TEST(BrowserNavigation, TheArrowsOfTheTopBarWrapAroundAllPrograms) {
 // ---- whole-set actions ----
 
 TEST(EditorActions, SlotsAndCopiesAnnounceOnlyWhatChanged) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     EXPECT_EQ(editorCopySlot(es), 0) << "a copy leaves the current set as it is";
@@ -559,7 +560,7 @@ float centreY(const LayoutRect& r) {
 } // namespace
 
 TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -568,7 +569,8 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
         EXPECT_TRUE(editorWindowChar(es, c, now));
     EXPECT_TRUE(editorWindowChar(es, 8, now)) << "Backspace";
     EXPECT_EQ(std::string(e.feedbackMessage), "Hi!");
-    EXPECT_TRUE(editorWindowKeyDown(es, kVkSpace, false, now)) << "the form keeps keys";
+    EXPECT_TRUE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "the form keeps keys";
 
     const LayoutRect& dsp = kFeedbackForm.categories[1];
     EXPECT_EQ(feedbackFormPress(e, centreX(dsp), centreY(dsp)), kFeedbackPressChanged);
@@ -583,11 +585,12 @@ TEST(FeedbackForm, TakesTextChoosesACategoryAndCloses) {
     EXPECT_EQ(feedbackFormPress(e, centreX(kFeedbackForm.close), centreY(kFeedbackForm.close)),
               kFeedbackPressClosed);
     EXPECT_FALSE(e.feedbackOpen);
-    EXPECT_FALSE(editorWindowKeyDown(es, kVkSpace, false, now)) << "keys reach the host again";
+    EXPECT_FALSE(editorWindowKeyDown(es, windowsKeyStroke(kVkSpace, false), now))
+        << "keys reach the host again";
 }
 
 TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     EditorState& e = es;
     openFeedbackForm(e);
@@ -600,19 +603,18 @@ TEST(FeedbackForm, TheMessageKeepsToItsLimitAndEscapeCloses) {
     EXPECT_FALSE(e.feedbackOpen);
 }
 
-TEST(FeedbackForm, TheHeaderEscapesWhatJsonCannotHoldAndShowsTheRate) {
-    Plugin plugin;
+TEST(FeedbackForm, TheHeaderNamesThisBuildAndShowsTheRate) {
+    RecordedPlugin plugin;
     PluginInstance& p = *plugin;
     EditorState& es = plugin.editor();
     p.audio.sampleRate = 44100.0;
-    p.host.productName = "Orvane\"Vertexa\\";
-    EXPECT_EQ(feedbackReportHeader(es), "{\"plugin\":\"Orvane\\\"Vertexa\\\\\",\"version\":"
-                                        "\"1.1.1\",\"sr\":44100,\"preset\":\"Pentagon Glass "
-                                        "Hall\"}");
+    EXPECT_EQ(feedbackReportHeader(es),
+              std::string("{\"plugin\":\"OrvaneVertexa\",\"version\":\"") + kProductVersionText +
+                  "\",\"sr\":44100,\"preset\":\"Pentagon Glass Hall\"}");
 }
 
 TEST(FeedbackForm, HostKeysTypeIntoTheFormInsteadOfReachingTheHost) {
-    Plugin plugin;
+    RecordedPlugin plugin;
     EditorState& es = plugin.editor();
     openFeedbackForm(es);
     EXPECT_EQ(plugin.hostKey(' ', 7), 1) << "space types a space, it does not start playback";

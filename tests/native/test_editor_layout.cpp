@@ -12,6 +12,7 @@
 #include "editor/KnobTable.h"
 #include "plugin/LiveSnapshot.h"
 #include "plugin/PluginInstance.h"
+#include "vst2/Vst2Plugin.h"
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ struct NewerReleaseFound final : UpdateGuest {
 };
 
 TEST(TopBar, HeaderStateReadsTheInstance) {
-    AEffect* effect = createPluginInstance(nullptr);
+    AEffect* effect = createVst2Plugin(nullptr);
     ASSERT_NE(effect, nullptr);
     auto& instance = *static_cast<PluginInstance*>(effect->object);
     EditorState editor(instance.port);

@@ -12,6 +12,7 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
 #include "tests/common/RecordingHost.h"
+#include "vst2/Vst2Plugin.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -24,7 +25,7 @@ struct DevicePoint {
 
 class Editor {
   public:
-    Editor() : effect(createPluginInstance(recordingHost)) { clearHostCalls(); }
+    Editor() : effect(createVst2Plugin(recordingHost)) { clearHostCalls(); }
     ~Editor() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
     PluginInstance& p() const { return *static_cast<PluginInstance*>(effect->object); }
     // The editor's state, made as the first effEditOpen makes it (builds without a window
@@ -250,7 +251,7 @@ TEST(EditorPointer, APressOnAnEmptyAreaDropsTheTypedTextButKeepsTheTarget) {
     Editor ed;
     EditorState& es = ed.editor();
     ed.click(ed.knob(kDriveKnob));
-    entryPushChar(es, '4');
+    entryPushCharAt(es.valueEntry, '4', editorTickNow());
     ed.click(ed.at(700, 80)); // above the knob row, right of the well, outside the chassis
     EXPECT_TRUE(es.valueEntry.text.empty());
     EXPECT_EQ(es.valueEntry.paramIndex, kDrive);

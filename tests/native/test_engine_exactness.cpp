@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 constexpr double kSeconds = 1.5;
-constexpr int32_t kBlockSizes[] = {512, 64, 333, 1024, 7, 480};
+constexpr int32_t kBlockSizes[] = {512, 64, 333, 1024, 7, 480, 1, 16, 17};
 constexpr int32_t kBlocksPerMove = 4;
 constexpr float kTolerance = 1e-5f;
 constexpr double kPi = 3.14159265358979323846;
@@ -198,4 +199,85 @@ TEST(EngineExactness, FastStagesFollowTheReferenceForEveryPresetAndRate) {
     std::printf("largest difference to the reference: %.2g (%s), %.2g (AVX2 or baseline), "
                 "%.2g (baseline)\n",
                 largest[0], fastestStageWork().name, largest[1], largest[2]);
+}
+
+// The fast stages take a block in chunks of up to 16 frames (15 while a line is shorter
+// than 17, as it is at 22.05 kHz with the chamber tuned high); how a block is cut into
+// chunks changes no bit of the sound. With the parameters still and no silence for the
+// gate, only the chunks differ between these block sizes.
+TEST(EngineExactness, FastStagesGiveTheSameBitsWhateverTheBlockSize) {
+    const unsigned callerMode = _mm_getcsr();
+    _mm_setcsr(callerMode | 0x8040);
+    struct Case {
+        int32_t program;
+        double rate;
+        float tune; // 0: the preset's
+    };
+    const Case cases[] = {{0, 44100.0, 0.0f},
+                          {36, 48000.0, 0.0f},
+                          {77, 44100.0, 0.0f},
+                          {84, 96000.0, 0.0f},
+                          {92, 22050.0, 84.0f}};
+    constexpr int32_t kFrames = 9000;
+    for (const Case& c : cases) {
+        std::vector<float> inL(kFrames), inR(kFrames);
+        std::mt19937 random{unsigned(c.program)};
+        std::uniform_real_distribution<float> uniform(-0.7f, 0.7f);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            inL[i] = uniform(random);
+            inR[i] = uniform(random) + 0.2f * float(std::sin(0.01 * i));
+        }
+        ParameterSet set = parameterSetFromPreset(kFactoryPresets[c.program]);
+        if (c.tune > 0.0f) set.TuneMidi = c.tune;
+        std::vector<float> wholeL(kFrames), wholeR(kFrames);
+        for (int32_t blockSize : {4096, 1, 15, 16, 17, 33, 512}) {
+            auto engine = std::make_unique<SignalEngine>();
+            engine->prepare(c.rate);
+            engine->setParameters(set);
+            std::vector<float> l(kFrames), r(kFrames);
+            for (int32_t done = 0; done < kFrames; done += blockSize)
+                engine->process(inL.data() + done, inR.data() + done, l.data() + done,
+                                r.data() + done, std::min(blockSize, kFrames - done));
+            if (blockSize == 4096) {
+                wholeL = l;
+                wholeR = r;
+                continue;
+            }
+            const std::string where = "program " + std::to_string(c.program) + " at " +
+                                      std::to_string(int(c.rate)) + " Hz, blocks of " +
+                                      std::to_string(blockSize);
+            EXPECT_EQ(std::memcmp(l.data(), wholeL.data(), sizeof(float) * kFrames), 0) << where;
+            EXPECT_EQ(std::memcmp(r.data(), wholeR.data(), sizeof(float) * kFrames), 0) << where;
+        }
+    }
+    _mm_setcsr(callerMode);
+}
+
+// The fast stages keep the splitters' and the matcher's memory in lanes between blocks; an
+// engine that changes between them and the reference stages hands that memory over whole.
+TEST(EngineExactness, AnEngineSwitchingStageSetsFollowsTheReference) {
+    const unsigned callerMode = _mm_getcsr();
+    _mm_setcsr(callerMode | 0x8040);
+    auto reference = std::make_unique<SignalEngine>();
+    auto switching = std::make_unique<SignalEngine>();
+    for (SignalEngine* e : {reference.get(), switching.get()}) {
+        e->prepare(48000.0);
+        e->setParameters(parameterSetFromPreset(kFactoryPresets[84]));
+    }
+    TestSignal signal(48000.0, 5u);
+    std::vector<float> inL(256), inR(256), refL(256), refR(256), l(256), r(256);
+    Deviation deviation;
+    for (int32_t block = 0; block < 400; ++block) {
+        signal.fill(inL.data(), inR.data(), 256);
+        reference->processWith<ReferenceStages>(inL.data(), inR.data(), refL.data(), refR.data(),
+                                                256);
+        if (block % 3 == 2)
+            switching->processWith<ReferenceStages>(inL.data(), inR.data(), l.data(), r.data(),
+                                                    256);
+        else
+            switching->processWith<FastStages>(inL.data(), inR.data(), l.data(), r.data(), 256);
+        deviation.take(l, r, refL, refR, 256, int64_t(block) * 256);
+    }
+    _mm_setcsr(callerMode);
+    EXPECT_LE(deviation.largest, kTolerance) << "frame " << deviation.frame;
 }

@@ -3,7 +3,9 @@
 #include "editor/BrowserNavigation.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/common/RecordingHost.h"
+#include "vst2/Vst2Plugin.h"
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -15,28 +17,6 @@
 namespace {
 
 // One plug-in slot, opened through the host record and closed again at the end.
-class Plugin {
-  public:
-    explicit Plugin(audioMasterCallback host = nullptr) : effect(createPluginInstance(host)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    }
-    std::string programName() {
-        char text[64] = {};
-        dispatch(effGetProgramName, 0, 0, text);
-        return text;
-    }
-    std::string display(int32_t index) {
-        char text[64] = {};
-        dispatch(effGetParamDisplay, index, 0, text);
-        return text;
-    }
-
-    AEffect* effect;
-};
 
 // The preset table as the design gives it (tests/native/fixtures/factory_presets.csv),
 // read independently of the source: a row per program, a column per parameter named as

@@ -3,6 +3,7 @@
 // other than the dry signal.
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,7 +24,7 @@ struct PresetResult {
 };
 
 PresetResult renderPreset(int32_t program, float level, unsigned seed) {
-    auto p = std::make_unique<PluginInstance>(nullptr);
+    auto p = headlessInstance();
     p->selectProgram(program);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> noise(-level, level);
@@ -82,7 +83,7 @@ TEST(FactorySound, EveryPresetIsAudiblyDifferentFromTheDrySignal) {
 
 TEST(FactorySound, SilenceInGivesSilenceOutForEveryPreset) {
     for (int32_t program = 0; program < kNumPrograms; program += 7) {
-        auto p = std::make_unique<PluginInstance>(nullptr);
+        auto p = headlessInstance();
         p->selectProgram(program);
         std::vector<float> zeros(kBlock, 0.0f), ol(kBlock, 1.0f), orr(kBlock, 1.0f);
         float* in[2] = {zeros.data(), zeros.data()};

@@ -1,5 +1,7 @@
 // Faults the fuzz targets found, each pinned by the smallest input that showed it.
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -9,16 +11,6 @@
 #include <vector>
 
 namespace {
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-
-    AEffect* effect;
-};
 
 // A list laid out as hosts allocate it: the header and exactly `entries` pointers.
 struct HeapEventList {

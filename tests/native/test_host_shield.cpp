@@ -2,6 +2,7 @@
 #include "plugin/PluginInstance.h"
 #include "shield/CrashRecord.h"
 #include "shield/HostShield.h"
+#include "vst2/Vst2Plugin.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -84,7 +85,7 @@ TEST(HostShieldNative, EscapingExceptionsLatchAndRestoreTheCallersMode) {
 }
 
 TEST(HostShieldNative, ALatchedInstanceKeepsAnsweringAndPassesAudioThrough) {
-    AEffect* effect = createPluginInstance(nullptr);
+    AEffect* effect = createVst2Plugin(nullptr);
     auto* instance = static_cast<PluginInstance*>(effect->object);
     instance->faultLatch = true;
     effect->setParameter(effect, kMix, 0.25f);

@@ -71,6 +71,9 @@ TEST(KnobTable, KnobsSitWhereTheDesignPutsThem) {
 TEST(KnobTable, DoubleClickSendsTheParameterResetValue) {
     EXPECT_NEAR(knobResetValue(0), 2.0f / 9.0f, 1e-6f); // five sides
     EXPECT_EQ(knobResetValue(8), 0.5f);                 // ENV MORPH returns to its centre
+    EXPECT_NEAR(knobResetValue(3), 0.025f, 1e-7f);      // SPIN 0.15 Hz of 6
+    EXPECT_NEAR(knobResetValue(9), 0.85f, 1e-7f);       // MIX
+    EXPECT_EQ(knobResetValue(12), 0.5f);                // OUTPUT 0 dB
     EXPECT_EQ(knobResetValue(13), 0.0f);
     for (int32_t k = 0; k < kKnobCount; ++k)
         EXPECT_TRUE(parameterRow(kKnobs[k].parameter)->hasKnob());

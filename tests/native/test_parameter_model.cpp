@@ -2,6 +2,7 @@
 #include "editor/ValueEntry.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/common/RecordingHost.h"
 #include <cmath>
 #include <cstring>
@@ -13,8 +14,8 @@
 
 namespace {
 
-std::unique_ptr<PluginInstance> makeInstance(audioMasterCallback host = nullptr) {
-    return std::make_unique<PluginInstance>(host);
+std::unique_ptr<PluginInstance> makeInstance() {
+    return headlessInstance();
 }
 
 // A value typed over a knob and committed with Return, as the editor does it.
@@ -171,7 +172,7 @@ TEST(ParameterModel, ValueTextsReadBackAsPlainValues) {
         }
     }
     // Each display text of a set of values reads back to within its rounding.
-    auto p = std::make_unique<PluginInstance>(nullptr);
+    auto p = headlessInstance();
     for (int32_t program : {0, 17, 84}) {
         p->selectProgram(program);
         const ParameterSet set = p->currentParameters();
@@ -212,8 +213,9 @@ TEST(ParameterModel, ApplyingASetRecomputesEveryNormalizedValue) {
 }
 
 TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
+    Plugin plugin(recordingHost);
+    PluginInstance* p = &*plugin;
     clearHostCalls();
-    auto p = makeInstance(recordingHost);
     p->editParameter(kMix, 3.0f);
     const std::vector<HostCall> automated = callsOf(audioMasterAutomate);
     ASSERT_EQ(automated.size(), 1u);
@@ -224,9 +226,9 @@ TEST(ParameterModel, EditsTellTheHostTheClampedValueAndArmTheAutosave) {
     // Host automation goes through the core setter only.
     clearHostCalls();
     p->vault.autosaveCountdown = 0;
-    p->host.effect->setParameter(p->host.effect, kMix, 0.2f);
+    plugin.effect->setParameter(plugin.effect, kMix, 0.2f);
     EXPECT_EQ(countOf(audioMasterAutomate), 0);
     EXPECT_EQ(p->vault.autosaveCountdown, 0);
     EXPECT_EQ(p->history.undoStack.size(), 0u);
-    EXPECT_FLOAT_EQ(p->host.effect->getParameter(p->host.effect, kMix), 0.2f);
+    EXPECT_FLOAT_EQ(plugin.hostValue(kMix), 0.2f);
 }

@@ -4,6 +4,7 @@
 #include "plugin/ParameterModel.h"
 #include "plugin/PluginInstance.h"
 #include "tests/common/AllocationCounter.h"
+#include "tests/common/PluginFixture.h"
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,9 +31,9 @@ void fillNoise(Stereo& s, std::mt19937& rng, float level) {
     }
 }
 
-long countedProcess(PluginInstance& p, Stereo& in, Stereo& out, int32_t n) {
+long countedProcess(AEffect* effect, Stereo& in, Stereo& out, int32_t n) {
     startCountingAllocations();
-    p.host.effect->processReplacing(p.host.effect, in.ptrs, out.ptrs, n);
+    effect->processReplacing(effect, in.ptrs, out.ptrs, n);
     return stopCountingAllocations();
 }
 
@@ -47,19 +48,20 @@ TEST(RealtimeSafety, CounterSeesAllocations) {
 }
 
 TEST(RealtimeSafety, ProcessingNeverAllocates) {
-    auto p = std::make_unique<PluginInstance>(nullptr);
+    Plugin plugin;
+    PluginInstance* p = &*plugin;
     std::mt19937 rng(42);
     Stereo in(4096), out(4096);
     long allocations = 0;
     for (int block = 0; block < 400; ++block) {
         fillNoise(in, rng, block % 50 < 40 ? 0.5f : 0.0f); // with silent stretches
         const int32_t n = 1 + int32_t(rng() % 4096);
-        allocations += countedProcess(*p, in, out, n);
+        allocations += countedProcess(plugin.effect, in, out, n);
         // Control-side changes between blocks, as hosts make them.
         p->setParameterNormalized(int32_t(rng() % kNumParameters), float(rng() % 1000) / 1000.0f);
         if (block % 37 == 0) p->selectProgram(int32_t(rng() % 96));
-        if (block % 91 == 0) p->dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
-        if (block % 53 == 0) p->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f + block);
+        if (block % 91 == 0) plugin.dispatch(effMainsChanged);
+        if (block % 53 == 0) plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f + block);
     }
     EXPECT_EQ(allocations, 0);
 }
@@ -94,7 +96,8 @@ ParameterSet setB() {
 }
 
 TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
-    auto p = std::make_unique<PluginInstance>(nullptr);
+    Plugin plugin;
+    PluginInstance* p = &*plugin;
     const ParameterSet a = setA(), b = setB();
     p->applyParameterSet(a);
     Stereo in(256), out(256);
@@ -134,7 +137,8 @@ TEST(RealtimeSafety, AnotherThreadsChangesArriveAsWholeSets) {
 TEST(RealtimeSafety, ConcurrentWritersKeepPlainAndNormalizedValuesInStep) {
     // Host automation and the editor write at the same time; afterwards every plain value
     // matches its normalized value and the engine holds the instance's set.
-    auto p = std::make_unique<PluginInstance>(nullptr);
+    Plugin plugin;
+    PluginInstance* p = &*plugin;
     std::thread host([&] {
         for (int i = 0; i < 20000; ++i)
             p->setParameterNormalized(i % kNumParameters, float(i % 7) / 6.0f);
@@ -203,8 +207,9 @@ struct NoteOnList {
 } // namespace
 
 TEST(RealtimeSafety, AWriterHeldInsideItsUpdateNeverHoldsUpTheAudioThread) {
-    auto p = std::make_unique<PluginInstance>(nullptr);
-    AEffect* effect = p->host.effect;
+    Plugin plugin;
+    PluginInstance* p = &*plugin;
+    AEffect* effect = plugin.effect;
     const ParameterSet a = setA(), b = setB();
     p->applyParameterSet(a);
     {
@@ -277,8 +282,8 @@ TEST(RealtimeSafety, AWriterHeldInsideItsUpdateNeverHoldsUpTheAudioThread) {
 // automation and its read-back, note-ons, the opcodes hosts send between blocks, and blocks
 // with a huge sample that make the engine rebuild a stage whose state it left non-finite.
 TEST(RealtimeSafety, AudioThreadHostCallsNeverAllocate) {
-    auto p = std::make_unique<PluginInstance>(nullptr);
-    AEffect* effect = p->host.effect;
+    Plugin plugin;
+    AEffect* effect = plugin.effect;
     NoteOnList note(64);
     std::mt19937 rng(11);
     Stereo in(512), out(512);

@@ -2,13 +2,14 @@
 #include "editor/PresetBrowser.h"
 #include "plugin/PluginInstance.h"
 
+#include "tests/common/PluginFixture.h"
 #include <gtest/gtest.h>
 
 #include <memory>
 
 // What the sections draw is taken from the instance in one step per paint.
 TEST(SectionState, BrowserStateListsTheChosenCategory) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = headlessInstance();
     EditorState editor(instance->port);
     instance->selectProgram(30);
     editor.browserCategory = 2;
@@ -27,7 +28,7 @@ TEST(SectionState, BrowserStateListsTheChosenCategory) {
 }
 
 TEST(SectionState, PanelStateCarriesValuesHoverAndTheTypedEntry) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = headlessInstance();
     EditorState editor(instance->port);
     instance->setParameterNormalized(kTone, 0.25f);
     editor.hover.knob = 11;

@@ -2,15 +2,20 @@
 // Every test runs against its own application-data folder.
 #include "plugin/PluginInstance.h"
 #include "plugin/SessionVault.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,16 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProduct = "OrvaneVertexa";
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-
-    AEffect* effect;
-};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -144,7 +139,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
     const Case cases[] = {
         {"no file", std::nullopt, 0},
         {"empty file", std::string(), 0},
-        {"no state prefix", std::string("this is not a state text at all"), 1},
+        {"no state prefix", std::string("this is not a state text at all"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -156,7 +151,7 @@ TEST_F(SessionVault, RecoverOfAnUnusableFileChangesNoValues) {
         plugin->setParameterNormalized(kTone, 0.8f);
         const ParameterSet before = plugin->currentParameters();
 
-        plugin->vault.recoverSessionVault();
+        EXPECT_FALSE(plugin->vault.recoverSessionVault()) << "nothing was loaded";
         EXPECT_EQ(plugin->currentParameters(), before);
         EXPECT_EQ(plugin->programs.currentProgram, 8);
         EXPECT_EQ(plugin->history.undoStack.size(), c.undoEntries);
@@ -325,4 +320,52 @@ TEST_F(SessionVault, APendingAutosaveIsWrittenWhenFlushed) {
     plugin->vault.flushAutosave();
     EXPECT_EQ(readFile(vaultFile()), plugin->stateText.writeStateChunk());
     EXPECT_EQ(plugin->vault.autosaveCountdown, 0);
+}
+
+// A pipe at the vault's path would hold a plain open until some writer came: the host
+// loading the plug-in would hang there. A link is not read either. The test writes to the
+// pipe itself when the load is stuck, so that a failure cannot hang the test.
+TEST_F(SessionVault, APipeOrALinkAtTheVaultsPathIsNeitherWaitedForNorRead) {
+    const fs::path elsewhere = root / "elsewhere.chnk";
+    writeFile(elsewhere, "OVTX1:17:");
+    for (const char* kind : {"pipe", "link"}) {
+        SCOPED_TRACE(kind);
+        fs::create_directories(vaultFolder());
+        fs::remove(vaultFile());
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(mkfifo(vaultFile().c_str(), 0600), 0);
+        else
+            fs::create_symlink(elsewhere, vaultFile());
+        auto opened = std::async(std::launch::async, [] {
+            Plugin plugin;
+            return plugin->vault.vaultAvailable;
+        });
+        const bool stuck = opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        if (stuck) { // let the open go on, so that the test ends
+            const int writer = ::open(vaultFile().c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_FALSE(stuck) << "the instance waited at the vault's path";
+        EXPECT_FALSE(opened.get()) << "nothing to recover from it";
+    }
+}
+
+// A link planted where the next temporary file would go (the names a process id and a
+// count would give) is never written through, and never becomes the vault.
+TEST_F(SessionVault, ASaveNeverWritesThroughALinkPlantedAtATemporaryName) {
+    const fs::path victim = root / "victim.txt";
+    writeFile(victim, "keep me");
+    ASSERT_FALSE(crashVaultFolder().empty()); // the plug-in makes its folders
+    const std::string prefix = vaultFile().string() + ".tmp." + std::to_string(::getpid()) + ".";
+    for (int count = 0; count < 5000; ++count)
+        fs::create_symlink(victim, prefix + std::to_string(count));
+    ASSERT_TRUE(writeSessionVault(kProduct, "OVTX1:17:"));
+    EXPECT_EQ(readFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vaultFile())));
+    EXPECT_EQ(readFile(vaultFile()), "OVTX1:17:");
+    struct stat info;
+    ASSERT_EQ(::stat(vaultFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the user's alone";
+    ASSERT_EQ(::stat(vaultFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }

@@ -1,5 +1,6 @@
 // The audio frame: buffers, silence gate, smoothing targets, clamping, scope, activity.
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ StereoBlock noiseBlock(int32_t n, float level, unsigned seed) {
 }
 
 std::unique_ptr<PluginInstance> makeInstance() {
-    return std::make_unique<PluginInstance>(nullptr);
+    return headlessInstance();
 }
 
 void render(PluginInstance& p, StereoBlock& in, StereoBlock& out) {
@@ -46,8 +47,8 @@ void render(PluginInstance& p, StereoBlock& in, StereoBlock& out) {
 TEST(SignalEngine, CoefficientsAt48kHz) {
     SignalEngine e;
     e.prepare(48000.0);
-    EXPECT_NEAR(e.subCoef, 0.015585f, 1e-6f);
-    EXPECT_NEAR(e.toneCoef, 0.16745f, 1e-5f);
+    EXPECT_NEAR(e.subBand.coef, 0.015585f, 1e-6f);
+    EXPECT_NEAR(e.tilt.coef, 0.16745f, 1e-5f);
     EXPECT_NEAR(e.envAttackCoef, 0.0026008f, 1e-7f);
     EXPECT_NEAR(e.envReleaseCoef, 0.00014877f, 1e-8f);
     EXPECT_NEAR(e.smoothCoef, 0.0034662f, 1e-7f);
@@ -229,8 +230,8 @@ TEST(SignalEngine, SwitchedOffFiltersFollowTheSignalSoSwitchingOnBringsNoOldBurs
         render(*p, quiet, out); // one second: about 750 time constants of the sub band
     const SignalEngine& e = p->audio.engine;
     for (int c = 0; c < 2; ++c) {
-        EXPECT_LT(std::fabs(e.subLow2[c]), 0.01f) << "channel " << c;
-        EXPECT_LT(std::fabs(e.toneLow[c]), 0.05f) << "channel " << c;
+        EXPECT_LT(std::fabs(e.subBand.low2[c]), 0.01f) << "channel " << c;
+        EXPECT_LT(std::fabs(e.tilt.low[c]), 0.05f) << "channel " << c;
     }
 }
 
@@ -321,14 +322,17 @@ TEST(SignalEngine, SpinAndTuneAreLimited) {
 TEST(SignalEngine, ProcessingRestoresTheCallersFloatingPointMode) {
     auto p = makeInstance();
     const unsigned before = _mm_getcsr();
-    _mm_setcsr(before & ~0x8040u);
-    const unsigned caller = _mm_getcsr();
-    auto in = noiseBlock(64, 0.5f, 10);
-    StereoBlock out(64);
-    render(*p, in, out);
-    EXPECT_EQ(_mm_getcsr(), caller);
-    p->processAudio(in.channels(), nullptr, 64); // an early exit restores it too
-    EXPECT_EQ(_mm_getcsr(), caller);
+    // Neither bit, flush-to-zero alone, denormals-are-zero alone, both (left as they are).
+    for (unsigned bits : {0u, 0x8000u, 0x0040u, 0x8040u}) {
+        _mm_setcsr((before & ~0x8040u) | bits);
+        const unsigned caller = _mm_getcsr();
+        auto in = noiseBlock(64, 0.5f, 10);
+        StereoBlock out(64);
+        render(*p, in, out);
+        EXPECT_EQ(_mm_getcsr(), caller) << std::hex << bits;
+        p->processAudio(in.channels(), nullptr, 64); // an early exit restores it too
+        EXPECT_EQ(_mm_getcsr(), caller) << std::hex << bits;
+    }
     _mm_setcsr(before);
 }
 
@@ -393,5 +397,52 @@ TEST(SignalEngine, RecoversFromASingleHugeSampleOnEveryProgram) {
             ASSERT_GE(settled, 0) << "the level never came back to the material's";
             EXPECT_LE(settled, kSpikeBlock + kSettleBlocks);
         }
+    }
+}
+
+// A non-finite value in any stage's memory, wherever it is kept at the end of a block
+// (the fast stages' lanes included), is found at the end of the next block and that stage
+// starts afresh; here the block itself is quiet, so only the look at the memory can find
+// it.
+TEST(SignalEngine, ANonFiniteStageMemoryIsFoundAfterAQuietBlock) {
+    struct Poison {
+        const char* where;
+        void (*apply)(SignalEngine&);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    static float poison;
+    poison = nan;
+    const Poison cases[] = {
+        {"a splitter lane", [](SignalEngine& e) { e.fastLanes.splitY2[1][2] = poison; }},
+        {"a matcher filter lane", [](SignalEngine& e) { e.fastLanes.filterZ1[2][1] = poison; }},
+        {"the shaper's DC blocker", [](SignalEngine& e) { e.shaper.dcOut[1] = poison; }},
+        {"a chamber line's damping", [](SignalEngine& e) { e.chamber.dampState[3] = poison; }},
+        {"the sub band", [](SignalEngine& e) { e.subBand.low2[1] = poison; }},
+        {"the tilt", [](SignalEngine& e) { e.tilt.low[0] = poison; }},
+        {"the matcher's gain", [](SignalEngine& e) { e.matcher.gain = poison; }},
+    };
+    auto finite = [](const float* v, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (!std::isfinite(v[i])) return false;
+        return true;
+    };
+    for (const Poison& c : cases) {
+        auto e = std::make_unique<SignalEngine>(kDefaultParameters);
+        e->prepare(48000.0);
+        auto loud = noiseBlock(256, 0.5f, 3), quiet = noiseBlock(256, 0.01f, 4);
+        StereoBlock out(256);
+        e->process(loud.left.data(), loud.right.data(), out.left.data(), out.right.data(), 256);
+        ASSERT_TRUE(e->fastLanes.current);
+        c.apply(*e);
+        e->process(quiet.left.data(), quiet.right.data(), out.left.data(), out.right.data(), 256);
+        // The reference stages take the lanes back into the records, which must be sound.
+        e->processWith<ReferenceStages>(quiet.left.data(), quiet.right.data(), out.left.data(),
+                                        out.right.data(), 1);
+        const Biquad& f = e->matcher.wetShelf;
+        EXPECT_TRUE(
+            finite(reinterpret_cast<const float*>(&e->shaper), sizeof e->shaper / sizeof(float)) &&
+            finite(e->chamber.dampState, 8) && finite(e->subBand.low2, 2) &&
+            finite(e->tilt.low, 2) && std::isfinite(e->matcher.gain) && std::isfinite(f.z1R))
+            << c.where;
     }
 }

@@ -1,14 +1,18 @@
 // The state text through the host's chunk opcodes: the writer's exact output, what the
 // reader refuses and tolerates, round trips, and independence from the process locale.
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -16,33 +20,6 @@
 #include <vector>
 
 namespace {
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-    }
-    std::string getChunk() {
-        char* data = nullptr;
-        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
-        return data ? std::string(data, size_t(size)) : std::string();
-    }
-    intptr_t setChunk(const std::string& text) {
-        return dispatch(effSetChunk, 0, intptr_t(text.size()), const_cast<char*>(text.data()));
-    }
-    std::array<float, kNumParameters> values() const {
-        std::array<float, kNumParameters> v;
-        for (int32_t i = 0; i < kNumParameters; ++i)
-            v[size_t(i)] = (**this).normalizedValue(i);
-        return v;
-    }
-
-    AEffect* effect;
-};
 
 std::array<float, kNumParameters> presetValues(int32_t program) {
     Plugin reference;
@@ -344,4 +321,76 @@ TEST(StateChunk, StateTextsFromSavedProjectsKeepLoading) {
         }
     }
     EXPECT_GE(lines, 6) << "fixture not read";
+}
+
+// The values are read as the standard text-to-double reading reads them in the "C" locale,
+// whatever locale the host runs in: white space and one sign first, the longest decimal
+// number, nothing read as 0.
+TEST(StateChunk, NumbersReadAsTheStandardReadingDoes) {
+    struct Case {
+        const char* text;
+        double value;
+        size_t consumed;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"0.5", 0.5, 3},
+        {" \t0.25", 0.25, 6},
+        {"+0.75", 0.75, 5},
+        {"-1e-3", -0.001, 5},
+        {".5", 0.5, 2},
+        {"5.", 5.0, 2},
+        {"1,5", 1.0, 1},
+        {"2e", 2.0, 1},
+        {"1e400", inf, 5},
+        {"-1e400", -inf, 6},
+        {"1e-400", 0.0, 6},
+        {"inf", inf, 3},
+        {"abc", 0.0, 0},
+        {"", 0.0, 0},
+        {"+-1", 0.0, 0},
+        {"- 1", 0.0, 0},
+        {"0.0233333", 0.0233333, 9},
+    };
+    for (const Case& c : cases) {
+        size_t consumed = 99;
+        EXPECT_EQ(parseStateDouble(c.text, &consumed), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(consumed, c.consumed) << '"' << c.text << '"';
+    }
+    size_t consumed = 0;
+    EXPECT_TRUE(std::isnan(parseStateDouble("nan", &consumed)));
+    EXPECT_EQ(consumed, 3u);
+}
+
+// Reading is apart from loading: a parse changes nothing, says why a text is refused, and
+// a text it accepts loads exactly as it read.
+TEST(StateChunk, AParseChangesNothingAndSaysWhyATextIsRefused) {
+    const struct {
+        std::string text;
+        StateTextError error;
+    } refused[] = {
+        {"OVTX1", StateTextError::TooShort},
+        {"OVTX1:" + std::string(16384, '1'), StateTextError::TooLong},
+        {"XVTX1:5:0.5", StateTextError::NotOurs},
+        {"OVTX1:5", StateTextError::NoProgram},
+    };
+    Plugin plugin;
+    const std::string before = plugin.getChunk();
+    for (const auto& c : refused) {
+        EXPECT_EQ(parseStateText(c.text.data(), c.text.size()).error, c.error) << c.text;
+        EXPECT_EQ(plugin.setChunk(c.text), 0) << c.text;
+    }
+    EXPECT_EQ(parseStateText(nullptr, 10).error, StateTextError::Missing);
+
+    const std::string text = "OVTX1:40:0.1,,0.3";
+    const ParsedState parsed = parseStateText(text.data(), text.size());
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(plugin.getChunk(), before) << "reading alone changes nothing";
+    EXPECT_EQ(parsed.program, 40);
+    EXPECT_FLOAT_EQ(parsed.normalized[0], 0.1f);
+    EXPECT_FLOAT_EQ(parsed.normalized[2], 0.3f);
+    ASSERT_EQ(plugin.setChunk(text), 1);
+    EXPECT_EQ(plugin->currentParameters(), parsed.set);
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ(plugin->normalizedValue(i), parsed.normalized[i]) << i;
 }

@@ -1,6 +1,8 @@
 // The undo/redo history and the A/B compare slots.
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -12,17 +14,6 @@ intptr_t countingHost(AEffect*, int32_t, int32_t, intptr_t, void*, float) {
     ++gHostCallCount;
     return 0;
 }
-
-class Plugin {
-  public:
-    explicit Plugin(audioMasterCallback host = nullptr) : effect(createPluginInstance(host)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& operator*() const { return *static_cast<PluginInstance*>(effect->object); }
-    PluginInstance* operator->() const { return &**this; }
-    float hostValue(int32_t index) const { return effect->getParameter(effect, index); }
-
-    AEffect* effect;
-};
 
 // A set that differs from its neighbours in a continuous value, a mode and a switch.
 void makeDistinct(PluginInstance& p, int k) {

@@ -29,17 +29,19 @@ struct FakeSystem {
     std::map<std::string, std::string> pages; // URL without time stamp -> body
     std::map<std::wstring, bool> signedFiles; // path -> signature good
     std::vector<std::wstring> writableFolders;
-    std::vector<std::string> fetched;     // every URL asked for
-    std::vector<std::wstring> shellCalls; // "verb|file|parameters"
+    std::vector<std::string> fetched;          // every URL asked for
+    std::vector<std::wstring> downloadTargets; // every file a download was written to
+    std::vector<std::wstring> shellCalls;      // "verb|file|parameters"
     ShellOutcome runasOutcome = ShellOutcome::Started;
     int32_t panelResult = 2;
     UpdatePanelSnapshot shownSnapshot;
     int openHandles = 0;
     int fileReads = 0;
     bool revocationUnknown = false;
-    std::vector<std::wstring> openToOthers; // folders other users may write
-    bool startsAnotherFile = false;         // a system that starts something else
-    std::wstring started;                   // what the last start ran
+    std::vector<std::wstring> openToOthers;    // folders other users may write
+    std::vector<std::wstring> openToNonAdmins; // folders this user (not others) may write too
+    bool startsAnotherFile = false;            // a system that starts something else
+    std::wstring started;                      // what the last start ran
     int terminated = 0;
     uint64_t now = 1000;
 };
@@ -80,6 +82,12 @@ const UpdatePlatform kFakePlatform{
             if (folder.rfind(open, 0) == 0) return true;
         return false;
     },
+    [](const std::wstring& folder) {
+        for (const auto* list : {&fake->openToOthers, &fake->openToNonAdmins})
+            for (const auto& open : *list)
+                if (folder.rfind(open, 0) == 0) return true;
+        return false;
+    },
     [](bool common) -> std::wstring {
         return common ? L"C:\\Program Files\\Common Files" : L"C:\\Program Files";
     },
@@ -99,6 +107,7 @@ const UpdatePlatform kFakePlatform{
     },
     [](const std::string& url, const std::wstring& target, uint64_t, TransferProgress*) {
         fake->fetched.push_back(url);
+        fake->downloadTargets.push_back(target);
         auto it = fake->pages.find(url);
         if (it == fake->pages.end()) return false;
         fake->files[target] = it->second;
@@ -232,20 +241,11 @@ TEST(UpdateSettingsText, ReleaseUrlFirstLineLosesTrailingBlanksOnly) {
 }
 
 TEST_F(UpdateService, SettingsReachTheClientAndTheReleaseBase) {
-    const struct {
-        const char* ini;
-        bool autoCheck;
-    } cases[] = {{"[Updates]\nAutoCheck=0\n", false},
-                 {"[Updates]\nAutoCheck=7\n", true},
-                 {"[Updates]\n", true},
-                 {"AutoCheck=0\n", true}};
-    for (const auto& row : cases) {
-        setSettings(row.ini);
-        system.fileReads = 0;
+    setSettings("[Updates]\n");
+    system.fileReads = 0;
+    {
         OrvaneUpdateClient client;
         EXPECT_EQ(system.fileReads, 0) << "an instance's constructor reads no file";
-        client.initUpdateClient();
-        EXPECT_EQ(client.autoCheck, row.autoCheck) << row.ini;
     }
 
     EXPECT_EQ(resolveReleaseBase(), "");
@@ -392,10 +392,17 @@ TEST(UpdateAddresses, HttpsAnywhereAndPlainHttpOnlyToThisMachine) {
         {"https://releases.example/suite/version_manifest.json", true},
         {"HTTPS://Releases.Example:8443/x", true},
         {"http://127.0.0.1:8080/base", true},
-        {"http://127.255.3.4/base", true},
-        {"http://localhost:9/x", true},
-        {"http://LocalHost/x", true},
         {"http://[::1]:9/x", true},
+        {"https://localhost/x", true},
+        // Loopback only as written exactly: other spellings resolve elsewhere somewhere.
+        {"http://0127.0.0.1/x", false}, // 87.0.0.1 to a resolver that reads octal
+        {"http://127.1/x", false},
+        {"http://2130706433/x", false},
+        {"http://127.000.000.001/x", false},
+        {"http://127.255.3.4/base", false},
+        {"http://localhost:9/x", false}, // whatever the hosts file says
+        {"http://LocalHost/x", false},
+        {"http://[0:0:0:0:0:0:0:1]/x", false},
         {"http://releases.example/suite", false},
         {"http://128.0.0.1/x", false},
         {"http://127.0.0.1.evil.example/x", false},
@@ -698,7 +705,8 @@ TEST_F(UpdateService, TheFlowStartsOnlyAVerifiedUpdaterFromAnAdminFolderByItsHel
         EXPECT_EQ(system.shellCalls, row.expectedShell);
         EXPECT_EQ(system.terminated, row.terminated);
         EXPECT_EQ(system.openHandles, 0);
-        EXPECT_FALSE(system.files.count(downloaded + L".download"));
+        for (const auto& [path, bytes] : system.files)
+            EXPECT_EQ(path.find(L".download"), std::wstring::npos) << "a download left behind";
         for (const std::string& url : system.fetched)
             EXPECT_EQ(url.find("x/y.zip"), std::string::npos) << "the manifest's url is never used";
         if (!row.tunnel.empty()) {
@@ -810,6 +818,124 @@ TEST_F(UpdateService, WithoutPinnedKeysOrWithAnUnknownRevocationForADownloadNoth
         EXPECT_TRUE(runUpdateFlow(client, nullptr));
         EXPECT_EQ(system.shellCalls, row.shell);
         EXPECT_FALSE(system.files.count(downloadedUpdaterPath(system.appData)));
+    }
+}
+
+// The user's own folder makes nothing more trusted: any process of the user may plant a
+// DLL beside a program there, so a copy there is a download (its revocation status must be
+// known), never starts elevated, and an elevated start gets no folder the user may write.
+TEST_F(UpdateService, NoUpdaterStartsElevatedFromOrIsSeededWithAFolderTheUserMayWrite) {
+    const std::wstring programCopy = L"C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe";
+    const std::wstring downloaded = downloadedUpdaterPath(system.appData);
+    const std::wstring asUser = L" --seed-dir \"C:\\Plugins\" --relaunch \"C:\\Hosts\\Host.exe\"";
+    const std::wstring repositoryPage = L"open|https://repository.example/suite|";
+    const std::string goodDownload = "SIGNED" + std::string(2000, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::wstring> present;
+        bool downloadServed;
+        bool revocationUnknown;
+        std::vector<std::wstring> userWritable;    // as this user's probe finds them
+        std::vector<std::wstring> openToNonAdmins; // this user may write them, others not
+        std::vector<std::wstring> openToOthers;
+        std::vector<std::wstring> shell;
+        bool updaterFetched;
+    } cases[] = {
+        {"offline, a copy downloaded in an earlier run: revocation must be known",
+         {downloaded},
+         false,
+         true,
+         {suiteFolder(system.appData)},
+         {},
+         {},
+         {repositoryPage},
+         true},
+        {"a download whose folder the probe finds closed still starts as the user",
+         {},
+         true,
+         false,
+         {},
+         {},
+         {},
+         {L"open|" + downloaded + L"|" + asUser},
+         true},
+        {"a program-files copy in a folder this user may write is skipped",
+         {programCopy},
+         false,
+         false,
+         {},
+         {L"C:\\Program Files\\VstPlugins"},
+         {},
+         {repositoryPage},
+         true},
+        {"an elevated start gets no seed folder this user may write",
+         {programCopy},
+         false,
+         false,
+         {},
+         {L"C:\\Plugins"},
+         {},
+         {L"runas|" + programCopy + L"|"},
+         false},
+        {"a download folder open to other users: nothing is fetched into it",
+         {},
+         true,
+         false,
+         {suiteFolder(system.appData)},
+         {},
+         {suiteFolder(system.appData)},
+         {repositoryPage},
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        system.files.clear();
+        system.signedFiles.clear();
+        system.shellCalls.clear();
+        system.fetched.clear();
+        for (const std::wstring& path : row.present) {
+            system.files[path] = "SIGNED";
+            system.signedFiles[path] = true;
+        }
+        system.pages = {{kFakeConfig.manifestUrl, kLatest}};
+        if (row.downloadServed) system.pages[kFakeConfig.updaterUrl] = goodDownload;
+        system.revocationUnknown = row.revocationUnknown;
+        system.writableFolders = row.userWritable;
+        system.openToNonAdmins = row.openToNonAdmins;
+        system.openToOthers = row.openToOthers;
+        system.panelResult = 6;
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+        EXPECT_EQ(system.shellCalls, row.shell);
+        EXPECT_EQ(system.openHandles, 0);
+        bool fetched = false;
+        for (const std::string& url : system.fetched)
+            fetched = fetched || url == kFakeConfig.updaterUrl;
+        EXPECT_EQ(fetched, row.updaterFetched);
+    }
+}
+
+// A download never lands under a name known in advance, where a link or a file could wait
+// for it: each download of each flow has one of its own, beside the target.
+TEST_F(UpdateService, EachDownloadIsWrittenUnderANameOfItsOwn) {
+    const std::wstring downloaded = downloadedUpdaterPath(system.appData);
+    system.pages = {{kFakeConfig.manifestUrl, kLatest},
+                    {kFakeConfig.updaterUrl, "SIGNED" + std::string(2000, 'x')}};
+    system.writableFolders = {suiteFolder(system.appData)};
+    system.panelResult = 6;
+    for (int flow = 0; flow < 3; ++flow) {
+        OrvaneUpdateClient client;
+        client.initUpdateClient();
+        EXPECT_TRUE(runUpdateFlow(client, nullptr));
+    }
+    ASSERT_EQ(system.downloadTargets.size(), 3u);
+    for (size_t i = 0; i < system.downloadTargets.size(); ++i) {
+        const std::wstring& target = system.downloadTargets[i];
+        EXPECT_EQ(target.rfind(downloaded + L".", 0), 0u) << "beside the target";
+        EXPECT_GT(target.size(), downloaded.size() + 16) << "with more than a fixed suffix";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(target, system.downloadTargets[j]);
     }
 }
 

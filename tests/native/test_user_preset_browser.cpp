@@ -8,7 +8,9 @@
 #include "editor/PresetBrowser.h"
 #include "editor/UserPresetBrowser.h"
 #include "editor/ValueEntry.h"
+#include "editor/WindowsKeyCodes.h"
 #include "plugin/PluginInstance.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
 #include <filesystem>
 #include <fstream>
@@ -22,7 +24,7 @@ namespace {
 
 struct Browser {
     ScopedAppData appData;
-    std::unique_ptr<PluginInstance> plugin = std::make_unique<PluginInstance>(nullptr);
+    std::unique_ptr<PluginInstance> plugin = headlessInstance();
     EditorState& editor;
     uint64_t now = 100000;
 
@@ -72,8 +74,7 @@ TEST(UserPresetBrowser, SaveListLoadAndUndoTheLoad) {
     EXPECT_FLOAT_EQ(b.plugin->normalizedValue(kMix), 0.25f);
     EXPECT_EQ(b.topBarLabel(), L"USER  Warm Pad  ^");
     EXPECT_EQ(b.plugin->history.undoStack.size(), steps + 1) << "the load is one undo step";
-    EXPECT_EQ(b.plugin->dispatch(effGetProgram, 0, 0, nullptr, 0.0f), 0)
-        << "the host still hears a factory program";
+    EXPECT_EQ(b.plugin->currentProgram(), 0) << "the host still hears a factory program";
 
     b.plugin->history.undo();
     EXPECT_FLOAT_EQ(b.plugin->normalizedValue(kMix), mixOf30);
@@ -115,7 +116,7 @@ TEST(UserPresetBrowser, AnExistingNameAsksBeforeItIsReplacedAndDeleteAsksToo) {
     ASSERT_EQ(highlightedUserPreset(b.editor), 0);
     askToDeleteHighlighted(b.editor);
     EXPECT_EQ(b.editor.nameField.mode, NameFieldMode::ConfirmDelete);
-    EXPECT_TRUE(editorWindowKeyDown(b.editor, 0x1B, false, b.now += 300));
+    EXPECT_TRUE(editorWindowKeyDown(b.editor, windowsKeyStroke(0x1B, false), b.now += 300));
     EXPECT_FALSE(b.editor.nameField.open());
     EXPECT_EQ(b.editor.userPresets.entries.size(), 1u);
     askToDeleteHighlighted(b.editor);
@@ -145,10 +146,10 @@ TEST(UserPresetBrowser, KeysTypedIntoTheFieldReachNeitherTheHostNorTheValueEntry
     const float drive = b.plugin->normalizedValue(kDrive);
     toggleSaveField(b.editor);
     b.editor.nameField.text.clear();
-    EXPECT_EQ(editorHostKeyDown(b.editor, '4', 0, 0, b.now += 300), 1);
-    EXPECT_EQ(editorHostKeyDown(b.editor, ' ', 0, 0, b.now += 300), 1) << "not the host's play";
-    EXPECT_EQ(editorHostKeyDown(b.editor, 'z', 0, 8, b.now += 300), 1) << "not an undo";
-    EXPECT_TRUE(editorWindowKeyDown(b.editor, 'K', false, b.now += 300));
+    EXPECT_EQ(hostKeyDown(b.editor, '4', 0, 0, b.now += 300), 1);
+    EXPECT_EQ(hostKeyDown(b.editor, ' ', 0, 0, b.now += 300), 1) << "not the host's play";
+    EXPECT_EQ(hostKeyDown(b.editor, 'z', 0, 8, b.now += 300), 1) << "not an undo";
+    EXPECT_TRUE(editorWindowKeyDown(b.editor, windowsKeyStroke('K', false), b.now += 300));
     EXPECT_TRUE(editorWindowChar(b.editor, 'k', b.now += 1));
     EXPECT_EQ(b.editor.nameField.text, "4 zk");
     EXPECT_TRUE(b.editor.valueEntry.text.empty());

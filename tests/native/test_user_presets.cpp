@@ -4,17 +4,22 @@
 #include "editor/UserPresetRows.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/UserPresets.h"
+#include "tests/common/PluginFixture.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,15 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class Plugin {
-  public:
-    Plugin() : effect(createPluginInstance(nullptr)) {}
-    ~Plugin() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance* operator->() const { return static_cast<PluginInstance*>(effect->object); }
-
-    AEffect* effect;
-};
 
 // The first line of tests/native/fixtures/state_texts.tsv (program 0 as a host saved it):
 // Prism, 5 sides, C3, Chamber 68 %, Mix 82 %.
@@ -138,6 +134,10 @@ TEST(PresetNames, OnlyNamesThatAreSafeFileNamesEverywherePass) {
         EXPECT_EQ(std::string(presetNameMessage(c.verdict)).empty(),
                   c.verdict == PresetNameVerdict::Good);
     }
+    // A NUL inside a name (the editor's field or a file name read back) is a bad character,
+    // never the end of a shorter name.
+    EXPECT_EQ(checkPresetName(std::string_view("Pad\0x", 5)), PresetNameVerdict::BadCharacter);
+    EXPECT_EQ(checkPresetName(std::string_view("\0", 1)), PresetNameVerdict::BadCharacter);
 }
 
 TEST(PresetNames, CompareAndSortIgnoringLetterCase) {
@@ -255,6 +255,18 @@ TEST_F(UserPresets, ReplacingAsksFirstAndRemovingTakesEverySpelling) {
         << "no temporary file stays behind";
 }
 
+// On a volume that ignores letter case every spelling opens the one file: the save must
+// not take the old spelling for another file and remove what it just wrote. Two names of
+// one file stand for that here (this file system keeps letter case).
+TEST_F(UserPresets, ASpellingThatOpensTheFileJustWrittenIsNeverRemoved) {
+    ASSERT_EQ(save("WARM PAD", paddedText(40), false), PresetSaveOutcome::Saved);
+    fs::create_symlink(file("WARM PAD").filename(), file("Warm Pad"));
+    ASSERT_EQ(save("WARM PAD", kSavedText, true), PresetSaveOutcome::Saved);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file("Warm Pad"))));
+    EXPECT_EQ(fileText(file("WARM PAD")), kSavedText);
+    EXPECT_EQ(fileText(file("Warm Pad")), kSavedText) << "the saved preset under the old spelling";
+}
+
 TEST_F(UserPresets, RefusedNamesAndTextsWriteNothing) {
     for (const char* name : {"CON", "../x", "a\\b", "...", "123456789012345678901234"}) {
         const PresetSaveResult result = saveUserPreset(folder, name, kSavedText, true);
@@ -304,11 +316,13 @@ TEST_F(UserPresets, UnreadableFilesAreListedButNeverLoad) {
     EXPECT_EQ(loadUserPreset(folder, "Marked").stateText, kSavedText);
 }
 
-TEST_F(UserPresets, AnEndlessFileIsReadOnlyToItsLimit) {
-    // An unbounded read of /dev/zero would never return.
+TEST_F(UserPresets, AnEndlessDeviceIsNeverReadAndALargeFileOnlyToItsLimit) {
+    // An unbounded read of /dev/zero would never return; it is no plain file, so not read.
     const PresetLoadResult endless = loadUserPresetFile(L"/dev/zero");
     EXPECT_FALSE(endless.loaded);
-    EXPECT_EQ(endless.state, PresetFileState::TooLarge);
+    EXPECT_EQ(endless.state, PresetFileState::CannotOpen);
+    writeFile(file("Large"), std::string(1 << 20, 'x'));
+    EXPECT_EQ(loadUserPresetFile(file("Large").wstring()).state, PresetFileState::TooLarge);
     EXPECT_EQ(loadUserPresetFile(folder + L"/none.ovtx").state, PresetFileState::CannotOpen);
 }
 
@@ -423,4 +437,64 @@ TEST_F(UserPresets, ASaveKilledAtAnyMomentLeavesTheOldFileOrNone) {
     EXPECT_TRUE(anySaved);
     EXPECT_EQ(vanished, 0) << "the preset vanished after a save had finished";
     EXPECT_EQ(torn, 0) << "first partial preset: \"" << firstTorn << "\"";
+}
+
+// Only plain files are presets: a pipe named like one is never opened in a way that waits,
+// and a link is never followed (it lists as unreadable and never loads).
+TEST_F(UserPresets, APipeOrALinkNamedLikeAPresetIsNeitherWaitedForNorRead) {
+    writeFile(root / "elsewhere.txt", kSavedText);
+    ASSERT_EQ(mkfifo(file("Pipe").c_str(), 0600), 0);
+    fs::create_symlink(root / "elsewhere.txt", file("Link"));
+    for (const char* name : {"Pipe", "Link"}) {
+        SCOPED_TRACE(name);
+        auto loaded = std::async(std::launch::async, [&] { return loadUserPreset(folder, name); });
+        const bool stuck = loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        if (stuck) { // let the open go on, so that the test ends
+            const int writer = ::open(file(name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_FALSE(stuck) << "the load waited at the file";
+        const PresetLoadResult result = loaded.get();
+        EXPECT_FALSE(result.loaded);
+        EXPECT_EQ(result.state, PresetFileState::CannotOpen);
+    }
+    const UserPresetList list = listUserPresets(folder);
+    for (const UserPresetEntry& entry : list.entries)
+        EXPECT_FALSE(entry.readable()) << entry.name;
+}
+
+// However many files the folder holds, a listing or a save looks at a bounded number of its
+// entries; a save still finds the exact name by asking the file system for it.
+TEST_F(UserPresets, AHugeFolderIsLookedAtOnlyToTheScanLimitAndSavesStillFindTheirName) {
+    ASSERT_EQ(save("Target", kSavedText, false), PresetSaveOutcome::Saved);
+    char name[16];
+    for (int i = 0; i < kUserPresetScanLimit + 50; ++i) {
+        std::snprintf(name, sizeof name, "N%05d", i);
+        std::ofstream(file(name)) << "x";
+    }
+    const UserPresetList list = listUserPresets(folder);
+    EXPECT_TRUE(list.scanCut);
+    EXPECT_LE(list.filesFound, kUserPresetScanLimit);
+    EXPECT_EQ(list.entries.size(), size_t(kUserPresetListLimit));
+    EXPECT_EQ(save("Target", paddedText(40), false), PresetSaveOutcome::Exists);
+    EXPECT_EQ(save("Target", paddedText(40), true), PresetSaveOutcome::Saved);
+    EXPECT_EQ(loadUserPreset(folder, "Target").stateText, paddedText(40));
+    EXPECT_TRUE(removeUserPreset(folder, "Target"));
+    EXPECT_FALSE(fs::exists(file("Target")));
+}
+
+// A listing clears what a save cut short by a crash left behind, once it is a minute old.
+TEST_F(UserPresets, AListingRemovesStaleTemporaryFilesOnly) {
+    const fs::path stale = root / "Pad.ovtx.tmp.0123456789abcdef";
+    const fs::path recent = root / "Pad.ovtx.tmp.fedcba9876543210";
+    const fs::path other = root / "notes.tmp.1";
+    for (const fs::path& path : {stale, recent, other})
+        std::ofstream(path) << "x";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(stale, old);
+    fs::last_write_time(other, old);
+    listUserPresets(folder);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent)) << "a save may still be writing it";
+    EXPECT_TRUE(fs::exists(other));
 }

@@ -662,11 +662,13 @@ TEST_F(RenderTool, LoadsAUserPresetFileAsItsStateText) {
               renderStereo({}).samples);
 
     std::ofstream(path("Broken.ovtx"), std::ios::binary) << "hello";
+    std::ofstream(path("Large.ovtx"), std::ios::binary) << std::string(1 << 20, ' ');
     const std::string in = path("stereo.wav"), out = path("out.wav");
     const std::pair<std::string, std::string> refusals[] = {
         {path("Broken.ovtx"), "does not hold a state text"},
         {path("Missing.ovtx"), "cannot read preset file"},
-        {"/dev/zero", "larger than a preset"}, // read only to its limit
+        {"/dev/zero", "cannot read preset file"}, // no plain file: never read
+        {path("Large.ovtx"), "larger than a preset"}, // read only to its limit
     };
     for (const auto& [file, message] : refusals) {
         SCOPED_TRACE(file);

@@ -28,6 +28,7 @@ inline testing::AssertionResult everyKindOfCallHappened(const InstanceOutcome& o
         {"chunk loads", o.chunkLoads, 1},
         {"hostile chunks", o.hostileChunks, 1},
         {"changes with the audio parked", o.pausedChanges, 1},
+        {"editor timer ticks", o.editorTicks, o.editorThread ? 100 : 0},
     };
     if (!o.created) return testing::AssertionFailure() << "the instance was never created";
     for (const Count& c : counts)

@@ -194,6 +194,7 @@ struct InstanceRig {
     std::atomic<bool> audioFinished{false};
     std::atomic<bool> automationFinished{false};
     std::atomic<bool> hostFinished{false};
+    std::atomic<bool> editorFinished{false};
     InstanceOutcome outcome;
 };
 
@@ -608,6 +609,18 @@ void runHostThread(InstanceRig& rig) {
     rig.hostFinished.store(true);
 }
 
+// ---- editor thread: the timer's autosave tick while the host loads chunks ----
+
+void runEditorThread(InstanceRig& rig, void (*tick)(AEffect*)) {
+    Random rng(rig.seed + 4);
+    while (!rig.stopControl.load()) {
+        tick(rig.effect);
+        ++rig.outcome.editorTicks;
+        pauseBriefly(rng, 1000);
+    }
+    rig.editorFinished.store(true);
+}
+
 // ---- the run ----
 
 void waitOrAbort(const std::atomic<bool>& flag, const char* what, size_t instance) {
@@ -759,6 +772,11 @@ StressOutcome runStressHost(PluginFactory factory, const StressPlan& plan) {
         audio.emplace_back(runAudioThread, std::ref(*rig), plan.allocations);
         control.emplace_back(runAutomationThread, std::ref(*rig));
         control.emplace_back(runHostThread, std::ref(*rig));
+        rig->outcome.editorThread = plan.editorTick != nullptr;
+        if (plan.editorTick)
+            control.emplace_back(runEditorThread, std::ref(*rig), plan.editorTick);
+        else
+            rig->editorFinished.store(true);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(plan.seconds));
 
@@ -767,6 +785,7 @@ StressOutcome runStressHost(PluginFactory factory, const StressPlan& plan) {
     for (size_t i = 0; i < running.size(); ++i) {
         waitOrAbort(running[i]->automationFinished, "the automation thread", i);
         waitOrAbort(running[i]->hostFinished, "the host thread", i);
+        waitOrAbort(running[i]->editorFinished, "the editor thread", i);
     }
     for (std::thread& t : control)
         t.join();
@@ -808,7 +827,8 @@ std::string describeOutcome(const InstanceOutcome& o) {
         "%lld audio + %lld control; %lld parameter calls, %lld program changes, "
         "%lld chunk saves, %lld loads (%lld refused, %lld malformed), %lld hostile "
         "chunks, %lld paused changes (%lld missed); host rate %g; clamp caught %lld; "
-        "%lld calm blocks: %lld non-finite before the clamp, level before the mix up to %g",
+        "%lld calm blocks: %lld non-finite before the clamp, level before the mix up to %g; "
+        "%lld editor ticks",
         int(o.created), (long long)o.blocks, (long long)o.inPlaceBlocks, (long long)o.frames,
         (long long)o.badSamples, (long long)o.firstBadSample.block, o.firstBadSample.frames,
         o.firstBadSample.channel, o.firstBadSample.index, double(o.firstBadSample.value),
@@ -819,6 +839,6 @@ std::string describeOutcome(const InstanceOutcome& o) {
         (long long)o.chunkLoads, (long long)o.refusedOwnChunks, (long long)o.malformedChunks,
         (long long)o.hostileChunks, (long long)o.pausedChanges, (long long)o.missedPauses,
         double(o.hostRate), (long long)o.caughtByClamp, (long long)o.calmBlocks,
-        (long long)o.calmNonFiniteSamples, double(o.calmWetPeak));
+        (long long)o.calmNonFiniteSamples, double(o.calmWetPeak), (long long)o.editorTicks);
     return text;
 }

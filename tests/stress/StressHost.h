@@ -5,7 +5,7 @@
 // the audio thread parked between two blocks, change the sample rate and suspend and
 // resume. Instances are reached only through their host record, so the same core runs
 // against the built module on every platform.
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +26,9 @@ struct StressPlan {
     double renderSeconds = 2.0; // length of the comparison render afterwards
     uint32_t seed = 20261227;   // every random choice follows from it
     AllocationProbe allocations;
+    // One tick of the editor's timer (the session vault's autosave), run on a thread of its
+    // own while the host thread loads chunks; null where the loader cannot reach it.
+    void (*editorTick)(AEffect*) = nullptr;
 };
 
 // The first output sample that broke the output rules (finite, within +-2).
@@ -78,6 +81,8 @@ struct InstanceOutcome {
     int64_t hostileChunks = 0;
     int64_t midiLists = 0;
     int64_t pausedChanges = 0; // rate changes and suspend/resume done while parked
+    bool editorThread = false; // the plan had an editor tick to run
+    int64_t editorTicks = 0;
     int64_t missedPauses = 0;  // the audio thread did not park in time
     float hostRate = 48000.0f; // the sample rate the host set last
 

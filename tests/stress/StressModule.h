@@ -13,6 +13,9 @@ struct StressModule {
     // platform's loader cannot see them.
     AllocationProbe allocations;
     double defaultSeconds = 0.0; // hammering time of this platform's run
+    // The editor timer's autosave tick on an instance, where this loader can reach the
+    // instance's code; null elsewhere.
+    void (*editorTick)(AEffect*) = nullptr;
 };
 
 // Loads the module on first use. Instances' per-user files go to a scratch folder for the

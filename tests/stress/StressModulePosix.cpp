@@ -1,5 +1,6 @@
 // The native module, opened with dlopen. It reaches the executable's operator new, which
 // the allocation counter replaces, so its allocations count.
+#include "plugin/PluginInstance.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/stress/ScopedAppData.h"
 #include "tests/stress/StressModule.h"
@@ -14,6 +15,11 @@ const StressModule& stressModule() {
             m.factory = reinterpret_cast<PluginFactory>(dlsym(handle, "VSTPluginMain"));
         m.allocations = {startCountingAllocations, stopCountingAllocations};
         m.defaultSeconds = 15.0;
+        // The executable holds the same code as the module, so it can tick an instance's
+        // vault as the editor's timer does.
+        m.editorTick = [](AEffect* e) {
+            static_cast<PluginInstance*>(e->object)->vault.tickAutosave();
+        };
         return m;
     }();
     return module;

@@ -24,6 +24,7 @@ class StressedInstances : public testing::Test {
         StressPlan plan;
         plan.seconds = stressSeconds(module.defaultSeconds);
         plan.allocations = module.allocations;
+        plan.editorTick = module.editorTick;
         outcome = std::make_unique<StressOutcome>(runStressHost(module.factory, plan));
         printSummary(*outcome);
         noteInexactRenders(*outcome);

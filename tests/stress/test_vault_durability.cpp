@@ -3,6 +3,7 @@
 // first save) or one whole state text that loads.
 #include "plugin/PluginInstance.h"
 #include "plugin/SessionVault.h"
+#include "tests/common/PluginFixture.h"
 #include "tests/stress/ScopedAppData.h"
 #include <atomic>
 #include <chrono>
@@ -34,7 +35,7 @@ constexpr auto kSlowMachineCap = std::chrono::seconds(120); // a run that needs 
 constexpr int kFirstSaveWaitMs = 60000;                     // a saver's first save, however slow
 
 std::unique_ptr<PluginInstance> instanceWithProgram(int32_t program) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = headlessInstance();
     instance->selectProgram(program);
     return instance;
 }
@@ -71,7 +72,7 @@ struct ReadTally {
 
 void readUntil(const std::atomic<bool>& stop, const std::atomic<bool>& anySaved,
                const std::vector<std::string>& texts, ReadTally& tally) {
-    auto reader = std::make_unique<PluginInstance>(nullptr);
+    auto reader = headlessInstance();
     while (!stop.load()) {
         const bool savedBefore = anySaved.load();
         const std::string text = readSessionVault(kProduct);
@@ -190,7 +191,7 @@ TEST_F(VaultUnderFire, ConcurrentSavesNeverShowAPartialFile) {
 
 TEST_F(VaultUnderFire, SaverKilledAtRandomMomentsNeverLeavesAPartialFile) {
     std::mt19937 rng(20261227);
-    auto reader = std::make_unique<PluginInstance>(nullptr);
+    auto reader = headlessInstance();
     int missing = 0, torn = 0, refused = 0, silentChildren = 0;
     std::string firstTorn;
     for (int32_t round = 0; round < kKillRounds; ++round) {

@@ -1,6 +1,6 @@
 // A plug-in that faults on purpose, for the host's guards: built once for each place it
 // faults in (ORVANE_FAULT_IN: 1 the entry point, 2 effOpen, 3 processReplacing).
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The built plug-in, loaded by path and instantiated the way a host does it.
 #include "TestPaths.h"
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include <windows.h>
 
 inline intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {

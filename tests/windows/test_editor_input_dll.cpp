@@ -404,6 +404,47 @@ TEST_F(EditorInput, EveryCtrlZUndoesExactlyOneEdit) {
     holdKey(VK_CONTROL, false);
 }
 
+// Every button of the top bar and the chassis is one edit: the host hears it inside its
+// own gesture, and one Ctrl+Z takes back that button and nothing before it.
+TEST_F(EditorInput, EveryButtonIsOneGestureAndOneUndoStep) {
+    struct Case {
+        const char* label;
+        int32_t parameter;
+        LPARAM where;
+    };
+    const Case cases[] = {
+        {"BYPASS", kBypass, topBar(kTopBarBypass)},
+        {"a shape mode", kShapeMode, centre(kShapeModeButtons[0].rect)},
+        {"a note", kTuneMidi, centre(kNoteButtons[7].rect)},
+        {"an octave", kTuneMidi, centre(kOctaveButtons[3].rect)},
+        {"an output switch", kOutputToggles[0].parameter, centre(kOutputToggles[0].rect)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // An edit before the button, which its Ctrl+Z must leave alone.
+        click(knob(kDriveKnob));
+        typeKeys("21\r");
+        ASSERT_FLOAT_EQ(value(kDrive), 0.21f);
+        const std::string before = chunk();
+        clearHostCalls();
+        click(c.where);
+        ASSERT_NE(chunk(), before) << "the button changed the sound";
+        std::vector<int32_t> heard;
+        for (const HostCall& call : hostCalls())
+            if (call.index == c.parameter &&
+                (call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate ||
+                 call.opcode == audioMasterEndEdit))
+                heard.push_back(call.opcode);
+        EXPECT_EQ(heard, (std::vector<int32_t>{audioMasterBeginEdit, audioMasterAutomate,
+                                               audioMasterEndEdit}));
+        holdKey(VK_CONTROL, true);
+        key('Z');
+        holdKey(VK_CONTROL, false);
+        EXPECT_EQ(chunk(), before) << "one Ctrl+Z undoes the button only";
+        EXPECT_FLOAT_EQ(value(kDrive), 0.21f);
+    }
+}
+
 TEST_F(EditorInput, AProgramClickCanBeUndone) {
     click(topBar(2)); // ">"
     ASSERT_EQ(call(effGetProgram), 1);
@@ -502,6 +543,7 @@ TEST_F(EditorInput, AUserPresetIsSavedFromTheBrowserListedLoadedAndUndone) {
     key('Z');
     holdKey(VK_CONTROL, false);
     EXPECT_NE(value(kDrive), saved) << "Ctrl+Z undoes the load";
-    EXPECT_TRUE(instance->programs.shownUserPreset().empty()) << instance->programs.shownUserPreset();
+    EXPECT_TRUE(instance->programs.shownUserPreset().empty())
+        << instance->programs.shownUserPreset();
     DeleteFileW(file.c_str());
 }

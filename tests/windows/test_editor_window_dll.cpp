@@ -6,8 +6,12 @@
 #include "TestPlugin.h"
 #include "editor/EditorSession.h"
 #include "editor/KnobGeometry.h"
+#include "editor/KnobTable.h"
 #include "plugin/PluginInstance.h"
+#include <cstdio>
+#include <cwchar>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 // The cache's inline store() frees the entry it replaces; in this test that is a body the
@@ -407,4 +411,92 @@ TEST_F(EditorWindow, AFaultInsideTheWindowProcedureIsCaughtOnceAndStopsTheEditor
 
     EXPECT_EQ(call(effEditClose), 1);
     EXPECT_FALSE(IsWindow(w));
+}
+
+namespace {
+
+// The window's client as PrintWindow captures it, top-down 32-bit pixels.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Capture capture(HWND w) {
+    RECT client{};
+    GetClientRect(w, &client);
+    Capture shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    PrintWindow(w, dc, PW_CLIENTONLY);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    shot.pixels.assign(p, p + size_t(shot.width) * size_t(shot.height));
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return shot;
+}
+
+// The capture as a BMP file beside the test, to look at.
+void saveCapture(const Capture& shot, const char* path) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return;
+    const uint32_t bytes = uint32_t(shot.pixels.size() * 4);
+    BITMAPFILEHEADER head{0x4D42, 54 + bytes, 0, 0, 54};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    std::fwrite(&head, sizeof head, 1, file);
+    std::fwrite(&info, sizeof info, 1, file);
+    std::fwrite(shot.pixels.data(), 4, shot.pixels.size(), file);
+    std::fclose(file);
+}
+
+// Pixels of the box at least as light as `floor` in every channel: the panels and the top
+// bar behind the words are far darker.
+int lightPixels(const Capture& shot, int x, int y, int w, int h, uint32_t floor) {
+    int count = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+            const uint32_t c = shot.at(i, j);
+            if (((c >> 16) & 0xFF) >= floor && ((c >> 8) & 0xFF) >= floor && (c & 0xFF) >= floor)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// Whatever fonts the machine has: the editor's families missing (as in a stock Wine prefix,
+// where this test also runs), the words are drawn in a family that is there.
+TEST_F(EditorWindow, TheTitleAndTheKnobLabelsAreDrawnWithTheFontsThisMachineHas) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    const Capture shot = capture(editorWindow());
+    ASSERT_EQ(shot.width, 1240);
+    saveCapture(shot, "editor-fonts.bmp");
+    // "ORVANE" in near-white beside the logo (which ends before x = 100).
+    EXPECT_GE(lightPixels(shot, 104, 12, 70, 18, 0xB0), 40) << "the title";
+    for (const KnobLayout& knob : kKnobs) {
+        // The label's box above the bezel, its grey words far lighter than the panel.
+        const int cx = int(knob.x), top = int(knob.y - knob.radius) - 33;
+        EXPECT_GE(lightPixels(shot, cx - 40, top, 80, 17, 0x60), 12)
+            << "the label of " << std::string(knob.label, knob.label + std::wcslen(knob.label));
+    }
+    EXPECT_EQ(call(effEditClose), 1);
 }

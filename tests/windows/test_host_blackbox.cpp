@@ -1,7 +1,7 @@
 // The built DLL seen from outside, loaded and driven the way a VST 2.4 host does it.
-#include "plugin/VstInterface.h"
 #include "tests/common/RecordingHost.h"
 #include "tests/windows/TestPaths.h"
+#include "vst2/VstInterface.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -456,7 +456,12 @@ TEST_F(HostTool, BenchReportsTheRealTimeFactor) {
     EXPECT_NE(r.out.find("program 5 \"Dodecagon Dome\", 48000 Hz, 512-frame blocks, 2.0 s"),
               std::string::npos)
         << r;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +[0-9.]+x"))) << r;
+    // A short run can take less CPU time than the clock resolves: then the wall clock's
+    // factor is the one printed.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("real time: +([0-9.]+x \\(CPU\\)|CPU time "
+                                                    "below the clock's resolution), [0-9.]+x "
+                                                    "\\(wall\\)")))
+        << r;
 }
 
 // The first line of fixtures/state_texts.tsv: program 0 as a host saved it.

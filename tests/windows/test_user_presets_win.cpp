@@ -95,3 +95,38 @@ TEST_F(UserPresetsWin, ListsOnlyPresetFilesReadToTheirLimit) {
     EXPECT_TRUE(fromPath.loaded) << fromPath.message;
     RemoveDirectoryW((folder + L"\\Folder.ovtx").c_str());
 }
+
+// A pipe that never writes would hold a read for ever: only files on a disk are read.
+TEST_F(UserPresetsWin, APipeIsNeverReadAsAPresetFile) {
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\orvane-preset-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                     4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    struct Load {
+        std::wstring path;
+        PresetLoadResult result;
+    } load{pipe, {}};
+    HANDLE reader = CreateThread(
+        nullptr, 0,
+        [](void* context) -> DWORD {
+            auto* l = static_cast<Load*>(context);
+            l->result = loadUserPresetFile(l->path);
+            return 0;
+        },
+        &load, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    const bool stuck = WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0;
+    if (stuck) { // let the read end, so that the test ends
+        DWORD written = 0;
+        WriteFile(server, "OVTX1:0:", 8, &written, nullptr);
+        DisconnectNamedPipe(server);
+        WaitForSingleObject(reader, INFINITE);
+    }
+    CloseHandle(reader);
+    EXPECT_FALSE(stuck) << "the read waited on the pipe";
+    const PresetLoadResult& result = load.result;
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ(result.state, PresetFileState::CannotOpen);
+    CloseHandle(server);
+}

@@ -2,11 +2,12 @@
 // The limits both command-line tools apply, and the words they refuse with. They are the
 // plug-in's own: the engine clamps its rate to 22050..192000 Hz (a file outside that range
 // would render mistuned) and has two channels.
+#include "dsp/SoundConstants.h"
 #include <cstdint>
 #include <string>
 
-constexpr int32_t kToolMinRate = 22050;
-constexpr int32_t kToolMaxRate = 192000;
+constexpr int32_t kToolMinRate = int32_t(kLowestSampleRate);
+constexpr int32_t kToolMaxRate = int32_t(kHighestSampleRate);
 constexpr int32_t kToolMaxChannels = 2;
 constexpr int32_t kToolMaxBlock = 16384;
 constexpr int32_t kToolDefaultBlock = 512;

@@ -600,27 +600,27 @@ void commitOutput(TempOutput& temp, SoundFile& output) {
 
 // ---- the plug-in instance ----
 
-// Owns the instance through its host record, closed the way a host closes it.
+// Owns an instance with no host and no guests: an offline render tells nobody anything.
 struct PluginHandle {
-    AEffect* effect = createPluginInstance(nullptr);
+    SilentHost host;
+    PluginInstance* plugin = new PluginInstance(host, GuestFactories{});
 
-    PluginHandle() {
-        if (!effect) throw std::runtime_error("cannot create the plug-in instance");
-    }
+    PluginHandle() = default;
     PluginHandle(const PluginHandle&) = delete;
     PluginHandle& operator=(const PluginHandle&) = delete;
-    ~PluginHandle() { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
-    PluginInstance& instance() const { return *static_cast<PluginInstance*>(effect->object); }
+    ~PluginHandle() {
+        plugin->teardown();
+        plugin->release();
+    }
+    PluginInstance& instance() const { return *plugin; }
 };
 
 void prepareInstance(PluginInstance& instance, const RenderOptions& options, double rate) {
-    instance.dispatch(effSetSampleRate, 0, 0, nullptr, float(rate));
-    instance.dispatch(effSetBlockSize, 0, options.blockSize, nullptr, 0.0f);
+    instance.setSampleRate(rate);
     for (const PresetStep& step : options.presetSteps) {
         if (!step.isState) {
             instance.selectProgram(step.program);
-        } else if (!instance.stateText.readStateChunk(step.stateText.data(),
-                                                      step.stateText.size())) {
+        } else if (!instance.loadState(step.stateText.data(), step.stateText.size())) {
             throw UsageError("state text refused: '" + echoed(step.stateText) + "'");
         }
     }

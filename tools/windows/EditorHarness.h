@@ -2,8 +2,8 @@
 // The plug-in's editor opened the way a host opens it: the DLL loaded by path, a frame
 // window of the editor's size, effEditOpen with that frame as parent. Used by the
 // screenshot command and the paint benchmark of vertexa-host.
-#include "plugin/VstInterface.h"
 #include "tools/windows/EditorApi.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // The plug-in as vertexa-host holds it: the DLL, the record its entry point made, and the
 // guarded calls into it.
-#include "plugin/VstInterface.h"
 #include "tools/windows/HostOptions.h"
+#include "vst2/VstInterface.h"
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,5 @@
-// The module's exported entry points.
-#include "plugin/PluginInstance.h"
+// The VST 2.4 module's exported entry points.
+#include "vst2/Vst2Plugin.h"
 
 #if defined(_WIN32)
 #define ORVANE_EXPORT extern "C" __declspec(dllexport)
@@ -8,7 +8,7 @@
 #endif
 
 ORVANE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
-    return createPluginInstance(host);
+    return createVst2Plugin(host);
 }
 
 // Older hosts look for "main": the same function under a second name.

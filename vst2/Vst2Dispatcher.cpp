@@ -1,8 +1,8 @@
 // The host dispatcher body: every opcode but effClose. Each case calls one operation of
-// the instance; the logic lives there.
+// the instance, or of this shell where the answer is the VST 2.4 dialogue's own.
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterModel.h"
-#include "plugin/PluginInstance.h"
+#include "vst2/Vst2Plugin.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -60,62 +60,124 @@ bool lastNoteOn(const VstEvents* events, int32_t& note) {
     return found;
 }
 
+// The VST virtual keys the editor knows, in its own codes.
+struct HostKeyRow {
+    int32_t vstKey;
+    EditorKey key;
+};
+constexpr HostKeyRow kHostKeys[] = {
+    {VKEY_BACK, EditorKey::Back},       {VKEY_RETURN, EditorKey::Return},
+    {VKEY_ENTER, EditorKey::Enter},     {VKEY_ESCAPE, EditorKey::Escape},
+    {VKEY_UP, EditorKey::Up},           {VKEY_DOWN, EditorKey::Down},
+    {VKEY_ADD, EditorKey::Add},         {VKEY_SUBTRACT, EditorKey::Subtract},
+    {VKEY_DECIMAL, EditorKey::Decimal},
+};
+
+// The host's modifier mask (effEditKeyDown's opt): hosts mark Ctrl with either the
+// "command" bit (2) or the "control" bit (3).
+constexpr int32_t kHostModifierCommand = 1 << 2;
+constexpr int32_t kHostModifierControl = 1 << 3;
+
+intptr_t editorRectangle(Vst2Plugin& plugin, PluginInstance& instance, void* ptr) {
+    if (!ptr) return 0;
+    const EditorSize size = instance.editorSize();
+    plugin.editorRect = {};
+    plugin.editorRect.bottom = int16_t(size.height);
+    plugin.editorRect.right = int16_t(size.width);
+    *static_cast<ERect**>(ptr) = &plugin.editorRect;
+    return 1;
+}
+
+intptr_t getChunk(Vst2Plugin& plugin, const PluginInstance& instance, void* ptr) {
+    plugin.chunkText = instance.saveState();
+    if (ptr) *static_cast<const char**>(ptr) = plugin.chunkText.c_str();
+    return intptr_t(plugin.chunkText.size());
+}
+
+intptr_t processEvents(PluginInstance& instance, const VstEvents* events) {
+    if (!events || events->numEvents <= 0) return 0;
+    int32_t note = 0;
+    if (lastNoteOn(events, note)) instance.noteOn(note);
+    return 1;
+}
+
 } // namespace
+
+KeyStroke vst2KeyStroke(int32_t character, intptr_t vstKey, float modifiers) {
+    KeyStroke stroke;
+    stroke.character = character;
+    const int32_t mask = modifiers > 0.0f && modifiers < 65536.0f ? int32_t(modifiers) : 0;
+    stroke.ctrl = (mask & (kHostModifierCommand | kHostModifierControl)) != 0;
+    const int32_t vkey = int32_t(vstKey);
+    stroke.code = vkey;
+    if (vkey == 0) return stroke;
+    if (vkey >= VKEY_NUMPAD0 && vkey <= VKEY_NUMPAD0 + 9) {
+        stroke.key = EditorKey(int32_t(EditorKey::Numpad0) + vkey - VKEY_NUMPAD0);
+        return stroke;
+    }
+    for (const HostKeyRow& row : kHostKeys)
+        if (row.vstKey == vkey) {
+            stroke.key = row.key;
+            return stroke;
+        }
+    stroke.key = EditorKey::Other;
+    return stroke;
+}
 
 // The VST version this plug-in speaks. A host that hears 0 takes it for a version-1
 // plug-in and then skips its events and can-do queries.
 constexpr intptr_t kVstVersion = 2400;
 
-intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                  float opt) {
+intptr_t dispatchVst2(Vst2Plugin& plugin, PluginInstance& instance, int32_t opcode, int32_t index,
+                      intptr_t value, void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
     case effOpen:
         return 1;
     case effSetProgram:
-        selectProgram(int32_t(value));
+        instance.selectProgram(int32_t(value));
         return 1;
     case effGetProgram:
-        return programs.currentProgram;
+        return instance.currentProgram();
     case effSetProgramName:
-        programs.setProgramName(text);
+        instance.programs.setProgramName(text);
         return 1;
     case effGetProgramName:
-        programs.getProgramName(text);
+        instance.programs.getProgramName(text);
         return 1;
     case effGetParamLabel:
         copyTruncated(text, parameterLabel(index), kLabelLimit);
         return 1;
     case effGetParamDisplay:
-        getParameterDisplay(index, text);
+        instance.getParameterDisplay(index, text);
         return 1;
     case effGetParamName:
         copyTruncated(text, parameterName(index), kNameLimit);
         return 1;
     case effSetSampleRate:
-        setSampleRate(opt);
+        instance.setSampleRate(double(opt));
         return 1;
     case effSetBlockSize:
-        setBlockSize(value);
-        return 1;
+        return 1; // every block size is processed alike
     case effMainsChanged:
-        mainsChanged(value);
+        instance.setActive(value != 0);
         return 1;
     case effEditGetRect:
-        return editorRectangle(ptr);
+        return editorRectangle(plugin, instance, ptr);
     case effEditOpen:
-        return openEditor(ptr) ? 1 : 0;
+        return instance.openEditor(ptr) ? 1 : 0;
     case effEditClose:
-        closeEditor();
+        instance.closeEditor();
         return 1;
     case effEditIdle:
-        return 1; // the editor runs on its own timer
+        instance.editorIdle();
+        return 1;
     case effGetChunk:
-        return getChunk(ptr);
+        return getChunk(plugin, instance, ptr);
     case effSetChunk:
-        return setChunk(ptr, uintptr_t(value)) ? 1 : 0;
+        return instance.loadState(ptr, size_t(value)) ? 1 : 0;
     case effProcessEvents:
-        return processEvents(static_cast<const VstEvents*>(ptr));
+        return processEvents(instance, static_cast<const VstEvents*>(ptr));
     case effCanBeAutomated:
         // Hosts that ask hide a parameter answering 0 from automation; every one is automatable.
         return parameterRow(index) ? 1 : 0;
@@ -125,7 +187,9 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effGetPlugCategory:
         return kPlugCategEffect;
     case effSetBypass:
-        setSoftBypass(value);
+        // Hosts that read "bypass" from canDo route their bypass button here: it drives the
+        // Bypass parameter, so the button is never dead.
+        instance.setSoftBypass(value != 0);
         return 1;
     case effGetEffectName:
         copyTruncated(text, kProductName, kEffectNameLimit);
@@ -143,63 +207,8 @@ intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value,
     case effGetVstVersion:
         return kVstVersion;
     case effEditKeyDown:
-        return editKeyDown(index, value, opt);
+        return instance.editorKeyDown(vst2KeyStroke(index, value, opt)) ? 1 : 0;
     default:
         return 0;
     }
-}
-
-// ---- the operations behind the opcodes ----
-
-void PluginInstance::selectProgram(int32_t index) {
-    programs.selectProgram(index);
-}
-
-void PluginInstance::setSampleRate(float rate) {
-    // A rate that is no number would poison every coefficient: keep the current one. The
-    // next block takes the parameters as it always does.
-    if (!std::isnan(rate)) audio.sampleRate = std::min(std::max(double(rate), 22050.0), 192000.0);
-    audio.engine.prepare(audio.sampleRate);
-}
-
-void PluginInstance::setBlockSize(intptr_t frames) {
-    audio.blockSize = std::min(std::max(int32_t(frames), 16), 16384);
-}
-
-void PluginInstance::mainsChanged(intptr_t on) {
-    // Switching off clears the signal memory at the start of the next block, and a stopped
-    // instance shows no signal, so the editor stops repainting for it. Switching on has
-    // nothing to do.
-    if (on != 0) return;
-    params.requestEngineReset();
-    audio.signalActive.store(false, std::memory_order_relaxed);
-}
-
-intptr_t PluginInstance::getChunk(void* ptr) {
-    stateText.chunkText = stateText.writeStateChunk();
-    if (ptr) *static_cast<const char**>(ptr) = stateText.chunkText.c_str();
-    return intptr_t(stateText.chunkText.size());
-}
-
-bool PluginInstance::setChunk(const void* data, uintptr_t size) {
-    if (!stateText.readStateChunk(data, size)) return false;
-    vault.noteHostState();
-    return true;
-}
-
-intptr_t PluginInstance::processEvents(const VstEvents* events) {
-    if (!events || events->numEvents <= 0) return 0;
-    int32_t note = 0;
-    if (lastNoteOn(events, note)) {
-        setTuneFromMidi(note);
-        shownChanges.fetch_add(1, std::memory_order_relaxed);
-    }
-    return 1;
-}
-
-void PluginInstance::setSoftBypass(intptr_t on) {
-    // Hosts that read "bypass" from canDo route their bypass button here: it drives the
-    // Bypass parameter, so the button is never dead.
-    setParameterNormalized(kBypass, on != 0 ? 1.0f : 0.0f);
-    shownChanges.fetch_add(1, std::memory_order_relaxed);
 }
