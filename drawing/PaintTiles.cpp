@@ -45,11 +45,8 @@ void PaintTiles::end(bool steady) {
     staticBits_ = nullptr;
 }
 
-PaintTiles::DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
-    return {std::max(0, int32_t(std::floor(area.x * scale_))),
-            std::max(0, int32_t(std::floor(area.y * scale_))),
-            std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_))),
-            std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)))};
+DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
+    return deviceRectOf(area, scale_, width_, height_);
 }
 
 void PaintTiles::restoreStatic(const LayoutRect& area) {
@@ -91,6 +88,17 @@ void PaintTiles::keep(int32_t slot, const TileKey& key, const LayoutRect& area) 
         std::memcpy(t.pixels.data() + size_t(row) * size_t(t.w),
                     bits_ + size_t(y0 + row) * size_t(width_) + size_t(x0),
                     size_t(t.w) * sizeof(uint32_t));
+}
+
+void PaintTiles::keepWhenSettled(int32_t slot, const TileKey& key, const LayoutRect& area) {
+    if (!bits_ || key.overflow) return;
+    TileKey& last = lastDrawn_[slot];
+    if (last == key) {
+        keep(slot, key, area);
+        return;
+    }
+    last = key;
+    tiles_.erase(slot); // what it held is not on screen any more
 }
 
 namespace {

@@ -5,10 +5,6 @@
 
 namespace OrvaneUpdate {
 
-void OrvaneUpdateClient::loadAutoCheck() {
-    autoCheck = readAutoCheckSetting();
-}
-
 void OrvaneUpdateClient::initUpdateClient() {
     initialise(::kProductName, ::kProductVersionText, ::kProductBuild);
 }
@@ -16,7 +12,6 @@ void OrvaneUpdateClient::initUpdateClient() {
 void OrvaneUpdateClient::initialise(const std::string& name, const std::string& version,
                                     int32_t build) {
     const UpdatePlatform& platform = updatePlatform();
-    loadAutoCheck();
     std::lock_guard<std::mutex> fields(fieldLock);
     productName = name;
     installedVersion = version;

@@ -43,10 +43,8 @@ struct OrvaneUpdateClient {
     int32_t installedBuild = 0;
     std::string latestVersion;
     uint32_t latestBuild = 0;
-    std::string downloadUrl; // kept from the manifest; nothing ever fetches or opens it
     std::string releaseNotes;
     std::wstring installedPath;
-    bool autoCheck = true;
     std::mutex fieldLock; // every field above but status; taken after the LifeGuard's mutex
     std::shared_ptr<LifeGuard> lifeGuard = std::make_shared<LifeGuard>();
     UpdateFlowState flow;
@@ -59,14 +57,12 @@ struct OrvaneUpdateClient {
     OrvaneUpdateClient(const OrvaneUpdateClient&) = delete;
     OrvaneUpdateClient& operator=(const OrvaneUpdateClient&) = delete;
 
-    void loadAutoCheck();
-    // Product identity (ProductIdentity.h), the module's own path and the "AutoCheck"
-    // setting: the client's first use.
+    // Product identity (ProductIdentity.h) and the module's own path: the client's first
+    // use.
     void initUpdateClient();
     void initialise(const std::string& name, const std::string& version, int32_t build);
     // The client ends for good: checks write nothing more, an open update panel closes.
     void shutdownUpdateClient();
-    void shutdown() { shutdownUpdateClient(); }
     bool isAlive() const;
 };
 

@@ -165,7 +165,6 @@ bool publishManifestGuarded(std::string_view text, LifeGuard& guard, OrvaneUpdat
     if (!parsed) return false;
     client.latestVersion = entry.version;
     client.latestBuild = entry.build;
-    client.downloadUrl = entry.url;
     client.releaseNotes = entry.notes;
     client.status.exchange(
         decideStatus(entry.build, entry.version, installedBuild, client.installedVersion));

@@ -32,7 +32,6 @@ struct UpdatePanelSnapshot {
     int32_t installedBuild = 0;
     std::string latestVersion;
     uint32_t latestBuild = 0;
-    std::string downloadUrl;
     std::string releaseNotes;
     std::wstring installedPath;
     int32_t status = 0;

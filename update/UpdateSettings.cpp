@@ -120,11 +120,6 @@ bool readSettingsText(std::string& ini) {
 
 } // namespace
 
-bool readAutoCheckSetting() {
-    std::string ini;
-    if (!readSettingsText(ini)) return true;
-    return iniInteger(ini, "Updates", "AutoCheck", 1) != 0;
-}
 
 std::string readSetting(const char* key, size_t limit) {
     std::string ini, value;

@@ -40,7 +40,6 @@ int64_t iniInteger(std::string_view ini, std::string_view section, std::string_v
 std::string firstLineTrimmed(std::string_view text);
 
 // The settings files as the client reads them (through the update platform).
-bool readAutoCheckSetting();                            // "AutoCheck" is not 0; true by default
 std::string readSetting(const char* key, size_t limit); // a key of "Updates", or empty
 std::string readFirstLine(const std::wstring& path);    // empty when missing or blank
 

@@ -1,6 +1,6 @@
 #pragma once
-// The hand-over to the maker's separate updater program, and the user-facing flow around
-// it: check, panel, then the updater or a release page.
+// The hand-over to the maker's separate updater program: where an updater may lie, its
+// verification and its start (the flow around it is update/UpdateFlow.cpp).
 #include "update/OrvaneUpdateClient.h"
 #include "update/UpdatePlatform.h"
 #include "update/UpdaterSignature.h"
@@ -39,17 +39,16 @@ struct FoundUpdater {
     UpdaterOrigin origin = UpdaterOrigin::Downloaded;
     explicit operator bool() const { return lockedFile != nullptr; }
 };
-FoundUpdater findUpdater(OrvaneUpdateClient& client);
-// The search with the downloads reporting to (and cancelled by) `progress`, which may be
-// null; it never touches the client, so a worker may run it.
+// The search for an updater, the downloads reporting to (and cancelled by) `progress`, which
+// may be null; it never touches the client, so a worker may run it.
 FoundUpdater findUpdaterFor(TransferProgress* progress);
 // Starts a found updater (or opens the release repository page when there is none) and
 // lets go of its file.
 void startFoundUpdater(FoundUpdater& updater, const std::wstring& pluginFolder, void* owner);
 void releaseUpdater(FoundUpdater& updater);
 
-// Result 6 of the panel: start the verified updater, or open the release repository page.
-void handOverToUpdater(OrvaneUpdateClient& client, void* owner);
+// Opens a page of the maker's site in the user's browser.
+void openReleasePage(void* owner, const std::string& url);
 
 std::wstring fallbackMessageText(const std::string& productName,
                                  const std::string& installedVersion);

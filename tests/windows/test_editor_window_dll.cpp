@@ -270,13 +270,30 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
     ASSERT_TRUE(instance().audio.signalActive.load());
     SendMessageW(w, WM_TIMER, 1092, 0);
     EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
+    // Audio flowing: every tick whose live values move the well repaints the well's area and
+    // the readout's, nothing else of the window.
+    for (int tick = 0; tick < 3; ++tick) {
+        processPassesThrough(0.5f);
+        SendMessageW(w, WM_TIMER, 1091, 0);
+        EXPECT_TRUE(invalid(w)) << "tick " << tick;
+        RECT area = {};
+        GetUpdateRect(w, &area, FALSE);
+        EXPECT_GE(area.left, 185);
+        EXPECT_GE(area.top, 68);
+        EXPECT_LE(area.right, 720);
+        EXPECT_LE(area.bottom, 482);
+        UpdateWindow(w);
+    }
+    // A tick with the same live values moves nothing: nothing is asked for.
     SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_TRUE(invalid(w)) << "audio flowing: repaint on every tick";
-    UpdateWindow(w);
+    EXPECT_FALSE(invalid(w)) << "nothing moved";
 
     for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
         processPassesThrough(0.0f);
     ASSERT_FALSE(instance().audio.signalActive.load());
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w)) << "the well goes back to its parameters' picture once";
+    UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
 
@@ -404,7 +421,12 @@ Capture capture(HWND w) {
     shot.width = client.right;
     shot.height = client.bottom;
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 32, BI_RGB};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -425,7 +447,13 @@ void saveCapture(const Capture& shot, const char* path) {
     if (!file) return;
     const uint32_t bytes = uint32_t(shot.pixels.size() * 4);
     BITMAPFILEHEADER head{0x4D42, 54 + bytes, 0, 0, 54};
-    BITMAPINFOHEADER info{sizeof info, shot.width, -shot.height, 1, 32, BI_RGB};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
     std::fwrite(&head, sizeof head, 1, file);
     std::fwrite(&info, sizeof info, 1, file);
     std::fwrite(shot.pixels.data(), 4, shot.pixels.size(), file);

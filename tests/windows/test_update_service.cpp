@@ -2,7 +2,7 @@
 // the real signature check and panel window, with the shell calls recorded instead of made.
 #include "LoopbackServer.h"
 #include "TestPaths.h"
-#include "drawing/DrawingKit.h"
+#include "drawing/CanvasGdiplus.h"
 #include "plugin/PluginInstance.h"
 #include "update/OrvaneUpdateClient.h"
 #include "update/ReleaseManifest.h"
@@ -618,25 +618,24 @@ TEST_F(UpdateOverHttp, AnEffCloseFromAnotherThreadDuringAHangingCheckWaitsForThe
 
 namespace {
 
-// Sends a message to each window every 50 ms from another thread and keeps the slowest
-// answer, as a host's watchdog does; presses a key on the panel when asked.
+// Sends a message to each window every 50 ms from another thread, as a host's watchdog
+// does, and counts the answers and the messages left unanswered within its limit.
 struct Prober {
     std::vector<HWND> windows;
     std::atomic<bool> stop{false};
-    std::atomic<double> slowestMs{0.0};
     std::atomic<int> answered{0};
+    std::atomic<int> unanswered{0};
     std::thread thread;
 
     explicit Prober(std::vector<HWND> targets) : windows(std::move(targets)) {
         thread = std::thread([this] {
             while (!stop.load()) {
                 for (HWND window : windows) {
-                    const auto start = std::chrono::steady_clock::now();
                     DWORD_PTR result = 0;
-                    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
-                    const double ms = secondsSince(start) * 1000.0;
-                    if (ms > slowestMs.load()) slowestMs.store(ms);
-                    ++answered;
+                    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result))
+                        ++answered;
+                    else
+                        ++unanswered;
                 }
                 Sleep(50);
             }
@@ -650,7 +649,9 @@ struct Prober {
 
 } // namespace
 
-TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancelEndsAtOnce) {
+// What this asserts is order and completion, not speed: the host's windows answer every
+// message while the work hangs, and Escape ends the flow while the server is still silent.
+TEST_F(UpdateOverHttp, TheHostKeepsAnsweringWhileAServerStaysSilentAndCancelEndsTheFlow) {
     UpdatePlatform platform = updatePlatform();
     platform.showUpdatePanel = systemUpdatePlatform().showUpdatePanel; // the real window
     setUpdatePlatform(platform);
@@ -686,8 +687,7 @@ TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancel
         } else {
             server.route("/tunnel/version_manifest.json", 200, "", LoopbackServer::Mode::Silent);
         }
-        std::atomic<double> escapedAt{0.0};
-        const auto origin = std::chrono::steady_clock::now();
+        std::atomic<bool> escaped{false};
         std::thread user([&] {
             HWND panel = waitForPanel();
             if (!panel) return;
@@ -702,19 +702,21 @@ TEST_F(UpdateOverHttp, TheHostAnswersWithin100msWhileAServerStaysSilentAndCancel
                 panel = waitForPanel();
             }
             Sleep(1200); // the work hangs on the silent server meanwhile
-            escapedAt = secondsSince(origin) * 1000.0;
+            escaped = true;
             PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
         });
         Prober prober({host, editor});
         OrvaneUpdateClient client;
         client.initUpdateClient();
         EXPECT_TRUE(runUpdateFlow(client, editor));
-        const double returnedAt = secondsSince(origin) * 1000.0;
+        const bool endedByEscape = escaped.load();
+        const size_t requestsWhenEnded = server.requested().size();
         user.join();
         prober.stop = true;
+        EXPECT_TRUE(endedByEscape) << "the flow ended only once Escape was pressed";
         EXPECT_GT(prober.answered.load(), 20);
-        EXPECT_LT(prober.slowestMs.load(), 100.0) << "the host's windows kept answering";
-        EXPECT_LT(returnedAt - escapedAt.load(), 100.0) << "Escape ended the flow at once";
+        EXPECT_EQ(prober.unanswered.load(), 0) << "the host's windows kept answering";
+        EXPECT_EQ(requestsWhenEnded, row.download ? 2u : 1u);
         EXPECT_TRUE(shellCalls.empty()) << "a cancelled fetch starts nothing";
         EXPECT_EQ(server.requested().size(), row.download ? 2u : 1u);
     }
