@@ -9,7 +9,7 @@
 // too, read from its /proc entry.
 //
 //   editor-bench PLUGIN.dll [--seconds S] [--rounds N] [--program P]
-#include "plugin/VstInterface.h"
+#include "vst2/VstInterface.h"
 #include "tools/common/TestSignal.h"
 
 #include <windows.h>
