@@ -170,28 +170,44 @@ template <class Fill> void PixelCanvas::rasterise(const Outline& outline, Fill&&
     const int32_t by = int32_t(floorOf(y0 + 0.5f)) - 1;
     const int32_t bw = int32_t(ceilOf(x1 + 0.5f)) - bx + 3;
     const int32_t bh = int32_t(ceilOf(y1 + 0.5f)) - by + 2;
-    // All zero between fills: each row's touched cells are cleared as they are read.
-    if (accumulation_.size() < size_t(bw) * size_t(bh) + 1)
-        accumulation_.resize(size_t(bw) * size_t(bh) + 1, 0.0f);
-    touchedCount_.assign(size_t(bh), 0);
-    if (touchedRanges_.size() < size_t(bh) * TouchedRows::kPerRow * 2)
-        touchedRanges_.resize(size_t(bh) * TouchedRows::kPerRow * 2);
-    TouchedRows touched{touchedCount_.data(), touchedRanges_.data()};
-    size_t start = 0;
-    for (int32_t end : outline.ends) {
-        for (size_t i = start; i < size_t(end); ++i) {
-            const CanvasPoint& a = outline.points[i];
-            const CanvasPoint& b = outline.points[i + 1 < size_t(end) ? i + 1 : start];
-            accumulateEdge(accumulation_.data(), touched, bw, bh, a.x + 0.5f - float(bx),
-                           a.y + 0.5f - float(by), b.x + 0.5f - float(bx), b.y + 0.5f - float(by));
-        }
-        start = size_t(end);
-    }
+    // The rows go in bands of kBandRows: a band's cells stay in the caches while its edges
+    // are laid and its rows swept, where the whole outline's would spread over hundreds of
+    // pages. The buffer is all zero between bands: each row's cells are cleared as they are
+    // read.
+    constexpr int32_t kBandRows = 32;
+    if (accumulation_.size() < size_t(bw) * kBandRows + 1)
+        accumulation_.resize(size_t(bw) * kBandRows + 1, 0.0f);
+    if (touchedRanges_.size() < size_t(kBandRows) * TouchedRows::kPerRow * 2)
+        touchedRanges_.resize(size_t(kBandRows) * TouchedRows::kPerRow * 2);
     rowCoverage_.resize(size_t(bw));
-    for (int32_t row = 0; row < bh; ++row) {
+    for (int32_t band = 0; band < bh; band += kBandRows) {
+        const int32_t rows = std::min(kBandRows, bh - band);
+        const float top = float(by + band) - 0.5f, bottom = top + float(rows);
+        touchedCount_.assign(size_t(rows), 0);
+        TouchedRows touched{touchedCount_.data(), touchedRanges_.data()};
+        size_t start = 0;
+        for (int32_t end : outline.ends) {
+            for (size_t i = start; i < size_t(end); ++i) {
+                const CanvasPoint& a = outline.points[i];
+                const CanvasPoint& b = outline.points[i + 1 < size_t(end) ? i + 1 : start];
+                if (std::max(a.y, b.y) < top || std::min(a.y, b.y) >= bottom) continue;
+                accumulateEdge(accumulation_.data(), touched, bw, rows, a.x + 0.5f - float(bx),
+                               a.y - top, b.x + 0.5f - float(bx), b.y - top);
+            }
+            start = size_t(end);
+        }
+        sweepBand(&touched, band, rows, bx, by, bw, fill);
+    }
+}
+
+template <class Fill>
+void PixelCanvas::sweepBand(TouchedRowsRef touchedRef, int32_t band, int32_t rows, int32_t bx,
+                            int32_t by, int32_t bw, Fill& fill) {
+    const TouchedRows& touched = *static_cast<const TouchedRows*>(touchedRef);
+    for (int32_t row = 0; row < rows; ++row) {
         const int32_t count = touched.count[row];
         if (count == 0) continue;
-        const int32_t y = by + row;
+        const int32_t y = by + band + row;
         const bool shown = y >= clip_.y0 && y < clip_.y1;
         float* line = accumulation_.data() + size_t(row) * size_t(bw);
         int32_t* ranges = touched.ranges + size_t(row) * TouchedRows::kPerRow * 2;

@@ -20,10 +20,11 @@ class PixelCanvas {
     // Draws into `bits` (width x height) from now on; the scratch buffers stay between binds.
     void bind(uint32_t* bits, int32_t width, int32_t height, float scale, DeviceRect clip);
 
-    // The closed polygon filled with a gradient from `centre`'s colour at (cx, cy) to `edge`'s
-    // on the outline, along each ray from the centre (as a path gradient blends it). The
-    // polygon must be star-shaped around the centre, its points in order of angle, clockwise
-    // on screen (as the well's contours are).
+    // The closed polygon filled in `centre`'s colour, its alpha running from `centre`'s at
+    // (cx, cy) to `edge`'s on the outline along each ray from the centre (as a path gradient
+    // blends it; the edge's own colour is not used). The polygon must be star-shaped around
+    // the centre, its points in order of angle, clockwise on screen (as the well's contours
+    // are).
     void fillStarGradient(const CanvasPoint* points, int32_t n, float cx, float cy, uint32_t centre,
                           uint32_t edge);
     // The closed polyline's outline, `width` logical pixels wide.
@@ -53,6 +54,10 @@ class PixelCanvas {
     };
     class Shade;
     template <class Fill> void rasterise(const Outline& outline, Fill&& fill);
+    using TouchedRowsRef = const void*; // the rows' touched columns of one band
+    template <class Fill>
+    void sweepBand(TouchedRowsRef touched, int32_t band, int32_t rows, int32_t bx, int32_t by,
+                   int32_t bw, Fill& fill);
     void fillOutline(const Outline& outline, uint32_t colour);
     // Adds the polygon around the polyline `points` (device pixels) at `half` either side,
     // closed round when `closed`, else with flat ends.
