@@ -136,6 +136,13 @@ inline void drawTextCentred(GpGraphics* g, const wchar_t* text, const TextStyle&
     drawTextIn(g, text, style, x, y, w, h, {TextAlign::Centre, TextAlign::Centre, false});
 }
 
+class PixelCanvas;
+// Centred text blended into the canvas's pixels from its coverage mask, rendered with
+// drawTextCentred once per text, font, box and scale and kept (drawing/TextMasks.h): the same
+// glyphs over pixels that change under them, at the cost of a copy.
+void drawTextCentredThroughMask(PixelCanvas& canvas, float scale, const wchar_t* text,
+                                const TextStyle& style, float x, float y, float w, float h);
+
 // ---- the kit's composite primitives ----
 
 // A rectangle with corners of radius `radius` (a pill when the radius passes half the
@@ -148,16 +155,21 @@ void drawRoundedRect(GpGraphics* g, float x, float y, float w, float h, float ra
 // label centred on one line, cut with an ellipsis when too long.
 // Draws with `draw` unless the running paint kept slot's tile with the same key, which it
 // copies instead; a fresh drawing is kept for the next paint.
+// `settled`: the drawing is kept only the second time in a row it is made with the same key
+// (PaintTiles::keepWhenSettled), for a section that moves on every paint.
 template <class Draw>
 void drawThroughTile(GpGraphics* g, int32_t slot, const TileKey& key, const LayoutRect& area,
-                     Draw&& draw) {
+                     Draw&& draw, bool settled = false) {
     PaintTiles* tiles = paintTilesInUse();
     if (tiles && tiles->copyIfSame(slot, key)) return;
     if (tiles) tiles->restoreStatic(area);
     draw();
     if (tiles) {
-        Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-        tiles->keep(slot, key, area);
+        if (g) Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+        if (settled)
+            tiles->keepWhenSettled(slot, key, area);
+        else
+            tiles->keep(slot, key, area);
     }
 }
 

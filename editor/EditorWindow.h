@@ -60,5 +60,5 @@ void drawBackground(GpGraphics* g);
 // The three section panels of the layout table, with their titles.
 void drawSectionPanels(GpGraphics* g);
 void drawWindowDots(GpGraphics* g);
-void drawHeader(GpGraphics* g, float x, float y); // the title block; (80, 11) in the editor
+void drawHeader(GpGraphics* g, float x, float y); // the title block at (x, y): kTitleBlockX/Y
 void drawTopBarButtons(GpGraphics* g, const HeaderState& state);

@@ -3,6 +3,8 @@
 #include "dsp/ParameterSet.h"
 #include "plugin/LiveSnapshot.h"
 
+struct WellGeometry;
+
 namespace Gdiplus {
 class GpGraphics;
 }
@@ -12,9 +14,13 @@ class GpGraphics;
 // box or the hint (the scope's radius stops at 180), so drawing them first changes nothing.
 void drawPolygonWellFixedParts(Gdiplus::GpGraphics* g);
 
-// Everything of the well over its fixed parts: body, contours, markers, hub and texts.
+// Everything of the well over its fixed parts: body, contours, markers, hub and texts, and the
+// readout above the disc. They are drawn into the pixels of the paint's tiles
+// (paintTilesInUse) and need no graphics (`g` may be null); without tiles nothing is drawn.
+// `geometry`, when given, is computeWellGeometry's for these values, made already.
 void drawPolygonWellContents(Gdiplus::GpGraphics* g, const ParameterSet& params,
-                             const LiveSnapshot& snapshot, bool dragging);
+                             const LiveSnapshot& snapshot, bool dragging,
+                             const WellGeometry* geometry = nullptr);
 
 // The whole well (disc and contents) from the current parameters and the paint's live snapshot;
 // `dragging` (a polygon drag is running) brightens the main contour's glow.

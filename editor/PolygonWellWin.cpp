@@ -1,4 +1,6 @@
 #include "drawing/DrawingKit.h"
+#include "drawing/PixelCanvas.h"
+#include "editor/EditorLayout.h"
 #include "editor/PolygonWell.h"
 #include "editor/WellGeometry.h"
 #include <cmath>
@@ -8,22 +10,16 @@ using namespace Gdiplus::DllExports;
 namespace {
 constexpr Argb kWellHintGrey = 0xFF8E9298;
 
-void toPoints(const WellPoint* from, Gdiplus::PointF* to, int32_t n) {
+void toPoints(const WellPoint* from, CanvasPoint* to, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
-        to[i] = Gdiplus::PointF(from[i].x, from[i].y);
-}
-
-void outlinePolygon(GpGraphics* g, const Gdiplus::PointF* points, int32_t n, Argb colour,
-                    float width, bool dashed = false) {
-    OwnedPen pen = makePen(colour, width);
-    if (!pen) return;
-    if (dashed) GdipSetPenDashStyle(pen, Gdiplus::DashStyleDash);
-    GdipDrawPolygon(g, pen, points, n);
+        to[i] = {from[i].x, from[i].y};
 }
 
 void drawDisc(GpGraphics* g) {
     const LayoutRect& b = kWellBezel;
-    OwnedBrush bezel = makeLinearBrush(189, 106, 561, 478, 0xFF040506, 0xFF383B40);
+    // Dark at the disc's top-left corner, light at its bottom-right.
+    const LayoutRect& d = kWellDisc;
+    OwnedBrush bezel = makeLinearBrush(d.x, d.y, d.x + d.w, d.y + d.h, 0xFF040506, 0xFF383B40);
     if (bezel) GdipFillEllipse(g, bezel, b.x, b.y, b.w, b.h);
     fillEllipse(g, kWellDisc.x, kWellDisc.y, kWellDisc.w, kWellDisc.h, 0xFF090A0C);
 
@@ -39,36 +35,24 @@ void drawDisc(GpGraphics* g) {
     }
 }
 
-// The body: a soft glow of the line colour, brighter in the middle.
-void fillBody(GpGraphics* g, const Gdiplus::PointF* points, Argb line) {
-    GpPath* rawPath = nullptr;
-    GdipCreatePath(Gdiplus::FillModeAlternate, &rawPath);
-    OwnedPath path(rawPath);
-    if (!path) return;
-    GdipAddPathPolygon(path, points, kWellContourPoints);
-    Gdiplus::GpPathGradient* rawBrush = nullptr;
-    GdipCreatePathGradientFromPath(path, &rawBrush);
-    OwnedBrush brush(rawBrush);
-    if (!brush) return;
-    GdipSetPathGradientCenterColor(rawBrush, withAlpha(line, 0x2A));
-    Gdiplus::ARGB surround = withAlpha(line, 0x0A);
-    INT count = 1;
-    GdipSetPathGradientSurroundColorsWithCount(rawBrush, &surround, &count);
-    GdipFillPath(g, brush, path);
-}
-
-void drawHubTexts(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
-                  Argb line) {
+// The hub's three texts, through their masks: the side count changes with the live values.
+void drawHubTexts(PixelCanvas& c, float scale, const ParameterSet& params,
+                  const LiveSnapshot& snapshot, Argb line) {
     wchar_t sides[kWellNumberTextSize], note[kWellNumberTextSize];
     formatWellSides(snapshot, sides);
     formatWellNote(params, note);
-    drawTextCentred(g, sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText.x,
-                    kWellSidesText.y, kWellSidesText.w, kWellSidesText.h);
-    drawTextCentred(g, L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText.x,
-                    kWellVerticesText.y, kWellVerticesText.w, kWellVerticesText.h);
-    drawTextCentred(g, note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText.x,
-                    kWellNoteText.y, kWellNoteText.w, kWellNoteText.h);
+    auto text = [&](const wchar_t* t, const TextStyle& style, const LayoutRect& r) {
+        drawTextCentredThroughMask(c, scale, t, style, r.x, r.y, r.w, r.h);
+    };
+    text(sides, {kUiFamily, 22.0f, true, 0xFFE8EBF0}, kWellSidesText);
+    text(L"VERTICES", {kMonoFamily, 8.8f, false, line}, kWellVerticesText);
+    text(note, {kMonoFamily, 8.8f, false, kWellHintGrey}, kWellNoteText);
 }
+
+// The moving shapes go straight into the paint's pixels (drawing/PixelCanvas.h); under a
+// software GDI+ each of its calls would cost more than these pixels, and the well draws about
+// thirty of them on every frame while audio plays.
+thread_local PixelCanvas tWellCanvas;
 
 // The readout changes only with the star depth in whole percent and the spin rate.
 void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
@@ -79,54 +63,69 @@ void drawReadout(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& 
     TileKey key;
     key.add(line);
     key.addText(readout);
-    drawThroughTile(g, kWellReadoutTileSlot, key, {box.x - 2, box.y - 2, box.w + 4, box.h + 4},
-                    [&] {
-                        drawTextCentred(g, readout, {kMonoFamily, 9.0f, true, line}, box.x, box.y,
-                                        box.w, box.h);
-                    });
+    drawThroughTile(g, kWellReadoutTileSlot, key, kWellReadoutArea, [&] {
+        PaintTiles* tiles = paintTilesInUse();
+        if (!tiles || !tiles->pixels()) return;
+        PixelCanvas& c = tWellCanvas;
+        c.bind(tiles->pixels(), tiles->width(), tiles->height(), tiles->scale(),
+               deviceRectOf(kWellReadoutArea, tiles->scale(), tiles->width(), tiles->height()));
+        drawTextCentredThroughMask(c, tiles->scale(), readout, {kMonoFamily, 9.0f, true, line},
+                                   box.x, box.y, box.w, box.h);
+    });
 }
 
-// Body, contours, markers, hub and its texts: everything inside kWellContentsArea.
+// Body, contours, markers, hub and its texts: everything inside kWellContentsArea, into the
+// pixels of the paint's tiles (nothing of the contents is drawn without them).
 void drawContents(GpGraphics* g, const ParameterSet& params, const LiveSnapshot& snapshot,
-                  bool dragging) {
-    WellGeometry geometry;
-    computeWellGeometry(params, snapshot, geometry);
+                  bool dragging, const WellGeometry* computed) {
+    PaintTiles* tiles = paintTilesInUse();
+    if (!tiles || !tiles->pixels()) return;
+    WellGeometry made;
+    if (!computed) computeWellGeometry(params, snapshot, made);
+    const WellGeometry& geometry = computed ? *computed : made;
     const Argb line = geometry.colours.line;
     const Argb second = geometry.colours.second;
 
-    Gdiplus::PointF main[kWellContourPoints], ghost[kWellContourPoints];
-    Gdiplus::PointF scope[kWellContourPoints];
+    CanvasPoint main[kWellContourPoints], ghost[kWellContourPoints], scope[kWellContourPoints];
     toPoints(geometry.main, main, kWellContourPoints);
     toPoints(geometry.ghost, ghost, kWellContourPoints);
     toPoints(geometry.scope, scope, kWellContourPoints);
 
-    fillBody(g, main, line);
-    if (geometry.showGhost)
-        outlinePolygon(g, ghost, kWellContourPoints, withAlpha(second, 0x5F), 1.4f, true);
+    if (g) GdipFlush(g, Gdiplus::FlushIntentionSync); // what GDI+ drew before is in the pixels
+    PixelCanvas& c = tWellCanvas;
+    c.bind(tiles->pixels(), tiles->width(), tiles->height(), tiles->scale(),
+           deviceRectOf(kWellContentsArea, tiles->scale(), tiles->width(), tiles->height()));
+    // The body: a soft glow of the line colour, brighter in the middle.
+    c.fillStarGradient(main, kWellContourPoints, kWellCentreX, kWellCentreY, withAlpha(line, 0x2A),
+                       withAlpha(line, 0x0A));
+    if (geometry.showGhost) // dashes of three pen widths, gaps of one
+        c.strokeClosedDashed(ghost, kWellContourPoints, 1.4f, 4.2f, 1.4f, withAlpha(second, 0x5F));
     if (geometry.showChamber) {
-        OwnedPen star = makePen(withAlpha(second, uint32_t(geometry.chamberAlpha)), 1.1f);
-        for (int32_t k = 0; star && k < kWellChamberPoints; ++k) {
+        const Argb star = withAlpha(second, uint32_t(geometry.chamberAlpha));
+        for (int32_t k = 0; k < kWellChamberPoints; ++k) {
             const WellPoint& a = geometry.chamber[k];
             const WellPoint& b = geometry.chamber[(k + 3) % kWellChamberPoints];
-            GdipDrawLine(g, star, a.x, a.y, b.x, b.y);
+            c.strokeLine({a.x, a.y}, {b.x, b.y}, 1.1f, star);
         }
     }
-    outlinePolygon(g, scope, kWellContourPoints, withAlpha(second, 0x3E), 4.2f);
-    outlinePolygon(g, scope, kWellContourPoints, 0xD7E8F8FF, 1.4f);
-    outlinePolygon(g, main, kWellContourPoints, withAlpha(line, dragging ? 0x6E : 0x42), 6.5f);
-    outlinePolygon(g, main, kWellContourPoints, line, 2.2f);
+    // Each contour's line over its glow.
+    c.strokeClosed(scope, kWellContourPoints, 4.2f, withAlpha(second, 0x3E));
+    c.strokeClosed(scope, kWellContourPoints, 1.4f, 0xD7E8F8FF);
+    c.strokeClosed(main, kWellContourPoints, 6.5f, withAlpha(line, dragging ? 0x6E : 0x42));
+    c.strokeClosed(main, kWellContourPoints, 2.2f, line);
 
     for (int32_t i = 0; i < geometry.markerCount; ++i) {
         const WellPoint& m = geometry.markers[i];
-        fillEllipse(g, m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, withAlpha(line, 0x5F));
-        fillEllipse(g, m.x - 2.4f, m.y - 2.4f, 4.8f, 4.8f, 0xFFF4FAFF);
+        c.fillCircle(m.x, m.y, 5.5f, withAlpha(line, 0x5F));
+        c.fillCircle(m.x, m.y, 2.4f, 0xFFF4FAFF);
     }
 
     const LayoutRect& hub = kWellHub;
-    fillEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xEB0C0D0F);
-    strokeEllipse(g, hub.x, hub.y, hub.w, hub.h, 0xB93E4148, 1.0f);
+    const float hubX = rectCentreX(hub), hubY = rectCentreY(hub), hubR = hub.w / 2;
+    c.fillCircle(hubX, hubY, hubR, 0xEB0C0D0F);
+    c.strokeCircle(hubX, hubY, hubR, 1.0f, 0xB93E4148);
 
-    drawHubTexts(g, params, snapshot, line);
+    drawHubTexts(c, tiles->scale(), params, snapshot, line);
 }
 } // namespace
 
@@ -148,12 +147,14 @@ void drawPolygonWell(GpGraphics* g, const ParameterSet& params, const LiveSnapsh
 }
 
 void drawPolygonWellContents(GpGraphics* g, const ParameterSet& params,
-                             const LiveSnapshot& snapshot, bool dragging) {
-    if (!g) return;
-    // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it.
+                             const LiveSnapshot& snapshot, bool dragging,
+                             const WellGeometry* geometry) {
+    // Kept as a tile: while no audio plays nothing in it moves, and a paint copies it. It is
+    // kept only once it stops moving: while audio plays it is drawn on every paint.
     TileKey key;
     addWellContentsKey(key, params, snapshot, dragging);
-    drawThroughTile(g, kWellContentsTileSlot, key, kWellContentsArea,
-                    [&] { drawContents(g, params, snapshot, dragging); });
+    drawThroughTile(
+        g, kWellContentsTileSlot, key, kWellContentsArea,
+        [&] { drawContents(g, params, snapshot, dragging, geometry); }, true);
     drawReadout(g, params, snapshot, wellColoursForShapeMode(wellShapeMode(params.ShapeMode)).line);
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Gdiplus::DllExports;
 
@@ -40,19 +41,26 @@ class GdiplusSession : public ::testing::Environment {
 const auto* const kSession = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
 // An ARGB canvas of the editor's size, filled with the window's dark background, drawn on at
-// logical scale with the paint's smoothing.
+// logical scale with the paint's smoothing. Its pixels are bound as a paint's tiles are, so
+// the sections that draw straight into a paint's pixels (the well) draw here too.
 class Canvas {
   public:
-    Canvas() {
-        GdipCreateBitmapFromScan0(kWidth, kHeight, 0, PixelFormat32bppARGB, nullptr, &bitmap_);
+    Canvas() : pixels_(size_t(kWidth) * size_t(kHeight)) {
+        GdipCreateBitmapFromScan0(kWidth, kHeight, kWidth * 4, PixelFormat32bppARGB,
+                                  reinterpret_cast<BYTE*>(pixels_.data()), &bitmap_);
         if (bitmap_) GdipGetImageGraphicsContext(bitmap_, &graphics_);
         if (graphics_) {
             GdipSetSmoothingMode(graphics_, Gdiplus::SmoothingModeAntiAlias);
             GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintClearTypeGridFit);
             GdipGraphicsClear(graphics_, 0xFF131416);
+            GdipFlush(graphics_, Gdiplus::FlushIntentionSync);
         }
+        tiles_.begin(pixels_.data(), nullptr, kWidth, kHeight, 1.0f);
+        setPaintTilesInUse(&tiles_);
     }
     ~Canvas() {
+        setPaintTilesInUse(nullptr);
+        tiles_.end(false);
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
@@ -99,6 +107,8 @@ class Canvas {
     }
 
   private:
+    std::vector<uint32_t> pixels_;
+    PaintTiles tiles_;
     GpBitmap* bitmap_ = nullptr;
     GpGraphics* graphics_ = nullptr;
 };
