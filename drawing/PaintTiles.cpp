@@ -37,6 +37,7 @@ void PaintTiles::begin(uint32_t* bits, const uint32_t* staticBits, int32_t width
     height_ = height;
     scale_ = scale;
     lastSteady_ = false; // until this paint ends
+    restoreLimit_ = {0, 0, INT32_MAX, INT32_MAX};
 }
 
 void PaintTiles::end(bool steady) {
@@ -51,7 +52,10 @@ DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
 
 void PaintTiles::restoreStatic(const LayoutRect& area) {
     if (!bits_ || !staticBits_) return;
-    const DeviceRect r = deviceRect(area);
+    DeviceRect r = deviceRect(area);
+    r = {std::max(r.x0, restoreLimit_.x0), std::max(r.y0, restoreLimit_.y0),
+         std::min(r.x1, restoreLimit_.x1), std::min(r.y1, restoreLimit_.y1)};
+    if (r.empty()) return;
     for (int32_t row = r.y0; row < r.y1; ++row) {
         const size_t at = size_t(row) * size_t(width_) + size_t(r.x0);
         std::memcpy(bits_ + at, staticBits_ + at, size_t(r.x1 - r.x0) * sizeof(uint32_t));

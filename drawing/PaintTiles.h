@@ -6,6 +6,7 @@
 // it except the static layer, so its pixels are the same as drawing it in order.
 #include "drawing/LayoutRect.h"
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,10 @@ class PaintTiles {
     // Puts the static layer's pixels back under `area` (logical pixels), before a section
     // that is kept as a tile is drawn again.
     void restoreStatic(const LayoutRect& area);
+    // For the rest of this paint, restoreStatic puts back only what lies within `limit`: a
+    // paint that draws one section over the last picture, where outside `limit` that section
+    // left the static pixels in place.
+    void limitRestoreTo(const DeviceRect& limit) { restoreLimit_ = limit; }
     // Keeps the back buffer's pixels under `area` (logical pixels) as slot's tile.
     void keep(int32_t slot, const TileKey& key, const LayoutRect& area);
     // The same, but only for a key that slot was last drawn with too: a section that moves on
@@ -81,6 +86,7 @@ class PaintTiles {
     int32_t width_ = 0, height_ = 0;
     float scale_ = 0.0f;
     bool lastSteady_ = false;
+    DeviceRect restoreLimit_ = {0, 0, INT32_MAX, INT32_MAX};
 };
 
 // The tiles of the paint running on this thread, or null (sections drawn outside a paint,

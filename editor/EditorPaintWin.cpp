@@ -167,7 +167,7 @@ void drawLiveLayerThroughTiles(Canvas& canvas, EditorState& editor, HBITMAP dib,
 // The well's contents and readout drawn again over the last picture, through their tiles
 // (each restores the static layer under its own area first), straight into the back buffer's
 // pixels without GDI+. Nothing else is touched, so the last paint's steadiness still holds.
-void drawWellOnly(EditorState& editor, float scale) {
+void drawWellOnly(EditorState& editor, float scale, const RECT& invalid) {
     EditorBackBuffer& bb = editor.backBuffer;
     const uint32_t* staticPixels = pixelsOf(editor.staticLayer);
     uint32_t* pixels = const_cast<uint32_t*>(pixelsOf(bb));
@@ -175,10 +175,14 @@ void drawWellOnly(EditorState& editor, float scale) {
     PaintTiles& tiles = editor.paintTiles;
     const bool steady = tiles.lastSteady();
     tiles.begin(pixels, staticPixels, bb.width, bb.height, scale);
+    // The tick asked for the area where the last picture lies and the next will: outside it
+    // the back buffer holds the static pixels already.
+    tiles.limitRestoreTo({invalid.left, invalid.top, invalid.right, invalid.bottom});
     setPaintTilesInUse(&tiles);
     const ParameterSet params = editor.port.currentParameters();
+    const LiveSnapshot* asked = editor.wellPacing.asked();
     const LiveSnapshot& snapshot = editor.wellPacing.snapshotToDraw(
-        params, editor.port.liveSnapshot(params), editor.polygonDrag, scale);
+        params, asked ? *asked : editor.port.liveSnapshot(params), editor.polygonDrag, scale);
     GdiFlush();                   // nothing of GDI's own is pending over these pixels
     GdiplusCanvas masks(nullptr); // draws nothing itself: it only makes the texts' masks
     drawPolygonWellContents(masks, params, snapshot, editor.polygonDrag,
@@ -215,7 +219,7 @@ void paintFrame(EditorState& editor, HWND window) {
     if (dc && scope == PaintScope::Whole) {
         paintEditor(editor, dc);
     } else if (dc) {
-        drawWellOnly(editor, scale);
+        drawWellOnly(editor, scale, invalid);
         // Only the invalid area goes out: the rest of the window already shows these pixels.
         BitBlt(dc, invalid.left, invalid.top, invalid.right - invalid.left,
                invalid.bottom - invalid.top, static_cast<HDC>(bb.memoryDc), invalid.left,
@@ -293,8 +297,11 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
         paintFrame(editor, window);
         return 0;
     case WM_PRINTCLIENT:
-        // A capture (PrintWindow) paints into the device context it hands over.
+        // A capture (PrintWindow) paints into the device context it hands over. It draws the
+        // well from the live values: an area a tick asked for no longer bounds what the back
+        // buffer shows, so the paint that follows draws everything.
         paintEditor(editor, reinterpret_cast<HDC>(wParam));
+        if (editor.paintOwed.well) editor.paintOwed.whole = true;
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers every pixel

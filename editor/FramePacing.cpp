@@ -42,8 +42,40 @@ void makeWellPicture(const ParameterSet& params, const LiveSnapshot& snapshot, b
     out.dragging = dragging;
 }
 
+LayoutRect wellPictureBounds(const WellPicture& picture) {
+    const WellGeometry& g = picture.geometry;
+    float x0 = kWellHub.x, y0 = kWellHub.y, x1 = kWellHub.x + kWellHub.w;
+    float y1 = kWellHub.y + kWellHub.h;
+    auto add = [&](const WellPoint* p, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            x0 = std::min(x0, p[i].x);
+            y0 = std::min(y0, p[i].y);
+            x1 = std::max(x1, p[i].x);
+            y1 = std::max(y1, p[i].y);
+        }
+    };
+    add(g.main, kWellContourPoints);
+    add(g.scope, kWellContourPoints);
+    if (g.showGhost) add(g.ghost, kWellContourPoints);
+    if (g.showChamber) add(g.chamber, kWellChamberPoints);
+    add(g.markers, g.markerCount);
+    // The markers' glow (5.5) is the widest reach; mitred corners of the 6.5 px glow reach up
+    // to four half widths (6.5); a pixel of anti-aliasing beyond.
+    constexpr float kReach = 8.0f;
+    const LayoutRect& a = kWellContentsArea;
+    const float left = std::max(a.x, x0 - kReach), top = std::max(a.y, y0 - kReach);
+    const float right = std::min(a.x + a.w, x1 + kReach);
+    const float bottom = std::min(a.y + a.h, y1 + kReach);
+    if (!(right > left && bottom > top)) return a; // a torn picture: the whole area
+    return {left, top, right - left, bottom - top};
+}
+
 WellChange wellPictureChange(const WellPicture& shown, const WellPicture& next, float scale) {
     WellChange change;
+    const LayoutRect a = wellPictureBounds(shown), b = wellPictureBounds(next);
+    const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    change.area = {left, top, std::max(a.x + a.w, b.x + b.w) - left,
+                   std::max(a.y + a.h, b.y + b.h) - top};
     change.contents = contentsDiffer(shown, next, scale);
     change.readout = std::wcscmp(shown.readout, next.readout) != 0 ||
                      shown.geometry.colours.line != next.geometry.colours.line;
@@ -85,6 +117,7 @@ WellChange WellPacing::changeFor(const ParameterSet& params, const LiveSnapshot&
     if (haveOffered_ && same(offered_, inputs)) return offeredChange_;
     makeWellPicture(params, snapshot, dragging, askedPicture_);
     asked_ = inputs;
+    askedSnapshot_ = snapshot;
     haveAsked_ = true;
     return wellPictureChange(shown_, askedPicture_, scale);
 }
@@ -120,7 +153,7 @@ TickRepaint decideTickRepaint(const TickFacts& facts) {
     }
     // A new readout comes with a new snapshot, which the contents are drawn from too.
     if (!facts.wellShown) return r;
-    if (facts.well.any()) r.areas[r.count++] = kWellContentsArea;
+    if (facts.well.any()) r.areas[r.count++] = facts.well.area;
     if (facts.well.readout) r.areas[r.count++] = kWellReadoutArea;
     return r;
 }

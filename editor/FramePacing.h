@@ -27,9 +27,16 @@ void makeWellPicture(const ParameterSet& params, const LiveSnapshot& snapshot, b
 struct WellChange {
     bool contents = false;
     bool readout = false;
+    // The part of the contents area the change touches: where the shown picture lies and where
+    // the next one will (the whole area when that is not known).
+    LayoutRect area = kWellContentsArea;
     bool any() const { return contents || readout; }
 };
 WellChange wellPictureChange(const WellPicture& shown, const WellPicture& next, float scale);
+
+// Where a picture draws: its points and the widest pen or marker around them, and the hub
+// with its texts, within the contents area (logical pixels).
+LayoutRect wellPictureBounds(const WellPicture& picture);
 
 // The well's values as the window shows them. Every paint draws the well from
 // snapshotToDraw: a snapshot that changes nothing by a pixel leaves the shown one in place,
@@ -41,6 +48,9 @@ class WellPacing {
                          float scale);
     const LiveSnapshot& snapshotToDraw(const ParameterSet& params, const LiveSnapshot& snapshot,
                                        bool dragging, float scale);
+    // The snapshot the last changeFor measured, or null: a paint that follows a tick draws
+    // those values, so that it draws within the area the tick asked for.
+    const LiveSnapshot* asked() const { return haveAsked_ ? &askedSnapshot_ : nullptr; }
     // The geometry of what snapshotToDraw last returned, for the drawing.
     const WellGeometry& shownGeometry() const { return shown_.geometry; }
     void forget() { // a new window or back buffer shows the live values
@@ -72,6 +82,7 @@ class WellPacing {
     bool haveAsked_ = false;
     Inputs asked_{};
     WellPicture askedPicture_{};
+    LiveSnapshot askedSnapshot_;
 };
 
 // What one timer tick finds.
@@ -84,8 +95,8 @@ struct TickFacts {
     WellChange well;      // what the live values change in the well
 };
 
-// What the tick invalidates: the whole window, or the well's contents and, when its text
-// changed, the readout (logical pixels), or nothing.
+// What the tick invalidates: the whole window, or the part of the well's contents that the
+// change touches and, when its text changed, the readout (logical pixels), or nothing.
 struct TickRepaint {
     bool whole = false;
     int32_t count = 0;

@@ -149,6 +149,42 @@ TEST(FramePacing, PaintDrawsTheWellAloneOnlyOverAWholeSteadyPictureForTheTicks) 
     EXPECT_EQ(both.x1, 720);
 }
 
+// A tick asks only for where the shown picture lies and the next one will: every point of
+// both, with the widest pen around it, and the hub; a small well asks for less than the area.
+TEST(FramePacing, TickAreaHoldsBothPicturesAndNoMore) {
+    Frame shown, next;
+    shown.snapshot.envelope = 0.0f;
+    shown.snapshot.star = 0.6f; // deep star: the contour stays well inside the disc
+    for (float& v : shown.snapshot.scope)
+        v = 0.0f;
+    next = shown;
+    next.snapshot.angle = 0.4f;
+    WellPicture a, b;
+    makeWellPicture(shown.params, shown.snapshot, false, a);
+    makeWellPicture(next.params, next.snapshot, false, b);
+    const WellChange change = wellPictureChange(a, b, 1.0f);
+    ASSERT_TRUE(change.contents);
+    const LayoutRect& r = change.area;
+    for (const WellPicture* p : {&a, &b}) {
+        const WellGeometry& g = p->geometry;
+        for (int32_t j = 0; j < kWellContourPoints; ++j)
+            for (const WellPoint& q : {g.main[j], g.scope[j], g.ghost[j]}) {
+                EXPECT_GE(q.x - 3.25f, r.x);
+                EXPECT_LE(q.x + 3.25f, r.x + r.w);
+                EXPECT_GE(q.y - 3.25f, r.y);
+                EXPECT_LE(q.y + 3.25f, r.y + r.h);
+            }
+        for (int32_t i = 0; i < g.markerCount; ++i) {
+            EXPECT_GE(g.markers[i].x - 6.5f, r.x);
+            EXPECT_LE(g.markers[i].y + 6.5f, r.y + r.h);
+        }
+    }
+    EXPECT_LT(r.w * r.h, 0.9f * kWellContentsArea.w * kWellContentsArea.h);
+    const TickRepaint tick = decideTickRepaint({false, false, false, false, true, change});
+    ASSERT_EQ(tick.count, 1);
+    EXPECT_EQ(tick.areas[0].w, r.w);
+}
+
 // The areas a tick invalidates hold every pixel the well's drawing can reach: the contour's
 // outermost reach (the scope at 180 px) with its widest pen fits the contents area.
 TEST(FramePacing, WellAreasHoldWhatTheWellDraws) {
