@@ -117,6 +117,10 @@ class ReferenceStages {
                                 s.decay, s.damp, s.stereo, s.shapeMode, c.chamberL[j],
                                 c.chamberR[j]);
     }
+    void shapeAndResonate(StageChunk& c, const StageSettings& s) {
+        shape(c, s);
+        resonate(c, s);
+    }
     void match(const float* dryL, const float* dryR, float* wetL, float* wetR, int32_t count) {
         for (int32_t j = 0; j < count; ++j)
             matcher.process(dryL[j], dryR[j], wetL[j], wetR[j]);
@@ -143,6 +147,8 @@ struct FastStageWork {
     void (*resonate)(FastStageMemory& memory, StageChunk& c, const StageSettings& s);
     void (*match)(FastStageMemory& memory, const float* dryL, const float* dryR, float* wetL,
                   float* wetR, int32_t count);
+    // shape, then resonate, over the same chunk.
+    void (*shapeAndResonate)(FastStageMemory& memory, StageChunk& c, const StageSettings& s);
 };
 extern const FastStageWork kBaselineStageWork;
 const FastStageWork* wideStageWork();   // null without AVX2 and FMA
@@ -158,6 +164,9 @@ class FastStages {
 
     void shape(StageChunk& c, const StageSettings& s) { work.shape(memory, c, s); }
     void resonate(StageChunk& c, const StageSettings& s) { work.resonate(memory, c, s); }
+    void shapeAndResonate(StageChunk& c, const StageSettings& s) {
+        work.shapeAndResonate(memory, c, s);
+    }
     // The loudness match of count samples: the dry pairs are the reference, the wet pairs are
     // corrected in place.
     void match(const float* dryL, const float* dryR, float* wetL, float* wetR, int32_t count) {

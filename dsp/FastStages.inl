@@ -50,7 +50,12 @@ using stage_detail::Chamber;
 using stage_detail::kSections;
 using stage_detail::sameBits;
 
-void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+// `between` runs once the polygon radii are known, `later` once the magnitudes are limited
+// (both at the end, if nothing was shaped): other work whose chains of steps can run beside
+// the rest of the shaper's.
+template <class Between, class Later>
+void shapeChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s, Between&& between,
+                    Later&& later) {
     ShaperState& shaper = *mem.shaper;
     // The splitters, sample by sample: both steps (the half-sample midpoint, then the
     // sample) for both channels and both chains. Each section's state after the two steps:
@@ -155,7 +160,11 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     store(secondOut, previousSecond);
     shaper.phaseSplit[0].previousB = secondOut[1];
     shaper.phaseSplit[1].previousB = secondOut[3];
-    if (count == 0) return;
+    if (count == 0) {
+        between();
+        later();
+        return;
+    }
 
     // The phase of every evaluation, and the polygon in its direction.
     alignas(32) float phase[4 * kStageChunk];
@@ -178,6 +187,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     }
     radii.count = entries;
     radiiFast(radii);
+    between();
 
     // The magnitude limited (or folded) against the radius.
     alignas(32) float mag[4 * kStageChunk];
@@ -200,6 +210,7 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
         sinLanesArray(limit, limited, 4 * count);
     else
         tanhLanesArray(limit, limited, 4 * count);
+    later();
 
     // Back on the in-phase axis; per channel the mean of the two steps, the DC blocker and
     // the Drive blend.
@@ -224,6 +235,11 @@ void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     }
 }
 
+void shapeChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    shapeChunkWith(
+        mem, c, s, [] {}, [] {});
+}
+
 void retune(FastStageMemory& mem, float tune) {
     const float period = chamberPeriod(mem.chamber->sampleRate, tune);
     for (int i = 0; i < Chamber::kLines; ++i)
@@ -231,7 +247,14 @@ void retune(FastStageMemory& mem, float tune) {
     mem.lanes->periodTune = tune;
 }
 
-void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+// The chamber over one chunk; with kShapeFirst, the shaper too. The chamber's radius bounds
+// and line reads depend only on the frame's values and the lines, not on the shaper's
+// output, so they go in the middle of the shaper's work (the bounds once its own radii are
+// known, the reads once its magnitudes are limited): in a short chunk their chains of steps
+// then run beside the shaper's instead of after it. The places are measured choices;
+// one-frame blocks ran fastest with them there.
+template <bool kShapeFirst>
+void resonateChunkWith(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
     WaveguideChamber& chamber = *mem.chamber;
     const float fb = chamberFeedbackGain(s.decay);
     const float g = chamberDampingCoefficient(s.damp, s.shapeMode);
@@ -289,13 +312,9 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
         morph[count].t2 = m.t2;
         morph[count].curve = m.curve;
         star[count] = c.star[j];
-        lineInL[count] = c.wetL[j];
-        lineInR[count] = c.wetR[j];
         sample[count++] = j;
     }
-    if (count == 0) return;
     radii.count = entries;
-    boundRadii(radii);
 
     static_assert(kStageChunk <= ChamberRun::kMaxCount, "a chunk fits one chamber run");
     alignas(32) float lineOutL[kStageChunk], lineOutR[kStageChunk];
@@ -315,12 +334,39 @@ void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) 
     run.outL = lineOutL;
     run.outR = lineOutR;
     run.scratch = scratch;
-    chamberLines(run);
+    // The bounds and the line reads need no input.
+    auto bound = [&radii, count] {
+        if (count > 0) boundRadii(radii);
+    };
+    auto read = [&run, count] {
+        if (count > 0) chamberLines(run);
+    };
+    if (kShapeFirst) {
+        shapeChunkWith(mem, c, s, bound, read);
+    } else {
+        bound();
+        read();
+    }
+    if (count == 0) return;
+    for (int32_t e = 0; e < count; ++e) {
+        lineInL[e] = c.wetL[sample[e]];
+        lineInR[e] = c.wetR[sample[e]];
+    }
+    chamberMix(run);
     ceilingIntoLines(run);
     for (int32_t e = 0; e < count; ++e) {
         c.chamberL[sample[e]] = lineOutL[e];
         c.chamberR[sample[e]] = lineOutR[e];
     }
+}
+
+void resonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    resonateChunkWith<false>(mem, c, s);
+}
+
+// The shaper, then the chamber, over one chunk.
+void shapeAndResonateChunk(FastStageMemory& mem, StageChunk& c, const StageSettings& s) {
+    resonateChunkWith<true>(mem, c, s);
 }
 
 void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, float* wetL,

@@ -22,9 +22,10 @@
 #include <cstdint>
 
 // One chunk of the chamber once the polygon radii of its edges are bounded: for each
-// sample, the lines glide towards their stretched lengths, are read, damped, DC-blocked and
-// mixed through the Hadamard matrix (chamberLines), then fed back through the soft ceiling
-// (ceilingIntoLines), exactly as WaveguideChamber::process does.
+// sample, the lines glide towards their stretched lengths, are read, damped and DC-blocked
+// (chamberLines, which needs no input), mixed through the Hadamard matrix with the input
+// (chamberMix), then fed back through the soft ceiling (ceilingIntoLines), exactly as
+// WaveguideChamber::process does.
 //
 // Every float step from a radius to the new line length is monotonic, so the lengths
 // reached from the low and the high radius bound enclose the exact one; where they agree
@@ -48,7 +49,9 @@ struct ChamberRun {
     const float* inR;
     float* outL; // per sample: the output pair
     float* outR;
-    float* scratch; // room for 16 floats per sample; the first 8 carry the feed
+    // Room for 16 floats per sample: the first 8 carry the feed, the other 8 the lines'
+    // outputs from chamberLines to chamberMix.
+    float* scratch;
 };
 
 // Bound of |cos x - the C library's cosf x| for the fast lane cosine, |x| <= 1.5709, used
@@ -74,6 +77,7 @@ struct LaneKernels {
     void (*radiiAsLibrary)(RadiusBatch& batch);
     void (*boundRadii)(RadiusBatch& batch);
     void (*chamberLines)(const ChamberRun& run);
+    void (*chamberMix)(const ChamberRun& run);
 };
 
 extern const LaneKernels kBaselineLaneKernels;

@@ -537,13 +537,13 @@ void chamberLines(const ChamberRun& run) {
     Chamber& chamber = *run.chamber;
     const int32_t count = run.count;
     // The run goes in passes over all of its samples: the lengths (a short recursion of their
-    // own), the reads they give (independent of each other), the damping and DC recursions,
-    // then the mix. Short chains with independent work beside them keep the processor busy
-    // where one pass a sample would leave it waiting on each sample's reads. No read reaches
-    // a position this run writes (it is shorter than the shortest line).
+    // own), the reads they give (independent of each other), the damping and DC recursions;
+    // chamberMix then makes the mix. Short chains with independent work beside them keep the
+    // processor busy where one pass a sample would leave it waiting on each sample's reads. No read
+    // reaches a position this run writes (it is shorter than the shortest line).
     alignas(32) float lengthAt[8 * ChamberRun::kMaxCount];
     alignas(32) float readAt[8 * ChamberRun::kMaxCount];
-    alignas(32) float lineAt[8 * ChamberRun::kMaxCount];
+    float* lineAt = run.scratch + 8 * count;
 
     for (int h = 0; h < kHalves; ++h) {
         const int first = h * kFloatLanes;
@@ -610,7 +610,12 @@ void chamberLines(const ChamberRun& run) {
         storeF(chamber.dcIn + first, dcIn, kFloatLanes);
         storeF(chamber.dcOut + first, dcOut, kFloatLanes);
     }
+}
 
+void chamberMix(const ChamberRun& run) {
+    using Chamber = WaveguideChamber;
+    const int32_t count = run.count;
+    const float* lineAt = run.scratch + 8 * count;
     float* feed = run.scratch;
     for (int32_t e = 0; e < count; ++e) {
         const float* lines = lineAt + 8 * e;

@@ -309,6 +309,9 @@ inline bool writeCeilingRuns(WaveguideChamber& chamber, const float* ceiling, in
 inline void chamberLines(const ChamberRun& run) {
     wideLaneKernels()->chamberLines(run);
 }
+inline void chamberMix(const ChamberRun& run) {
+    wideLaneKernels()->chamberMix(run);
+}
 
 #define LANES_CHAMBER_ELSEWHERE
 #include "LaneKernels.inl"
@@ -342,6 +345,7 @@ const LaneKernels kAvx512LaneKernels = {
     lanes_avx512::radiiAsLibrary,
     lanes_avx512::boundRadii,
     lanes_avx512::chamberLines,
+    lanes_avx512::chamberMix,
 };
 
 const FastStageWork kAvx512StageWork = {
@@ -349,6 +353,7 @@ const FastStageWork kAvx512StageWork = {
     lanes_avx512::shapeChunk,
     lanes_avx512::resonateChunk,
     lanes_avx512::matchChunk,
+    lanes_avx512::shapeAndResonateChunk,
 };
 
 bool avx512LanesAvailable() {

@@ -173,6 +173,7 @@ const LaneKernels kBaselineLaneKernels = {
     lanes_baseline::radiiAsLibrary,
     lanes_baseline::boundRadii,
     lanes_baseline::chamberLines,
+    lanes_baseline::chamberMix,
 };
 
 const FastStageWork kBaselineStageWork = {
@@ -180,4 +181,5 @@ const FastStageWork kBaselineStageWork = {
     lanes_baseline::shapeChunk,
     lanes_baseline::resonateChunk,
     lanes_baseline::matchChunk,
+    lanes_baseline::shapeAndResonateChunk,
 };

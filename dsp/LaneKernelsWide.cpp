@@ -332,6 +332,7 @@ const LaneKernels kWideLaneKernels = {
     lanes_wide::radiiAsLibrary,
     lanes_wide::boundRadii,
     lanes_wide::chamberLines,
+    lanes_wide::chamberMix,
 };
 
 const FastStageWork kWideStageWork = {
@@ -339,6 +340,7 @@ const FastStageWork kWideStageWork = {
     lanes_wide::shapeChunk,
     lanes_wide::resonateChunk,
     lanes_wide::matchChunk,
+    lanes_wide::shapeAndResonateChunk,
 };
 
 bool wideLanesAvailable() {

@@ -375,8 +375,7 @@ void SignalEngine::processWith(const float* inL, const float* inR, float* outL, 
             chunk.tune[j] = tuneSmooth;
         }
 
-        stages.shape(chunk, stageSettings);
-        stages.resonate(chunk, stageSettings);
+        stages.shapeAndResonate(chunk, stageSettings);
 
         float yL[kStageChunk], yR[kStageChunk];
         for (int32_t j = 0; j < count; ++j) {
