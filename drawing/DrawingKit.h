@@ -43,9 +43,11 @@ void drawRoundedRect(Canvas& c, float x, float y, float w, float h, float radius
 
 // Draws with `draw` unless the running paint kept slot's tile with the same key, which it
 // copies instead; a fresh drawing is kept for the next paint.
+// `settled`: the drawing is kept only the second time in a row it is made with the same key
+// (PaintTiles::keepWhenSettled), for a section that moves on every paint.
 template <class Draw>
 void drawThroughTile(Canvas& c, int32_t slot, const TileKey& key, const LayoutRect& area,
-                     Draw&& draw) {
+                     Draw&& draw, bool settled = false) {
     PaintTiles* tiles = paintTilesInUse();
     if (tiles && tiles->copyIfSame(slot, key)) {
         c.pixelsWritten();
@@ -58,7 +60,10 @@ void drawThroughTile(Canvas& c, int32_t slot, const TileKey& key, const LayoutRe
     draw();
     if (tiles) {
         c.flush();
-        tiles->keep(slot, key, area);
+        if (settled)
+            tiles->keepWhenSettled(slot, key, area);
+        else
+            tiles->keep(slot, key, area);
     }
 }
 
@@ -82,7 +87,3 @@ void drawScrew(Canvas& c, float cx, float cy);
 // The typed value over the knob of centre (cx, cy) and radius r ("KEY: 12._"); draws
 // nothing while nothing is typed.
 void drawValueEntryPopup(Canvas& c, float cx, float cy, float r, const std::string& typed);
-
-#ifdef _WIN32
-#include "drawing/DrawingKitGdiplus.h"
-#endif

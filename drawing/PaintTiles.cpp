@@ -37,6 +37,7 @@ void PaintTiles::begin(uint32_t* bits, const uint32_t* staticBits, int32_t width
     height_ = height;
     scale_ = scale;
     lastSteady_ = false; // until this paint ends
+    restoreLimit_ = {0, 0, INT32_MAX, INT32_MAX};
 }
 
 void PaintTiles::end(bool steady) {
@@ -45,16 +46,16 @@ void PaintTiles::end(bool steady) {
     staticBits_ = nullptr;
 }
 
-PaintTiles::DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
-    return {std::max(0, int32_t(std::floor(area.x * scale_))),
-            std::max(0, int32_t(std::floor(area.y * scale_))),
-            std::min(width_, int32_t(std::ceil((area.x + area.w) * scale_))),
-            std::min(height_, int32_t(std::ceil((area.y + area.h) * scale_)))};
+DeviceRect PaintTiles::deviceRect(const LayoutRect& area) const {
+    return deviceRectOf(area, scale_, width_, height_);
 }
 
 void PaintTiles::restoreStatic(const LayoutRect& area) {
     if (!bits_ || !staticBits_) return;
-    const DeviceRect r = deviceRect(area);
+    DeviceRect r = deviceRect(area);
+    r = {std::max(r.x0, restoreLimit_.x0), std::max(r.y0, restoreLimit_.y0),
+         std::min(r.x1, restoreLimit_.x1), std::min(r.y1, restoreLimit_.y1)};
+    if (r.empty()) return;
     for (int32_t row = r.y0; row < r.y1; ++row) {
         const size_t at = size_t(row) * size_t(width_) + size_t(r.x0);
         std::memcpy(bits_ + at, staticBits_ + at, size_t(r.x1 - r.x0) * sizeof(uint32_t));
@@ -91,6 +92,17 @@ void PaintTiles::keep(int32_t slot, const TileKey& key, const LayoutRect& area) 
         std::memcpy(t.pixels.data() + size_t(row) * size_t(t.w),
                     bits_ + size_t(y0 + row) * size_t(width_) + size_t(x0),
                     size_t(t.w) * sizeof(uint32_t));
+}
+
+void PaintTiles::keepWhenSettled(int32_t slot, const TileKey& key, const LayoutRect& area) {
+    if (!bits_ || key.overflow) return;
+    TileKey& last = lastDrawn_[slot];
+    if (last == key) {
+        keep(slot, key, area);
+        return;
+    }
+    last = key;
+    tiles_.erase(slot); // what it held is not on screen any more
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // it except the static layer, so its pixels are the same as drawing it in order.
 #include "drawing/LayoutRect.h"
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,11 @@ class PaintTiles {
     // copies from the static layer in any case (see staticCopyInPart).
     void end(bool steady);
     bool bound() const { return bits_ != nullptr; }
+    // The paint's pixels and their size and scale, for drawing into them directly.
+    uint32_t* pixels() const { return bits_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    float scale() const { return scale_; }
 
     // True when the last paint was steady at this size and scale: the next one needs the
     // static layer copied only where that paint drew outside its tiles, since a tile that is
@@ -47,31 +53,40 @@ class PaintTiles {
     bool staticCopyInPart(int32_t width, int32_t height, float scale) const {
         return lastSteady_ && width == width_ && height == height_ && scale == scale_;
     }
+    bool lastSteady() const { return lastSteady_; }
 
     // Copies slot's tile into the back buffer when it was kept with `key`.
     bool copyIfSame(int32_t slot, const TileKey& key);
     // Puts the static layer's pixels back under `area` (logical pixels), before a section
     // that is kept as a tile is drawn again.
     void restoreStatic(const LayoutRect& area);
+    // For the rest of this paint, restoreStatic puts back only what lies within `limit`: a
+    // paint that draws one section over the last picture, where outside `limit` that section
+    // left the static pixels in place.
+    void limitRestoreTo(const DeviceRect& limit) { restoreLimit_ = limit; }
     // Keeps the back buffer's pixels under `area` (logical pixels) as slot's tile.
     void keep(int32_t slot, const TileKey& key, const LayoutRect& area);
+    // The same, but only for a key that slot was last drawn with too: a section that moves on
+    // every paint (the well while audio plays) is not copied out each time for nothing; once
+    // it stops, its second drawing with the same key is kept.
+    void keepWhenSettled(int32_t slot, const TileKey& key, const LayoutRect& area);
     void clear() {
         tiles_.clear();
+        lastDrawn_.clear();
         lastSteady_ = false;
     }
 
   private:
-    struct DeviceRect {
-        int32_t x0, y0, x1, y1;
-    };
     DeviceRect deviceRect(const LayoutRect& area) const;
 
     std::unordered_map<int32_t, PaintTile> tiles_;
+    std::unordered_map<int32_t, TileKey> lastDrawn_; // keepWhenSettled's slots, as last drawn
     uint32_t* bits_ = nullptr;
     const uint32_t* staticBits_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     float scale_ = 0.0f;
     bool lastSteady_ = false;
+    DeviceRect restoreLimit_ = {0, 0, INT32_MAX, INT32_MAX};
 };
 
 // The tiles of the paint running on this thread, or null (sections drawn outside a paint,

@@ -1,6 +1,7 @@
 // The paint frame: the back buffer that follows the client size, every section drawn in
 // its fixed order (the unchanging ones copied from a layer drawn once per size and scale),
-// one block transfer out. The whole window is painted on every paint.
+// and a block transfer of the window's invalid area out. What a paint draws (everything, the
+// well alone, or nothing) is decided by decidePaintScope (editor/FramePacing.h).
 #include "editor/ControlPanels.h"
 #include "editor/EditorInput.h"
 #include "editor/EditorLayout.h"
@@ -95,7 +96,8 @@ bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t h
         releaseSurface(layer);
         return false;
     }
-    drawStaticLayer(g);
+    GdiplusCanvas canvas(std::move(g), CanvasPixels{});
+    drawStaticLayer(canvas);
     e.staticLayerScale = scale;
     return true;
 }
@@ -118,12 +120,10 @@ void copyStaticLayer(EditorState& editor, HDC dc, int32_t width, int32_t height,
         BitBlt(dc, 0, 0, width, height, layer, 0, 0, SRCCOPY);
         return;
     }
-    for (const LayoutRect& r : kLiveOutsideTiles) {
-        const int32_t x0 = std::max(0, int32_t(std::floor(r.x * scale)));
-        const int32_t y0 = std::max(0, int32_t(std::floor(r.y * scale)));
-        const int32_t x1 = std::min(width, int32_t(std::ceil((r.x + r.w) * scale)));
-        const int32_t y1 = std::min(height, int32_t(std::ceil((r.y + r.h) * scale)));
-        if (x1 > x0 && y1 > y0) BitBlt(dc, x0, y0, x1 - x0, y1 - y0, layer, x0, y0, SRCCOPY);
+    for (const LayoutRect& area : kLiveOutsideTiles) {
+        const DeviceRect r = deviceRectOf(area, scale, width, height);
+        if (!r.empty())
+            BitBlt(dc, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, layer, r.x0, r.y0, SRCCOPY);
     }
 }
 
@@ -137,11 +137,11 @@ const uint32_t* pixelsOf(const EditorBackBuffer& surface) {
 
 // The live layer with the knobs and buttons copied from the tiles the last paint kept
 // where their state is the same.
-void drawLiveLayerThroughTiles(GpGraphics* g, EditorState& editor, HBITMAP dib, int32_t width,
+void drawLiveLayerThroughTiles(Canvas& canvas, EditorState& editor, HBITMAP dib, int32_t width,
                                int32_t height, float scale, bool layered) {
     DIBSECTION section = {};
     if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
-        drawLiveLayer(g, editor);
+        drawLiveLayer(canvas, editor);
         return;
     }
     // Unbound again however the drawing ends, so no later drawing reaches these tiles; only
@@ -159,20 +159,77 @@ void drawLiveLayerThroughTiles(GpGraphics* g, EditorState& editor, HBITMAP dib, 
                         layered ? pixelsOf(editor.staticLayer) : nullptr, width, height, scale);
     setPaintTilesInUse(&binding.tiles);
     const bool steady = paintIsSteady(editor);
-    drawLiveLayer(g, editor);
-    GdipFlush(g, FlushIntentionSync);
+    drawLiveLayer(canvas, editor);
+    canvas.flush();
     binding.steady = steady && paintIsSteady(editor);
+}
+
+// The well's contents and readout drawn again over the last picture, through their tiles
+// (each restores the static layer under its own area first), straight into the back buffer's
+// pixels without GDI+. Nothing else is touched, so the last paint's steadiness still holds.
+void drawWellOnly(EditorState& editor, float scale, const RECT& invalid) {
+    EditorBackBuffer& bb = editor.backBuffer;
+    const uint32_t* staticPixels = pixelsOf(editor.staticLayer);
+    uint32_t* pixels = const_cast<uint32_t*>(pixelsOf(bb));
+    if (!pixels || !staticPixels) return;
+    PaintTiles& tiles = editor.paintTiles;
+    const bool steady = tiles.lastSteady();
+    tiles.begin(pixels, staticPixels, bb.width, bb.height, scale);
+    // The tick asked for the area where the last picture lies and the next will: outside it
+    // the back buffer holds the static pixels already.
+    tiles.limitRestoreTo({invalid.left, invalid.top, invalid.right, invalid.bottom});
+    setPaintTilesInUse(&tiles);
+    const ParameterSet params = editor.port.currentParameters();
+    const LiveSnapshot* asked = editor.wellPacing.asked();
+    const LiveSnapshot& snapshot = editor.wellPacing.snapshotToDraw(
+        params, asked ? *asked : editor.port.liveSnapshot(params), editor.polygonDrag, scale);
+    GdiFlush();                   // nothing of GDI's own is pending over these pixels
+    GdiplusCanvas masks(nullptr); // draws nothing itself: it only makes the texts' masks
+    drawPolygonWellContents(masks, params, snapshot, editor.polygonDrag,
+                            &editor.wellPacing.shownGeometry());
+    setPaintTilesInUse(nullptr);
+    tiles.end(steady);
 }
 
 void paintFrame(EditorState& editor, HWND window) {
     // Read before drawing: a change the instance makes during the paint draws again.
     const uint32_t shown = editor.port.shownChanges();
+    const float scale = editor.deviceScale();
+    const EditorBackBuffer& bb = editor.backBuffer;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (dc) paintEditor(editor, dc);
+    RECT client = {};
+    GetClientRect(window, &client);
+    const bool sameSize =
+        bb.width == client.right - client.left && bb.height == client.bottom - client.top;
+    const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, bb.width, bb.height);
+    const RECT& invalid = ps.rcPaint;
+    PaintFacts facts;
+    facts.pictureComplete = editor.pictureComplete && sameSize && !editor.hidden &&
+                            editor.staticLayerScale == scale && bb.memoryDc;
+    facts.steady = paintIsSteady(editor) && editor.paintTiles.lastSteady();
+    facts.wholeOwed =
+        editor.redrawPending || editor.paintOwed.whole || shown != editor.shownChangesPainted;
+    facts.wellOwed = editor.paintOwed.well;
+    facts.invalidWithinWell = invalid.left >= owed.x0 && invalid.top >= owed.y0 &&
+                              invalid.right <= owed.x1 && invalid.bottom <= owed.y1;
+    const PaintScope scope = decidePaintScope(facts);
+    editor.paintOwed = PaintOwed();
+
+    if (dc && scope == PaintScope::Whole) {
+        paintEditor(editor, dc);
+    } else if (dc) {
+        drawWellOnly(editor, scale, invalid);
+        // Only the invalid area goes out: the rest of the window already shows these pixels.
+        BitBlt(dc, invalid.left, invalid.top, invalid.right - invalid.left,
+               invalid.bottom - invalid.top, static_cast<HDC>(bb.memoryDc), invalid.left,
+               invalid.top, SRCCOPY);
+    }
     EndPaint(window, &ps);
-    editor.redrawPending = false;
-    editor.shownChangesPainted = shown;
+    if (scope == PaintScope::Whole) {
+        editor.redrawPending = false;
+        editor.shownChangesPainted = shown;
+    }
 }
 
 } // namespace
@@ -189,6 +246,8 @@ void releaseSurface(EditorBackBuffer& bb) {
 
 void releaseBackBuffer(EditorState& editor) {
     editor.paintTiles.clear();
+    editor.pictureComplete = false;
+    editor.wellPacing.forget();
     releaseSurface(editor.backBuffer);
     releaseSurface(editor.staticLayer);
 }
@@ -217,39 +276,18 @@ void paintEditor(EditorState& editor, HDC target) {
         OwnedGraphics g =
             graphicsOn(static_cast<HBITMAP>(bb.bitmap), width, height, scale, surface);
         if (g) {
-            if (!layered) drawStaticLayer(g);
-            drawLiveLayerThroughTiles(g, editor, static_cast<HBITMAP>(bb.bitmap), width, height,
-                                      scale, layered);
+            GdiplusCanvas canvas(std::move(g),
+                                 CanvasPixels{const_cast<uint32_t*>(pixelsOf(bb)), width, height});
+            if (!layered) drawStaticLayer(canvas);
+            drawLiveLayerThroughTiles(canvas, editor, static_cast<HBITMAP>(bb.bitmap), width,
+                                      height, scale, layered);
+            editor.pictureComplete = layered;
         } else {
             editor.paintTiles.clear(); // nothing drawn: the next paint copies the layer whole
+            editor.pictureComplete = false;
         }
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-}
-
-void drawStaticLayer(GpGraphics* g) {
-    GdiplusCanvas c(g);
-    drawBackground(c);
-    drawWindowDots(c);
-    drawHeader(c, 80, 11);
-    drawSectionPanels(c);
-    drawPolygonWellFixedParts(g);
-    drawChassisFixedParts(c);
-}
-
-void drawLiveLayer(GpGraphics* g, EditorState& editor) {
-    EditorState& e = editor;
-    const ParameterSet params = editor.port.currentParameters();
-
-    GdiplusCanvas c(g);
-    drawTopBarButtons(c, headerStateOf(editor));
-    const LiveSnapshot snapshot = editor.port.liveSnapshot(params);
-    drawPolygonWellContents(g, params, snapshot, e.polygonDrag);
-    drawChassisLiveParts(c, editor);
-    drawChassisEntryPopup(c, editor);
-    drawKnobRow(c, editor); // each knob followed by its value-entry popup
-    if (e.browserOpen) drawPresetBrowser(c, editor);
-    if (e.feedbackOpen) drawFeedbackForm(c, editor);
 }
 
 LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPARAM wParam,
@@ -259,8 +297,11 @@ LRESULT editorWindowMessage(EditorState& editor, HWND window, UINT message, WPAR
         paintFrame(editor, window);
         return 0;
     case WM_PRINTCLIENT:
-        // A capture (PrintWindow) paints into the device context it hands over.
+        // A capture (PrintWindow) paints into the device context it hands over. It draws the
+        // well from the live values: an area a tick asked for no longer bounds what the back
+        // buffer shows, so the paint that follows draws everything.
         paintEditor(editor, reinterpret_cast<HDC>(wParam));
+        if (editor.paintOwed.well) editor.paintOwed.whole = true;
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers every pixel

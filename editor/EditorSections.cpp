@@ -1,7 +1,38 @@
-// The background and the section panels under every other section.
+// The frame's two layers, and the background and the section panels under every other
+// section.
 #include "editor/EditorSections.h"
 #include "drawing/DrawingKit.h"
+#include "editor/ControlPanels.h"
+#include "editor/EditorInput.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorState.h"
+#include "editor/PolygonWell.h"
+#include "editor/PresetBrowser.h"
+#include "plugin/LiveSnapshot.h"
+
+void drawStaticLayer(Canvas& c) {
+    drawBackground(c);
+    drawWindowDots(c);
+    drawHeader(c, kTitleBlockX, kTitleBlockY);
+    drawSectionPanels(c);
+    drawPolygonWellFixedParts(c);
+    drawChassisFixedParts(c);
+}
+
+void drawLiveLayer(Canvas& c, EditorState& editor) {
+    EditorState& e = editor;
+    const ParameterSet params = editor.port.currentParameters();
+
+    drawTopBarButtons(c, headerStateOf(editor));
+    const LiveSnapshot& snapshot = e.wellPacing.snapshotToDraw(
+        params, editor.port.liveSnapshot(params), e.polygonDrag, e.deviceScale());
+    drawPolygonWellContents(c, params, snapshot, e.polygonDrag, &e.wellPacing.shownGeometry());
+    drawChassisLiveParts(c, editor);
+    drawChassisEntryPopup(c, editor);
+    drawKnobRow(c, editor); // each knob followed by its value-entry popup
+    if (e.browserOpen) drawPresetBrowser(c, editor);
+    if (e.feedbackOpen) drawFeedbackForm(c, editor);
+}
 
 void drawSectionPanels(Canvas& c) {
     for (EditorPanel section : kSectionPanels) {

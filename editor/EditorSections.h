@@ -14,5 +14,5 @@ void drawBackground(Canvas& c);
 // The three section panels of the layout table, with their titles.
 void drawSectionPanels(Canvas& c);
 void drawWindowDots(Canvas& c);
-void drawHeader(Canvas& c, float x, float y); // the title block; (80, 11) in the editor
+void drawHeader(Canvas& c, float x, float y); // the title block at (x, y): kTitleBlockX/Y
 void drawTopBarButtons(Canvas& c, const HeaderState& state);

@@ -3,6 +3,7 @@
 #include "drawing/PaintTiles.h"
 #include "editor/EditorInputState.h"
 #include "editor/EditorLayout.h"
+#include "editor/FramePacing.h"
 #include "editor/HoverState.h"
 #include "plugin/EditorPort.h"
 #include "plugin/UserPresets.h"
@@ -92,6 +93,11 @@ struct EditorState {
     float staticLayerScale = 0.0f;
     KnobFaceCache knobFaceCache; // lives across editor open and close
     PaintTiles paintTiles;       // knobs and buttons as the last paint drew them
+    // The back buffer holds a whole picture (of its size, at staticLayerScale), so a paint
+    // may draw only what moved over it.
+    bool pictureComplete = false;
+    WellPacing wellPacing; // the well's values on screen
+    PaintOwed paintOwed;   // what the ticks asked the next paint for
     // Set once a fault inside the window procedure was caught: from then on the editor
     // draws one plain line of text and nothing with GDI+.
     bool windowStopped = false;

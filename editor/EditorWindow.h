@@ -1,7 +1,7 @@
 #pragma once
 // The editor window's Windows side, shared by its units (window life, guard, paint) and
 // by the tests that draw into bitmaps. Windows only.
-#include "drawing/DrawingKit.h"
+#include "drawing/CanvasGdiplus.h"
 #include "editor/EditorSections.h"
 #include "editor/EditorState.h"
 #include "editor/HeaderLayout.h"
@@ -52,6 +52,3 @@ void unregisterEditorClassIfUnused(); // once no editor window is left
 void releaseSurface(EditorBackBuffer& surface);
 void releaseBackBuffer(EditorState& editor);
 void paintEditor(EditorState& editor, HDC target);
-// The frame in two layers: what no state changes, and everything else.
-void drawStaticLayer(GpGraphics* g);
-void drawLiveLayer(GpGraphics* g, EditorState& editor);

@@ -166,11 +166,43 @@ void onEditorTimer(EditorState& editor, HWND window) {
     // as it was and keep the window repainting.
     if (editor.port.faultLatched()) editor.port.clearSignalActive();
 
-    const EditorState& e = editor;
-    const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    if (e.redrawPending || editor.port.shownChanges() != e.shownChangesPainted ||
-        editor.port.signalActive() || e.dragKnob >= 0 || e.polygonDrag || entryShown)
+    EditorState& e = editor;
+    TickFacts facts;
+    facts.redrawPending = e.redrawPending;
+    facts.instanceChanged = editor.port.shownChanges() != e.shownChangesPainted;
+    facts.dragging = e.dragKnob >= 0 || e.polygonDrag;
+    facts.entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
+    facts.wellShown = !e.hidden;
+    const float scale = e.deviceScale();
+    const ParameterSet params = editor.port.currentParameters();
+    facts.well =
+        e.wellPacing.changeFor(params, editor.port.liveSnapshot(params), e.polygonDrag, scale);
+    const TickRepaint tick = decideTickRepaint(facts);
+    e.paintOwed.add(tick);
+    if (tick.whole) {
         InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    // The window is the editor's size at its scale (the back buffer follows it). The areas go
+    // to the window system as one region: one request however many there are.
+    const int32_t width = editorDeviceWidth(scale), height = editorDeviceHeight(scale);
+    HRGN areas = nullptr;
+    for (int32_t i = 0; i < tick.count; ++i) {
+        const DeviceRect r = deviceRectOf(tick.areas[i], scale, width, height);
+        if (r.empty()) continue;
+        HRGN area = CreateRectRgn(r.x0, r.y0, r.x1, r.y1);
+        if (!area) continue;
+        if (!areas) {
+            areas = area;
+            continue;
+        }
+        CombineRgn(areas, areas, area, RGN_OR);
+        DeleteObject(area);
+    }
+    if (areas) {
+        InvalidateRgn(window, areas, FALSE);
+        DeleteObject(areas);
+    }
 }
 
 void idleEditorWindow(EditorState&) {} // the window's messages and timer drive it

@@ -48,6 +48,9 @@ constexpr LayoutRect windowDotHitRect(int32_t dot) {
     return {kWindowDots[dot].x - kWindowDotReachX, kWindowDots[dot].y - kWindowDotReachY,
             kWindowDotSize + 2 * kWindowDotReachX, kWindowDotSize + 2 * kWindowDotReachY};
 }
+// The title block (logo, name, tag line): its top-left corner.
+constexpr float kTitleBlockX = 80.0f;
+constexpr float kTitleBlockY = 11.0f;
 
 struct TopBarButtonSpec {
     float x, width;

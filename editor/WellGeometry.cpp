@@ -20,6 +20,25 @@ float finiteOr(float v, float fallback) {
 WellPoint pointAt(float radius, float angle) {
     return {kWellCentreX + radius * std::cos(angle), kWellCentreY + radius * std::sin(angle)};
 }
+
+// The contour's sample angles are fixed: their cosines and sines are taken once (the same
+// values pointAt would take each time).
+struct ContourDirections {
+    float cosine[kWellContourPoints], sine[kWellContourPoints];
+    ContourDirections() {
+        for (int32_t j = 0; j < kWellContourPoints; ++j) {
+            const float a = float(j) * kContourStep - kHalfPi;
+            cosine[j] = std::cos(a);
+            sine[j] = std::sin(a);
+        }
+    }
+};
+const ContourDirections kDirections;
+
+WellPoint contourPointAt(float radius, int32_t j) {
+    return {kWellCentreX + radius * kDirections.cosine[j],
+            kWellCentreY + radius * kDirections.sine[j]};
+}
 } // namespace
 
 const wchar_t* const kWellHint =
@@ -65,9 +84,9 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
         const float r3 = morphedPolygonRadius(a - sigma, s, t) * w;
         const float scope = finiteOr(snapshot.scope[j / 2], 0.0f);
         const float r2 = std::min(std::max(scope * 28.0f + r1, 34.0f), 180.0f);
-        out.main[j] = pointAt(r1, a);
-        out.ghost[j] = pointAt(r3, a);
-        out.scope[j] = pointAt(r2, a);
+        out.main[j] = contourPointAt(r1, j);
+        out.ghost[j] = contourPointAt(r3, j);
+        out.scope[j] = contourPointAt(r2, j);
     }
 
     out.showGhost = params.Stereo > 0.02f;

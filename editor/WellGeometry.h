@@ -26,6 +26,8 @@ constexpr LayoutRect kWellSidesText = {331, 268, 88, 26};
 constexpr LayoutRect kWellVerticesText = {331, 294, 88, 14};
 constexpr LayoutRect kWellNoteText = {331, 309, 88, 15};
 constexpr LayoutRect kWellReadoutBox = {520, 70, 198, 24};
+// The readout's text and two pixels around its box: what a new readout draws again.
+constexpr LayoutRect kWellReadoutArea = {518, 68, 202, 28};
 constexpr LayoutRect kWellHintText = {28, 499, 694, 18};
 
 constexpr int32_t kWellContourPoints = 128;

@@ -94,8 +94,8 @@ void fuzzCheck(bool ok, const char* what) {
     std::abort();
 }
 
-PluginInstance& instanceOf(AEffect* effect) {
-    return *static_cast<PluginInstance*>(effect->object);
+PluginInstance& fuzzedInstance(AEffect* effect) {
+    return *instanceOf(effect);
 }
 
 AEffect* openInstance() {
@@ -118,7 +118,11 @@ void closeInstance(AEffect* effect) {
 }
 
 void destroyInstance(AEffect* effect) {
-    delete &instanceOf(effect);
+    Vst2Plugin* shell = vst2PluginOf(effect);
+    PluginInstance* instance = instanceOf(effect);
+    instance->teardown();
+    delete instance;
+    delete shell;
 }
 
 float storedParameterValue(float value) {
@@ -171,7 +175,7 @@ void processStep(FuzzInput& in, AEffect* effect) {
         break;
     }
     effect->processReplacing(effect, inputList, outputList, frames);
-    fuzzCheck(!instanceOf(effect).faultLatch.load(), "processing latched the instance");
+    fuzzCheck(!fuzzedInstance(effect).faultLatch.load(), "processing latched the instance");
     if (!outputList) return;
     for (size_t i = 0; i < n; ++i) {
         fuzzCheck(std::isfinite(outL[i]) && std::fabs(outL[i]) <= 2.0f, "left output out of range");
@@ -188,7 +192,7 @@ void checkInstance(AEffect* effect) {
     }
     fuzzCheck(effect->getParameter(effect, -1) == 0.0f, "getParameter(-1) is not 0");
     fuzzCheck(effect->getParameter(effect, kNumParameters) == 0.0f, "getParameter(18) is not 0");
-    fuzzCheck(!instanceOf(effect).faultLatch.load(), "a call latched the instance");
+    fuzzCheck(!fuzzedInstance(effect).faultLatch.load(), "a call latched the instance");
 }
 
 // Instances probe the per-user vault folder: keep runs away from the user's own files.

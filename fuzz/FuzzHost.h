@@ -4,6 +4,8 @@
 // call.
 #include "FuzzInput.h"
 #include "plugin/PluginInstance.h"
+#include "vst2/Vst2Plugin.h"
+#include "vst2/VstInterface.h"
 
 // Reports a broken invariant and aborts, which the fuzzer records as a finding.
 void fuzzCheck(bool ok, const char* what);
@@ -13,9 +15,9 @@ AEffect* openInstance();
 // allocated until the module unloads, so the fuzzer's leak check runs a full scan after
 // every input that closes this way: targets close so only now and then.
 void closeInstance(AEffect* effect);
-// Deletes the instance directly; its record goes with it.
+// Deletes the instance and its shell directly, the record with them.
 void destroyInstance(AEffect* effect);
-PluginInstance& instanceOf(AEffect* effect);
+PluginInstance& fuzzedInstance(AEffect* effect);
 
 // What getParameter must answer after setParameter(index, value) with a valid index.
 float storedParameterValue(float value);

@@ -52,7 +52,7 @@ bool wellFormed(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AEffect* effect = openInstance();
-    PluginInstance& plugin = instanceOf(effect);
+    PluginInstance& plugin = fuzzedInstance(effect);
     char name[] = "kept";
     effect->dispatcher(effect, effSetProgram, 0, 7, nullptr, 0.0f);
     effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (!accepted) {
-        fuzzCheck(plugin.stateText.writeStateChunk() == before, "a refused text changed the values");
+        fuzzCheck(plugin.stateText.writeStateChunk() == before,
+                  "a refused text changed the values");
         fuzzCheck(plugin.currentParameters() == paramsBefore, "a refused text changed params");
         fuzzCheck(std::strcmp(plugin.programs.programName, "kept") == 0, "a refused text renamed");
     } else {

@@ -2,12 +2,14 @@
 """Compares the editor's pictures of two builds pixel by pixel.
 
     scripts/compare-pictures.py BASELINE_DIR CANDIDATE_DIR [--outside X,Y,W,H]
+    scripts/compare-pictures.py --side-by-side A.png B.png X,Y,W,H OUT.png
 
 Decodes each PNG of BASELINE_DIR (8-bit, non-interlaced, as the screenshot tool writes
 them) and the file of the same name in CANDIDATE_DIR, and prints for each whether the
 pixels are identical, or how many differ and their bounding box. With --outside, pixels
 inside that rectangle (device pixels) are not compared. Exits 1 when any picture differs
-or is missing."""
+or is missing. --side-by-side writes the rectangle of A and of B next to each other into
+OUT.png, to look at a change."""
 import struct
 import sys
 import zlib
@@ -83,7 +85,32 @@ def compare(a_path, b_path, outside):
     return f"{count} pixels differ within x {box[0]}..{box[2]}, y {box[1]}..{box[3]}"
 
 
+def write_png(path, width, height, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    raw = b"".join(b"\x00" + row for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                           chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def side_by_side(a_path, b_path, rect, out):
+    x, y, w, h = rect
+    gap = b"\xff\xff\xff" * 8
+    pictures = [decode_png(a_path), decode_png(b_path)]
+    def part(picture, row):
+        _, _, channels, rows = picture
+        line = rows[row]
+        return b"".join(line[i * channels : i * channels + 3] for i in range(x, x + w))
+    rows = [part(pictures[0], r) + gap + part(pictures[1], r) for r in range(y, y + h)]
+    write_png(out, 2 * w + 8, h, rows)
+
+
 def main(argv):
+    if len(argv) == 6 and argv[1] == "--side-by-side":
+        side_by_side(argv[2], argv[3], tuple(int(v) for v in argv[4].split(",")), argv[5])
+        return 0
     if len(argv) not in (3, 5):
         print(__doc__)
         return 2

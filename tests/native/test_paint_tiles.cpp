@@ -72,4 +72,31 @@ TEST(PaintTiles, StaticCopyInPartOnlyAfterASteadyPaintOfTheSameSize) {
         EXPECT_EQ(tiles.staticCopyInPart(c.width, kH, c.scale), c.inPart) << c.what;
     }
 }
+
+// A section that moves on every paint is not kept; the second drawing in a row with the same
+// key is, and only that one's pixels come back. A key that moved on in between starts again.
+TEST(PaintTiles, KeepsAMovingSectionOnlyOnceItSettles) {
+    std::vector<uint32_t> back(kW * kH);
+    const LayoutRect area = {2, 2, 10, 10};
+    PaintTiles tiles;
+    auto paint = [&](uint32_t key, uint32_t colour) { // one paint: the section's copy or drawing
+        tiles.begin(back.data(), nullptr, kW, kH, 1.0f);
+        const bool copied = tiles.copyIfSame(0, keyOf(key));
+        if (!copied) {
+            std::fill(back.begin(), back.end(), colour);
+            tiles.keepWhenSettled(0, keyOf(key), area);
+        }
+        tiles.end(true);
+        return copied;
+    };
+    EXPECT_FALSE(paint(1, 0x11));
+    EXPECT_FALSE(paint(2, 0x22)); // moved: nothing kept of key 1 or 2
+    EXPECT_FALSE(paint(3, 0x33));
+    EXPECT_FALSE(paint(3, 0x34)); // settled: kept now
+    std::fill(back.begin(), back.end(), 0u);
+    EXPECT_TRUE(paint(3, 0x99));
+    EXPECT_EQ(back[size_t(5 * kW + 5)], 0x34u);
+    EXPECT_FALSE(paint(4, 0x44)); // moved again: the kept tile is no use any more
+    EXPECT_FALSE(paint(3, 0x35));
+}
 } // namespace

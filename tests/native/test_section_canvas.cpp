@@ -8,6 +8,7 @@
 #include "editor/EditorSections.h"
 #include "editor/KnobRenderer.h"
 #include "editor/KnobTable.h"
+#include "editor/PolygonWell.h"
 #include "editor/PresetBrowser.h"
 #include "plugin/ParameterModel.h"
 #include "tests/common/RecordingCanvas.h"
@@ -81,6 +82,8 @@ TEST(SectionCanvas, EverySectionDrawsInsideItsArea) {
                          drawHeader(c, 80, 11);
                          drawTopBarButtons(c, header);
                      }});
+    cases.push_back(
+        {"well", panelRect(kPanelWell), [&](Canvas& c) { drawPolygonWellFixedParts(c); }});
     const ControlPanelState panels = busyPanels();
     cases.push_back({"chassis", panelRect(kPanelChassis),
                      [&](Canvas& c) { drawChassisPanel(c, faces, panels); }});

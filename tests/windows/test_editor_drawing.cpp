@@ -1,5 +1,6 @@
 // Editor sections drawn into bitmaps, without a window or a host, and checked by the
 // solid colours at points where the drawing fixes them.
+#include "drawing/DrawingKit.h"
 #include "editor/EditorWindow.h"
 #include "editor/KnobRenderer.h"
 #include <cmath>
@@ -32,7 +33,6 @@ class TestBitmap {
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
-    GpGraphics* g() const { return graphics_; }
     Canvas& canvas() { return *canvas_; }
     // The pixel, after everything drawn so far has reached the bitmap.
     Argb at(int32_t x, int32_t y) {

@@ -270,13 +270,30 @@ TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
     ASSERT_TRUE(instance().audio.signalActive.load());
     SendMessageW(w, WM_TIMER, 1092, 0);
     EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
+    // Audio flowing: every tick whose live values move the well repaints the well's area and
+    // the readout's, nothing else of the window.
+    for (int tick = 0; tick < 3; ++tick) {
+        processPassesThrough(0.5f);
+        SendMessageW(w, WM_TIMER, 1091, 0);
+        EXPECT_TRUE(invalid(w)) << "tick " << tick;
+        RECT area = {};
+        GetUpdateRect(w, &area, FALSE);
+        EXPECT_GE(area.left, 185);
+        EXPECT_GE(area.top, 68);
+        EXPECT_LE(area.right, 720);
+        EXPECT_LE(area.bottom, 482);
+        UpdateWindow(w);
+    }
+    // A tick with the same live values moves nothing: nothing is asked for.
     SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_TRUE(invalid(w)) << "audio flowing: repaint on every tick";
-    UpdateWindow(w);
+    EXPECT_FALSE(invalid(w)) << "nothing moved";
 
     for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
         processPassesThrough(0.0f);
     ASSERT_FALSE(instance().audio.signalActive.load());
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w)) << "the well goes back to its parameters' picture once";
+    UpdateWindow(w);
     SendMessageW(w, WM_TIMER, 1091, 0);
     EXPECT_FALSE(invalid(w));
 
@@ -424,6 +441,33 @@ Capture capture(HWND w) {
     return shot;
 }
 
+// What the window shows: its own device context's pixels, as the paints left them.
+Capture shown(HWND w) {
+    Capture shot = capture(w); // for the size; its pixels are replaced
+    HDC window = GetDC(w);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(window);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, shot.width, shot.height, window, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < shot.pixels.size(); ++i)
+        shot.pixels[i] = p[i] & 0x00FFFFFFu;
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(w, window);
+    return shot;
+}
+
 // The capture as a BMP file beside the test, to look at.
 void saveCapture(const Capture& shot, const char* path) {
     FILE* file = std::fopen(path, "wb");
@@ -457,6 +501,31 @@ int lightPixels(const Capture& shot, int x, int y, int w, int h, uint32_t floor)
 }
 
 } // namespace
+
+// Ticks while audio plays draw only the well, each over the last picture and within the area
+// its tick asked for: after many of them the window shows exactly what one whole paint of the
+// same values draws (nothing of an earlier frame left behind, nothing outside touched).
+TEST_F(EditorWindow, WellPaintsLeaveWhatAWholePaintDraws) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    HWND w = editorWindow();
+    UpdateWindow(w);
+    for (int tick = 0; tick < 40; ++tick) {
+        processPassesThrough(0.2f + 0.6f * float(tick % 7) / 6.0f);
+        SendMessageW(w, WM_TIMER, 1091, 0);
+        UpdateWindow(w);
+    }
+    const Capture window = shown(w);
+    const Capture whole = capture(w); // a whole paint of the same (last measured) values
+    ASSERT_EQ(window.pixels.size(), whole.pixels.size());
+    int32_t differ = 0;
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+        differ += (window.pixels[i] & 0x00FFFFFFu) != (whole.pixels[i] & 0x00FFFFFFu);
+    if (differ) {
+        saveCapture(window, "well-paints-window.bmp");
+        saveCapture(whole, "well-paints-whole.bmp");
+    }
+    EXPECT_EQ(differ, 0);
+}
 
 // Whatever fonts the machine has: the editor's families missing (as in a stock Wine prefix,
 // where this test also runs), the words are drawn in a family that is there.

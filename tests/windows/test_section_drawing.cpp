@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Gdiplus::DllExports;
 
@@ -41,27 +42,34 @@ class GdiplusSession : public ::testing::Environment {
 const auto* const kSession = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
 // An ARGB canvas of the editor's size, filled with the window's dark background, drawn on at
-// logical scale with the paint's smoothing.
+// logical scale with the paint's smoothing. Its pixels are bound as a paint's tiles are, so
+// the sections that draw straight into a paint's pixels (the well) draw here too.
 class TestBitmap {
   public:
-    TestBitmap() {
-        GdipCreateBitmapFromScan0(kWidth, kHeight, 0, PixelFormat32bppARGB, nullptr, &bitmap_);
+    TestBitmap() : pixels_(size_t(kWidth) * size_t(kHeight)) {
+        GdipCreateBitmapFromScan0(kWidth, kHeight, kWidth * 4, PixelFormat32bppARGB,
+                                  reinterpret_cast<BYTE*>(pixels_.data()), &bitmap_);
         if (bitmap_) GdipGetImageGraphicsContext(bitmap_, &graphics_);
         if (graphics_) {
             GdipSetSmoothingMode(graphics_, Gdiplus::SmoothingModeAntiAlias);
             GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintClearTypeGridFit);
             GdipGraphicsClear(graphics_, 0xFF131416);
+            GdipFlush(graphics_, Gdiplus::FlushIntentionSync);
         }
-        canvas_ = std::make_unique<GdiplusCanvas>(graphics_);
+        canvas_ = std::make_unique<GdiplusCanvas>(graphics_,
+                                                  CanvasPixels{pixels_.data(), kWidth, kHeight});
+        tiles_.begin(pixels_.data(), nullptr, kWidth, kHeight, 1.0f);
+        setPaintTilesInUse(&tiles_);
     }
     ~TestBitmap() {
+        setPaintTilesInUse(nullptr);
+        tiles_.end(false);
         if (graphics_) GdipDeleteGraphics(graphics_);
         if (bitmap_) GdipDisposeImage(bitmap_);
     }
     TestBitmap(const TestBitmap&) = delete;
     TestBitmap& operator=(const TestBitmap&) = delete;
 
-    GpGraphics* g() const { return graphics_; }
     Canvas& canvas() { return *canvas_; }
     bool ready() const { return graphics_ != nullptr; }
 
@@ -102,6 +110,8 @@ class TestBitmap {
     }
 
   private:
+    std::vector<uint32_t> pixels_;
+    PaintTiles tiles_;
     GpBitmap* bitmap_ = nullptr;
     GpGraphics* graphics_ = nullptr;
     std::unique_ptr<GdiplusCanvas> canvas_;
@@ -148,7 +158,7 @@ TEST(PolygonWellDrawing, ContourFollowsTheSideCount) {
         TestBitmap canvas;
         ASSERT_TRUE(canvas.ready());
         const LiveSnapshot snapshot = quietSnapshot(p);
-        drawPolygonWell(canvas.g(), p, snapshot, false);
+        drawPolygonWell(canvas.canvas(), p, snapshot, false);
         canvas.savePng(sides == 3.0f ? "well-3-sides" : "well-12-sides");
 
         const Argb line = wellColoursForShapeMode(wellShapeMode(p.ShapeMode)).line;
@@ -190,7 +200,7 @@ TEST(PolygonWellDrawing, ShapeModeColoursTheContour) {
         p.ShapeMode = mode;
         TestBitmap canvas;
         const LiveSnapshot snapshot = quietSnapshot(p);
-        drawPolygonWell(canvas.g(), p, snapshot, true);
+        drawPolygonWell(canvas.canvas(), p, snapshot, true);
         WellGeometry geometry{};
         computeWellGeometry(p, snapshot, geometry);
         // Between two samples on the edge from 180 to 210 degrees, away from the markers.
@@ -320,7 +330,7 @@ TEST(SectionDrawing, WholeEditorBelowTheTopBarForALook) {
     s.envelope = 0.6f;
     for (int32_t i = 0; i < LiveSnapshot::kScopeSize; ++i)
         s.scope[i] = 0.5f * std::sin(float(i) * 0.7f);
-    drawPolygonWell(canvas.g(), p, s, false);
+    drawPolygonWell(canvas.canvas(), p, s, false);
     ControlPanelState state = panelState(p);
     state.hover.knob = 11;
     state.entry.paramIndex = kTone;

@@ -2,7 +2,7 @@
 // the real signature check and panel window, with the shell calls recorded instead of made.
 #include "LoopbackServer.h"
 #include "TestPaths.h"
-#include "drawing/DrawingKit.h"
+#include "drawing/CanvasGdiplus.h"
 #include "plugin/PluginInstance.h"
 #include "update/OrvaneUpdateClient.h"
 #include "update/ReleaseManifest.h"

@@ -37,6 +37,7 @@ EditorApi loadApi() {
     load(user, "ReleaseDC", a.ReleaseDC, a.complete);
     load(user, "PrintWindow", a.PrintWindow, a.complete);
     load(user, "SendMessageW", a.SendMessageW, a.complete);
+    load(user, "UpdateWindow", a.UpdateWindow, a.complete);
     load(user, "GetDpiForSystem", a.GetDpiForSystem, a.complete);
     load(user, "ClientToScreen", a.ClientToScreen, a.complete);
     load(user, "SetCursorPos", a.SetCursorPos, a.complete);

@@ -30,6 +30,7 @@ struct EditorApi {
     decltype(&::ReleaseDC) ReleaseDC = nullptr;
     decltype(&::PrintWindow) PrintWindow = nullptr;
     decltype(&::SendMessageW) SendMessageW = nullptr;
+    decltype(&::UpdateWindow) UpdateWindow = nullptr;
     decltype(&::GetDpiForSystem) GetDpiForSystem = nullptr;
     decltype(&::ClientToScreen) ClientToScreen = nullptr;
     decltype(&::SetCursorPos) SetCursorPos = nullptr;

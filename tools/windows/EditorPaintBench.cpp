@@ -2,9 +2,12 @@
 // block transfer out) into a memory device context, as WM_PRINTCLIENT asks for them.
 // "Warm" paints reuse the instance's knob bodies, the editor's static layer and its tiles;
 // "while audio plays" paints are warm paints with a frame of audio (1/60 s, not timed)
-// before each, so the well moves every time; a "cold" paint is the first paint of a fresh
-// instance (its frame kept hidden until then), which renders them.
+// before each, so the well moves every time; a "tick" is the window's own cycle while audio
+// plays (a frame of audio, then the timer tick and the paint it asks for, copied to the
+// window); a "cold" paint is the first paint of a fresh instance (its frame kept hidden until
+// then), which renders them.
 #include "editor/EditorSession.h"
+#include "editor/EditorWindow.h"
 #include "plugin/PluginInstance.h"
 #include "tools/common/TestSignal.h"
 #include "tools/windows/EditorHarness.h"
@@ -83,6 +86,15 @@ double timePaint(HWND editor, HDC dc) {
     return nowMs() - start;
 }
 
+// One timer tick and the paint it invalidated, as the window's own message loop runs them.
+double timeTick(HWND editor) {
+    const double start = nowMs();
+    api().SendMessageW(editor, WM_TIMER, kEditorTimerId, 0);
+    api().UpdateWindow(editor);
+    api().GdiFlush();
+    return nowMs() - start;
+}
+
 void report(const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
@@ -93,7 +105,7 @@ void report(const char* what, std::vector<double> times) {
 bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     gZoom = zoom;
     std::string error;
-    std::vector<double> warm, playing, cold;
+    std::vector<double> warm, playing, ticks, cold;
     // Cold: the first paint of fresh instances.
     const int32_t coldRuns = std::max<int32_t>(5, paints / 20);
     for (int32_t i = 0; i < coldRuns; ++i) {
@@ -116,16 +128,22 @@ bool benchZoom(const std::wstring& dll, float zoom, int32_t paints) {
     timePaint(s.editor, t.dc); // renders the faces
     for (int32_t i = 0; i < paints; ++i)
         warm.push_back(timePaint(s.editor, t.dc));
-    Playback playback(paints);
+    Playback playback(2 * paints); // the playing paints, then the ticks
     for (int32_t i = 0; i < paints; ++i) {
         playback.playFrame(s.effect);
         playing.push_back(timePaint(s.editor, t.dc));
+    }
+    pumpMessages(50);
+    for (int32_t i = 0; i < paints; ++i) {
+        playback.playFrame(s.effect);
+        ticks.push_back(timeTick(s.editor));
     }
     closeEditorSession(s);
 
     std::printf("zoom %.1f (%ldx%ld):\n", zoom, r.right, r.bottom);
     report("warm knob cache", warm);
     report("warm, while audio plays", playing);
+    report("tick while audio plays (to window)", ticks);
     report("cold knob cache (first paint)", cold);
     return true;
 }
