@@ -7,17 +7,16 @@
 #include "drawing/CanvasCairo.h"
 #include "drawing/PaintTiles.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorSections.h"
 #include "editor/EditorWindowX11.h"
+#include "editor/FramePacing.h"
+#include "editor/PolygonWell.h"
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-// The frame in two layers (EditorPictureX11.cpp): what no state changes, and everything else.
-void drawStaticSections(Canvas& canvas);
-void drawLiveSections(Canvas& canvas, EditorState& editor);
 
 namespace {
 
@@ -76,12 +75,16 @@ bool makeSharedImage(X11EditorWindow& window, int32_t width, int32_t height) {
     return cairo_surface_status(window.backBuffer) == CAIRO_STATUS_SUCCESS;
 }
 
-bool ensureBackBuffer(X11EditorWindow& window) {
+bool ensureBackBuffer(EditorState& editor, X11EditorWindow& window) {
     const int32_t width = std::max(1, window.width), height = std::max(1, window.height);
     if (window.backBuffer && window.image && window.image->width == width &&
         window.image->height == height)
         return true;
     releaseBackBuffer(window);
+    // A new back buffer holds nothing of the last picture: no tile, no well on screen.
+    editor.paintTiles.clear();
+    editor.pictureComplete = false;
+    editor.wellPacing.forget();
     // The window's pixels must be 32-bit words of 8-bit red, green and blue, which is how
     // cairo's RGB24 lays them out in memory; any other visual gets the plain line.
     if (!window.visual || window.visual->red_mask != 0xFF0000 ||
@@ -131,7 +134,7 @@ bool ensureStaticLayer(X11EditorWindow& window, float scale) {
     canvas.setSmoothing(CanvasSmoothing::AntiAlias);
     canvas.setTextHint(CanvasTextHint::Hinted);
     canvas.scale(scale, scale);
-    drawStaticSections(canvas);
+    drawStaticLayer(canvas);
     canvas.flush();
     window.staticLayerScale = scale;
     return true;
@@ -191,7 +194,7 @@ void drawLiveThroughTiles(Canvas& canvas, EditorState& editor, X11EditorWindow& 
                         cairo_image_surface_get_height(window.backBuffer), scale);
     setPaintTilesInUse(&binding.tiles);
     const bool steady = paintIsSteady(editor);
-    drawLiveSections(canvas, editor);
+    drawLiveLayer(canvas, editor);
     canvas.flush();
     binding.steady = steady && paintIsSteady(editor);
 }
@@ -229,40 +232,116 @@ void noteSharedCopyDone(X11EditorWindow& window, const XEvent& event) {
         window.sharedBusy = false;
 }
 
+namespace {
+
+// Puts the back buffer's pixels in the device rectangle out to the window.
+void copyOut(X11EditorWindow& window, const DeviceRect& r) {
+    if (r.empty()) return;
+    if (window.sharedAttached) {
+        XShmPutImage(window.display, window.window, window.gc, window.image, r.x0, r.y0, r.x0, r.y0,
+                     unsigned(r.x1 - r.x0), unsigned(r.y1 - r.y0), True);
+        window.sharedBusy = true;
+    } else {
+        XPutImage(window.display, window.window, window.gc, window.image, r.x0, r.y0, r.x0, r.y0,
+                  unsigned(r.x1 - r.x0), unsigned(r.y1 - r.y0));
+    }
+}
+
+// Every section through the tiles, over the static layer.
+void paintWhole(EditorState& editor, X11EditorWindow& window, float scale) {
+    const bool layered = ensureStaticLayer(window, scale);
+    if (layered) copyStaticLayer(editor, window, scale);
+    CairoCanvas canvas(window.backBuffer);
+    canvas.setSmoothing(CanvasSmoothing::AntiAlias);
+    canvas.setTextHint(CanvasTextHint::Hinted);
+    canvas.scale(scale, scale);
+    if (!layered) drawStaticLayer(canvas);
+    drawLiveThroughTiles(canvas, editor, window, scale, layered);
+    editor.pictureComplete = layered;
+}
+
+// The well's contents and readout drawn again over the last picture, through their tiles
+// (each restores the static layer under its own area first), straight into the back buffer's
+// pixels. Nothing else is touched, so the last paint's steadiness still holds.
+void paintWellOnly(EditorState& editor, X11EditorWindow& window, float scale,
+                   const DeviceRect& owed) {
+    PaintTiles& tiles = editor.paintTiles;
+    const bool steady = tiles.lastSteady();
+    tiles.begin(pixelsOf(window.backBuffer), pixelsOf(window.staticLayer),
+                cairo_image_surface_get_width(window.backBuffer),
+                cairo_image_surface_get_height(window.backBuffer), scale);
+    // The tick asked for the area where the last picture lies and the next will: outside it
+    // the back buffer holds the static pixels already.
+    tiles.limitRestoreTo(owed);
+    setPaintTilesInUse(&tiles);
+    const ParameterSet params = editor.port.currentParameters();
+    const LiveSnapshot* asked = editor.wellPacing.asked();
+    const LiveSnapshot& snapshot = editor.wellPacing.snapshotToDraw(
+        params, asked ? *asked : editor.port.liveSnapshot(params), editor.polygonDrag, scale);
+    // This canvas only makes the texts' masks; the well draws into the tiles' pixels.
+    CairoCanvas masks(window.staticLayer);
+    drawPolygonWellContents(masks, params, snapshot, editor.polygonDrag,
+                            &editor.wellPacing.shownGeometry());
+    setPaintTilesInUse(nullptr);
+    tiles.end(steady);
+    cairo_surface_mark_dirty(window.backBuffer);
+}
+
+} // namespace
+
+bool paintIsOwed(const EditorState& editor, const X11EditorWindow& window) {
+    return window.exposed || editor.redrawPending || editor.paintOwed.whole ||
+           editor.paintOwed.well || editor.port.shownChanges() != editor.shownChangesPainted;
+}
+
+// What a paint draws (everything, or the well alone over the last picture) is decided as on
+// Windows (decidePaintScope); what goes out to the window is the whole picture, or the area
+// the ticks asked for.
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window) {
     // Read before drawing: a change the instance makes during the paint draws again.
     const uint32_t shown = editor.port.shownChanges();
-    window.paintOwed = false;
-    editor.redrawPending = false;
-    editor.shownChangesPainted = shown;
+    const float scale = editor.deviceScale();
     if (editor.hidden) {
+        window.exposed = false;
+        editor.paintOwed = PaintOwed();
+        editor.redrawPending = false;
+        editor.shownChangesPainted = shown;
+        editor.pictureComplete = false;
         paintPlainLine(window, kEditorHiddenText);
         ++window.paints;
         return;
     }
-    if (!ensureBackBuffer(window)) {
+    const bool sameSize = window.backBuffer && window.image &&
+                          window.image->width == std::max(1, window.width) &&
+                          window.image->height == std::max(1, window.height);
+    if (!ensureBackBuffer(editor, window)) {
         editor.paintTiles.clear(); // nothing drawn: the next paint copies the layer whole
+        editor.pictureComplete = false;
         paintPlainLine(window, "");
         return;
     }
-    {
-        const float scale = editor.deviceScale();
-        const bool layered = ensureStaticLayer(window, scale);
-        if (layered) copyStaticLayer(editor, window, scale);
-        CairoCanvas canvas(window.backBuffer);
-        canvas.setSmoothing(CanvasSmoothing::AntiAlias);
-        canvas.setTextHint(CanvasTextHint::Hinted);
-        canvas.scale(scale, scale);
-        if (!layered) drawStaticSections(canvas);
-        drawLiveThroughTiles(canvas, editor, window, scale, layered);
-    }
-    if (window.sharedAttached) {
-        XShmPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
-                     unsigned(window.image->width), unsigned(window.image->height), True);
-        window.sharedBusy = true;
+    const int32_t width = window.image->width, height = window.image->height;
+    const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, width, height);
+    PaintFacts facts;
+    facts.pictureComplete = editor.pictureComplete && sameSize &&
+                            window.staticLayerScale == scale && window.staticLayer;
+    facts.steady = paintIsSteady(editor) && editor.paintTiles.lastSteady();
+    facts.wholeOwed = editor.redrawPending || editor.paintOwed.whole ||
+                      shown != editor.shownChangesPainted || window.exposed;
+    facts.wellOwed = editor.paintOwed.well;
+    facts.invalidWithinWell = !window.exposed; // only the ticks asked
+    const PaintScope scope = decidePaintScope(facts);
+    editor.paintOwed = PaintOwed();
+    window.exposed = false;
+
+    if (scope == PaintScope::Whole) {
+        paintWhole(editor, window, scale);
+        copyOut(window, {0, 0, width, height});
+        editor.redrawPending = false;
+        editor.shownChangesPainted = shown;
     } else {
-        XPutImage(window.display, window.window, window.gc, window.image, 0, 0, 0, 0,
-                  unsigned(window.image->width), unsigned(window.image->height));
+        paintWellOnly(editor, window, scale, owed);
+        copyOut(window, owed);
     }
     ++window.paints;
 }

@@ -39,7 +39,7 @@ __attribute__((noinline)) void guardedIdleBody(void* context) {
         onEditorTimer(editor, window);
     }
     // A paint waits while the server still reads the last picture (it asks again then).
-    if (window.window && (window.paintOwed || editor.redrawPending) && !backBufferBusy(window))
+    if (window.window && paintIsOwed(editor, window) && !backBufferBusy(window))
         paintEditorWindow(editor, window);
     XFlush(window.display);
 }
@@ -51,13 +51,13 @@ __attribute__((noinline)) void stoppedIdleBody(void* context) {
     while (window.window && XPending(window.display) > 0) {
         XEvent event;
         XNextEvent(window.display, &event);
-        if (event.type == Expose && event.xexpose.count == 0) window.paintOwed = true;
+        if (event.type == Expose && event.xexpose.count == 0) window.exposed = true;
         if (event.type == DestroyNotify && event.xdestroywindow.window == window.window)
             window.window = 0;
     }
-    if (window.window && window.paintOwed) {
+    if (window.window && window.exposed) {
         paintPlainLine(window, kEditorStoppedText);
-        window.paintOwed = false;
+        window.exposed = false;
     }
     XFlush(window.display);
 }
@@ -109,7 +109,7 @@ void stopEditorAfterFault(EditorState& editor, X11EditorWindow& window) {
     window.sharedCompletion = -1;
     window.backBuffer = nullptr;
     window.image = nullptr;
-    window.paintOwed = true;
+    window.exposed = true;
     if (window.window) paintPlainLine(window, kEditorStoppedText);
     XFlush(window.display);
 }

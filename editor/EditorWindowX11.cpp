@@ -4,6 +4,7 @@
 #include "editor/EditorWindowX11.h"
 #include "editor/EditorFactory.h"
 #include "editor/EditorSession.h"
+#include "editor/FramePacing.h"
 #include "editor/PointerInput.h"
 #include "editor/ValueEntry.h"
 #include "editor/X11Resources.h"
@@ -139,7 +140,7 @@ bool closeOnTheWindowsThread(EditorState& editor) {
 
 void requestRepaint(EditorState& editor) {
     editor.redrawPending = true;
-    if (X11EditorWindow* window = x11WindowOf(editor)) window->paintOwed = true;
+    // The next idle call paints the whole window.
 }
 
 void resizeEditorWindow(EditorState& editor, X11EditorWindow& window) {
@@ -148,19 +149,29 @@ void resizeEditorWindow(EditorState& editor, X11EditorWindow& window) {
     window.height = editorDeviceHeight(scale);
     XResizeWindow(window.display, window.window, unsigned(window.width), unsigned(window.height));
     releaseBackBuffer(window);
-    window.paintOwed = true;
+    window.exposed = true;
 }
 
-void onEditorTimer(EditorState& editor, X11EditorWindow& window) {
+void onEditorTimer(EditorState& editor, X11EditorWindow&) {
     editor.port.tickAutosave();
     // A latched instance passes audio through without measuring it: the flag would stay
     // as it was and keep the window repainting.
     if (editor.port.faultLatched()) editor.port.clearSignalActive();
-    const EditorState& e = editor;
-    const bool entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    if (e.redrawPending || editor.port.shownChanges() != e.shownChangesPainted ||
-        editor.port.signalActive() || e.dragKnob >= 0 || e.polygonDrag || entryShown)
-        window.paintOwed = true;
+
+    // While audio plays only the well moves: a tick asks for its area alone, and only when its
+    // live values would move something by a device pixel (editor/FramePacing.h).
+    EditorState& e = editor;
+    TickFacts facts;
+    facts.redrawPending = e.redrawPending;
+    facts.instanceChanged = editor.port.shownChanges() != e.shownChangesPainted;
+    facts.dragging = e.dragKnob >= 0 || e.polygonDrag;
+    facts.entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
+    facts.wellShown = !e.hidden;
+    const float scale = e.deviceScale();
+    const ParameterSet params = editor.port.currentParameters();
+    facts.well =
+        e.wellPacing.changeFor(params, editor.port.liveSnapshot(params), e.polygonDrag, scale);
+    e.paintOwed.add(decideTickRepaint(facts));
 }
 
 void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& event) {
@@ -170,7 +181,7 @@ void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& eve
     }
     switch (event.type) {
     case Expose:
-        if (event.xexpose.count == 0) window.paintOwed = true;
+        if (event.xexpose.count == 0) window.exposed = true;
         return;
     case ConfigureNotify:
         if (event.xconfigure.window == window.window &&
@@ -178,7 +189,7 @@ void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& eve
             window.width = event.xconfigure.width;
             window.height = event.xconfigure.height;
             releaseBackBuffer(window);
-            window.paintOwed = true;
+            window.exposed = true;
         }
         return;
     case DestroyNotify:

@@ -55,8 +55,8 @@ struct X11EditorWindow {
     // The unchanging parts of the picture, drawn once per size and scale.
     cairo_surface_t* staticLayer = nullptr;
     float staticLayerScale = 0.0f;
-    bool paintOwed = true; // an expose, or the editor asked for a paint
-    uint64_t paints = 0;   // pictures copied out since the window opened
+    bool exposed = true; // the X server asked for the picture (shown, uncovered, resized)
+    uint64_t paints = 0; // pictures copied out since the window opened
 
     uint64_t nextTick = 0; // when the timer runs next (editorTickNow's milliseconds)
 
@@ -104,7 +104,10 @@ void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& eve
 void handleEditorInput(EditorState& editor, X11EditorWindow& window, XEvent& event);
 // The timer's work: autosave, the stale typed value, whether to paint again.
 void onEditorTimer(EditorState& editor, X11EditorWindow& window);
-// Draws the editor into the back buffer and copies it out.
+// Whether anything asks for a paint: an expose, the editor's or the instance's changes, or
+// what the timer's ticks found.
+bool paintIsOwed(const EditorState& editor, const X11EditorWindow& window);
+// Draws the editor (or the well alone) into the back buffer and copies it out.
 void paintEditorWindow(EditorState& editor, X11EditorWindow& window);
 // The back buffer follows the window's size.
 void releaseBackBuffer(X11EditorWindow& window);
