@@ -121,10 +121,10 @@ TEST(SectionCanvas, EverySectionDrawsInsideItsArea) {
         for (const RecordedCall& call : c.calls) {
             const bool shade =
                 call.kind == RecordedCall::Kind::Fill && text(call.reach) == text(k.shade);
-            if (!shade)
-                EXPECT_TRUE(reachesInside(call, area))
-                    << text(call.reach) << " outside " << text(k.area) << " "
-                    << std::string(call.text.begin(), call.text.end());
+            if (shade) continue;
+            EXPECT_TRUE(reachesInside(call, area))
+                << text(call.reach) << " outside " << text(k.area) << " "
+                << std::string(call.text.begin(), call.text.end());
         }
     }
 }
