@@ -1,6 +1,6 @@
 // The plug-in view on a host's X11 window: the same editor window the VST 2.4 build opens,
 // its events, timer and paint run from a timer of the host's run loop (the view's idle, as
-// effEditIdle is the VST 2.4 build's), its size as the editor reports it, a zoom change
+// the host's idle call is the VST 2.4 build's), its size as the editor reports it, a zoom change
 // passed on to the host's frame, and the host's keys into the editor's key routing. The
 // host's user-interface thread.
 #include "vst3/Vst3Effect.h"
