@@ -9,8 +9,8 @@
 // too, read from its /proc entry.
 //
 //   editor-bench PLUGIN.dll [--seconds S] [--rounds N] [--program P]
-#include "vst2/VstInterface.h"
 #include "tools/common/TestSignal.h"
+#include "vst2/VstInterface.h"
 
 #include <windows.h>
 

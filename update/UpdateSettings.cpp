@@ -120,7 +120,6 @@ bool readSettingsText(std::string& ini) {
 
 } // namespace
 
-
 std::string readSetting(const char* key, size_t limit) {
     std::string ini, value;
     if (readSettingsText(ini)) iniValue(ini, "Updates", key, limit, value);

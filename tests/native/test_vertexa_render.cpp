@@ -667,7 +667,7 @@ TEST_F(RenderTool, LoadsAUserPresetFileAsItsStateText) {
     const std::pair<std::string, std::string> refusals[] = {
         {path("Broken.ovtx"), "does not hold a state text"},
         {path("Missing.ovtx"), "cannot read preset file"},
-        {"/dev/zero", "cannot read preset file"}, // no plain file: never read
+        {"/dev/zero", "cannot read preset file"},     // no plain file: never read
         {path("Large.ovtx"), "larger than a preset"}, // read only to its limit
     };
     for (const auto& [file, message] : refusals) {
