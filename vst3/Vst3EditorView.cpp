@@ -1,13 +1,23 @@
-// The plug-in view on a host's HWND: the same editor window the VST 2.4 build opens, its
-// size as the editor reports it, a zoom change passed on to the host's frame, and the
-// host's keys into the editor's key routing. The host's user-interface thread.
+// The plug-in view on a host's window: the same editor window the VST 2.4 build opens, its
+// size as the editor reports it, a zoom change passed on to the host's frame, and the host's
+// keys into the editor's key routing. Where the editor reads its window system's events
+// itself (X11), they, its timer and its paint run from a timer of the host's run loop, as
+// the host's idle call runs them in the VST 2.4 build. The host's user-interface thread.
 #include "vst3/Vst3Effect.h"
 #include "vst3/Vst3Guard.h"
 #include "vst3/Vst3Keys.h"
+#include "vst3/Vst3RunLoop.h"
+#include "vst3/Vst3ViewPlatform.h"
 #include <atomic>
 #include <cstring>
 
 namespace vst3 {
+
+namespace {
+
+constexpr TimerInterval kIdleIntervalMs = 16; // the editor's own timer
+
+} // namespace
 
 class EditorView final : public IPlugView {
   public:
@@ -27,6 +37,7 @@ class EditorView final : public IPlugView {
     uint32_t release() override {
         const uint32_t left = references_.fetch_sub(1) - 1;
         if (left == 0) {
+            stopIdle();
             if (open_) effect_.core().closeEditor();
             effect_.viewClosed(this);
             effect_.release();
@@ -36,7 +47,7 @@ class EditorView final : public IPlugView {
     }
 
     tresult isPlatformTypeSupported(FIDString type) override {
-        return type && std::strcmp(type, kPlatformTypeHwnd) == 0 ? kResultTrue : kResultFalse;
+        return type && std::strcmp(type, viewPlatformType()) == 0 ? kResultTrue : kResultFalse;
     }
 
     tresult attached(void* parent, FIDString type) override {
@@ -44,12 +55,14 @@ class EditorView final : public IPlugView {
             if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
             effect_.viewOpened(this);
             open_ = effect_.core().openEditor(parent);
+            if (open_) startIdle();
             return open_ ? kResultOk : kResultFalse;
         });
     }
 
     tresult removed() override {
         return guarded(kShieldVst3View, latch(), kInternalError, [&] {
+            stopIdle();
             if (open_) effect_.core().closeEditor();
             open_ = false;
             return kResultOk;
@@ -101,11 +114,70 @@ class EditorView final : public IPlugView {
     }
 
   private:
+    // The host's run loop calls this as often as the editor's timer runs. It lives apart
+    // from the view with a count of its own, since the host may hold it a little longer
+    // than it is registered; the view is let go of when the timer is unregistered.
+    class IdleTimer final : public ITimerHandler {
+      public:
+        explicit IdleTimer(EditorView& view) : view_(&view) {}
+        tresult queryInterface(const TUID iid, void** object) override {
+            if (!object) return kInvalidArgument;
+            if (sameTuid(iid, kFUnknownIid) || sameTuid(iid, kTimerHandlerIid)) {
+                *object = static_cast<ITimerHandler*>(this);
+                addRef();
+                return kResultOk;
+            }
+            *object = nullptr;
+            return kNoInterface;
+        }
+        uint32_t addRef() override { return references_.fetch_add(1) + 1; }
+        uint32_t release() override {
+            const uint32_t left = references_.fetch_sub(1) - 1;
+            if (left == 0) delete this;
+            return left;
+        }
+        void onTimer() override {
+            if (EditorView* view = view_)
+                guarded(kShieldVst3View, view->latch(), 0, [&] {
+                    view->effect_.core().editorIdle();
+                    return 0;
+                });
+        }
+        void forgetView() { view_ = nullptr; }
+
+      private:
+        EditorView* view_;
+        std::atomic<uint32_t> references_{1};
+    };
+
+    void startIdle() {
+        if (!viewIdlesFromRunLoop() || !frame_ || runLoop_) return;
+        void* loop = nullptr;
+        if (frame_->queryInterface(kRunLoopIid.bytes, &loop) != kResultOk || !loop) return;
+        runLoop_ = static_cast<IRunLoop*>(loop);
+        timer_ = new IdleTimer(*this);
+        if (runLoop_->registerTimer(timer_, kIdleIntervalMs) != kResultOk) stopIdle();
+    }
+
+    void stopIdle() {
+        if (!runLoop_) return;
+        IRunLoop* loop = runLoop_;
+        IdleTimer* timer = timer_;
+        runLoop_ = nullptr;
+        timer_ = nullptr;
+        loop->unregisterTimer(timer);
+        timer->forgetView();
+        timer->release();
+        loop->release();
+    }
+
     std::atomic<bool>& latch() { return effect_.core().faultLatch; }
 
     Effect& effect_; // held with a reference while the view lives
     std::atomic<uint32_t> references_{1};
     IPlugFrame* frame_ = nullptr;
+    IRunLoop* runLoop_ = nullptr; // the host's, while the editor is attached
+    IdleTimer* timer_ = nullptr;
     bool open_ = false;
 };
 
