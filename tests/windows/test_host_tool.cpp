@@ -131,8 +131,17 @@ class HostTool : public ::testing::Test {
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION process = {};
-        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                           &startup, &process)) {
+        // Wine under heavy load now and then refuses to start a process with an internal
+        // error (1359) that the next attempt does not meet; the tool itself never ran then.
+        constexpr DWORD kWineInternalError = 1359;
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &startup, &process) != 0;
+            if (!started && GetLastError() != kWineInternalError) break;
+            if (!started) Sleep(200);
+        }
+        if (started) {
             if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
                 GetExitCodeProcess(process.hProcess, &outcome.exitCode);
             } else {
