@@ -49,6 +49,28 @@ void EditorSessionGuest::idle() {
     idleEditorWindow(state_);
 }
 
+TickRepaint editorTimerTick(EditorState& editor) {
+    editor.port.tickAutosave();
+    // A latched instance passes audio through without measuring it: the flag would stay
+    // as it was and keep the window repainting.
+    if (editor.port.faultLatched()) editor.port.clearSignalActive();
+
+    // While audio plays only the well moves: a tick asks for its area alone, and only when
+    // its live values would move something by a device pixel.
+    TickFacts facts;
+    facts.redrawPending = editor.redrawPending;
+    facts.instanceChanged = editor.port.shownChanges() != editor.shownChangesPainted;
+    facts.dragging = editor.dragKnob >= 0 || editor.polygonDrag;
+    facts.entryShown = editor.valueEntry.paramIndex >= 0 && !editor.valueEntry.text.empty();
+    facts.wellShown = !editor.hidden;
+    const ParameterSet params = editor.port.currentParameters();
+    facts.well = editor.wellPacing.changeFor(params, editor.port.liveSnapshot(params),
+                                             editor.polygonDrag, editor.deviceScale());
+    const TickRepaint tick = decideTickRepaint(facts);
+    editor.paintOwed.add(tick);
+    return tick;
+}
+
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port) {
     return std::make_unique<EditorSessionGuest>(port);
 }

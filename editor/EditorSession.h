@@ -1,11 +1,16 @@
 #pragma once
 #include "editor/EditorState.h"
+#include "editor/FramePacing.h"
 #include "plugin/EditorPort.h"
 #include <memory>
 
 // The editor as the instance holds it: its state and window, and the host's editor
 // calls. Portable; the window itself is made by the platform's editor window unit.
 std::unique_ptr<EditorGuest> makeEditorSession(EditorPort& port);
+
+// One tick of the editor's 16 ms timer, on either window system: the timed save, and what
+// the next paint must draw (kept in the state and answered, for the window to invalidate).
+TickRepaint editorTimerTick(EditorState& editor);
 
 // The window of an editor (EditorWindowWin.cpp, EditorWindowX11.cpp).
 bool openEditorWindow(EditorState& editor, void* parent);

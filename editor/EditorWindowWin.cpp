@@ -161,24 +161,8 @@ void forgetEditorWindow(EditorState& editor, HWND window) {
 }
 
 void onEditorTimer(EditorState& editor, HWND window) {
-    editor.port.tickAutosave();
-    // A latched instance passes audio through without measuring it: the flag would stay
-    // as it was and keep the window repainting.
-    if (editor.port.faultLatched()) editor.port.clearSignalActive();
-
-    EditorState& e = editor;
-    TickFacts facts;
-    facts.redrawPending = e.redrawPending;
-    facts.instanceChanged = editor.port.shownChanges() != e.shownChangesPainted;
-    facts.dragging = e.dragKnob >= 0 || e.polygonDrag;
-    facts.entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    facts.wellShown = !e.hidden;
-    const float scale = e.deviceScale();
-    const ParameterSet params = editor.port.currentParameters();
-    facts.well =
-        e.wellPacing.changeFor(params, editor.port.liveSnapshot(params), e.polygonDrag, scale);
-    const TickRepaint tick = decideTickRepaint(facts);
-    e.paintOwed.add(tick);
+    const TickRepaint tick = editorTimerTick(editor);
+    const float scale = editor.deviceScale();
     if (tick.whole) {
         InvalidateRect(window, nullptr, FALSE);
         return;

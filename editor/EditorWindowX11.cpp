@@ -153,25 +153,8 @@ void resizeEditorWindow(EditorState& editor, X11EditorWindow& window) {
 }
 
 void onEditorTimer(EditorState& editor, X11EditorWindow&) {
-    editor.port.tickAutosave();
-    // A latched instance passes audio through without measuring it: the flag would stay
-    // as it was and keep the window repainting.
-    if (editor.port.faultLatched()) editor.port.clearSignalActive();
-
-    // While audio plays only the well moves: a tick asks for its area alone, and only when its
-    // live values would move something by a device pixel (editor/FramePacing.h).
-    EditorState& e = editor;
-    TickFacts facts;
-    facts.redrawPending = e.redrawPending;
-    facts.instanceChanged = editor.port.shownChanges() != e.shownChangesPainted;
-    facts.dragging = e.dragKnob >= 0 || e.polygonDrag;
-    facts.entryShown = e.valueEntry.paramIndex >= 0 && !e.valueEntry.text.empty();
-    facts.wellShown = !e.hidden;
-    const float scale = e.deviceScale();
-    const ParameterSet params = editor.port.currentParameters();
-    facts.well =
-        e.wellPacing.changeFor(params, editor.port.liveSnapshot(params), e.polygonDrag, scale);
-    e.paintOwed.add(decideTickRepaint(facts));
+    // The next paint draws what the tick asked for (the whole window, or the well's area).
+    editorTimerTick(editor);
 }
 
 void handleEditorEvent(EditorState& editor, X11EditorWindow& window, XEvent& event) {
