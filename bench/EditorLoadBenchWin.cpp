@@ -9,6 +9,7 @@
 // too, read from its /proc entry.
 //
 //   editor-bench PLUGIN.dll [--seconds S] [--rounds N] [--program P]
+#include "bench/ProcStat.h"
 #include "tools/common/TestSignal.h"
 #include "vst2/VstInterface.h"
 
@@ -72,21 +73,7 @@ bool readStat(const std::wstring& pid, long& parent, double& ticks, std::string&
     const size_t n = fread(text, 1, sizeof text - 1, f);
     fclose(f);
     text[n] = 0;
-    const char* open = std::strchr(text, '(');
-    const char* close = std::strrchr(text, ')');
-    if (!open || !close) return false;
-    name.assign(open + 1, close);
-    char state = 0;
-    long ppid = 0;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
-    // utime stime.
-    if (std::sscanf(close + 2, "%c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
-                    &ppid, &utime, &stime) != 4)
-        return false;
-    parent = ppid;
-    ticks = double(utime + stime);
-    return true;
+    return parseProcStat(text, parent, ticks, name);
 }
 
 // The X server this process draws on: the Xvfb whose arguments name the display in DISPLAY

@@ -10,6 +10,7 @@
 //
 //   editor-bench-x11 PLUGIN.so [--seconds S] [--rounds N] [--program P] [--idle-ms MS]
 //                    [--dpi DPI]   (the desktop's Xft.dpi: 192 is 200 %)
+#include "bench/ProcStat.h"
 #include "editor/EditorSession.h"
 #include "plugin/PluginInstance.h"
 #include "tools/common/TestSignal.h"
@@ -55,19 +56,7 @@ bool readStat(const std::string& pid, long& parent, double& ticks, std::string& 
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
     std::fclose(f);
     text[n] = 0;
-    const char* open = std::strchr(text, '(');
-    const char* close = std::strrchr(text, ')');
-    if (!open || !close) return false;
-    name.assign(open + 1, close);
-    char state = 0;
-    long ppid = 0;
-    unsigned long long utime = 0, stime = 0;
-    if (std::sscanf(close + 2, "%c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
-                    &ppid, &utime, &stime) != 4)
-        return false;
-    parent = ppid;
-    ticks = double(utime + stime);
-    return true;
+    return parseProcStat(text, parent, ticks, name);
 }
 
 // The X server started for this run: the Xvfb whose parent is an ancestor of this process.
