@@ -1,5 +1,7 @@
 #include "editor/WellGeometry.h"
+#include "dsp/LaneKernels.h"
 #include "dsp/PolygonContour.h"
+#include "dsp/PolygonLanes.h"
 #include "dsp/SoundConstants.h"
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,41 @@ const ContourDirections kDirections;
 WellPoint contourPointAt(float radius, int32_t j) {
     return {kWellCentreX + radius * kDirections.cosine[j],
             kWellCentreY + radius * kDirections.sine[j]};
+}
+
+// The shaper's contour in bulk, as its fast stages evaluate it: the lane kernels of the
+// widest instruction set this processor has, in their library-exact form, give each radius
+// bit for bit as morphedPolygonRadius would, at a fraction of the cost of its three cosines
+// and remainder a direction (the C library's cosine is slow on some systems).
+const LaneKernels& contourKernels() {
+    static const LaneKernels* const kernels = avx512LaneKernels() ? avx512LaneKernels()
+                                              : wideLaneKernels() ? wideLaneKernels()
+                                                                  : &kBaselineLaneKernels;
+    return *kernels;
+}
+
+// morphedPolygonRadius(angles[i], sides, star) for n directions (a multiple of four).
+void morphedRadii(const float* angles, int32_t n, float sides, float star, float* out) {
+    const SideMorph morph = sideMorph(sides);
+    const int32_t packsPerBatch =
+        morph.blends ? RadiusBatch::kCapacity / 2 : RadiusBatch::kCapacity;
+    RadiusBatch batch;
+    for (int32_t first = 0; first < n; first += 4 * packsPerBatch) {
+        const int32_t packs = std::min(packsPerBatch, (n - first) / 4);
+        batch.count = 0;
+        for (int32_t p = 0; p < packs; ++p) {
+            const fastmath::F4 directions = fastmath::load(angles + first + 4 * p);
+            batch.add(directions, morph.lower, star);
+            if (morph.blends) batch.add(directions, morph.upper, star);
+        }
+        contourKernels().radiiAsLibrary(batch);
+        const int32_t perPack = morph.blends ? 2 : 1;
+        for (int32_t p = 0; p < packs; ++p) {
+            const fastmath::F4 lower = batch.result(perPack * p);
+            const fastmath::F4 upper = morph.blends ? batch.result(perPack * p + 1) : lower;
+            fastmath::store(out + first + 4 * p, blendRadii(lower, upper, morph));
+        }
+    }
 }
 } // namespace
 
@@ -78,10 +115,22 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
     const float rho = finiteOr(snapshot.angle, 0.0f);
     const float sigma = finiteOr(params.Stereo, 0.0f) * kHalfPi + rho;
 
+    // The main contour, the ghost and the chamber's tips in one evaluation.
+    constexpr int32_t kGhostAt = kWellContourPoints, kChamberAt = 2 * kWellContourPoints;
+    alignas(16) float angles[kChamberAt + kWellChamberPoints];
+    alignas(16) float radii[kChamberAt + kWellChamberPoints];
     for (int32_t j = 0; j < kWellContourPoints; ++j) {
         const float a = float(j) * kContourStep - kHalfPi;
-        const float r1 = morphedPolygonRadius(a - rho, s, t) * w;
-        const float r3 = morphedPolygonRadius(a - sigma, s, t) * w;
+        angles[j] = a - rho;
+        angles[kGhostAt + j] = a - sigma;
+    }
+    for (int32_t k = 0; k < kWellChamberPoints; ++k)
+        angles[kChamberAt + k] = float(k) * kChamberStep - kHalfPi;
+    morphedRadii(angles, kChamberAt + kWellChamberPoints, s, t, radii);
+
+    for (int32_t j = 0; j < kWellContourPoints; ++j) {
+        const float r1 = radii[j] * w;
+        const float r3 = radii[kGhostAt + j] * w;
         const float scope = finiteOr(snapshot.scope[j / 2], 0.0f);
         const float r2 = std::min(std::max(scope * 28.0f + r1, 34.0f), 180.0f);
         out.main[j] = contourPointAt(r1, j);
@@ -94,8 +143,7 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
     const float alpha = std::min(std::max(params.Chamber * 115.0f + 30.0f, 20.0f), 150.0f);
     out.chamberAlpha = std::isfinite(alpha) ? int32_t(alpha) : 20;
     for (int32_t k = 0; k < kWellChamberPoints; ++k) {
-        const float reference = float(k) * kChamberStep - kHalfPi;
-        out.chamber[k] = pointAt(morphedPolygonRadius(reference, s, t) * w, reference + rho);
+        out.chamber[k] = pointAt(radii[kChamberAt + k] * w, angles[kChamberAt + k] + rho);
     }
 
     // The markers sit on the base circle, spaced by the unrounded side count, so a

@@ -84,6 +84,40 @@ TEST(WellGeometry, ContourHasAVertexAtTheAngleAndFollowsTheSideCount) {
     }
 }
 
+TEST(WellGeometry, ContoursAreTheShapersContourFunctionBitForBit) {
+    // The well evaluates the contour in bulk; every radius must be the one the scalar contour
+    // function gives, whole and fractional side counts (at and beside the blend's threshold),
+    // flat and pinched, turned either way and by many turns.
+    const float sides[] = {3.0f, 4.5f, 5.0009f, 5.001f, 7.37f, 11.99f, 12.0f, 2.0f, 14.0f};
+    const float stars[] = {0.0f, 0.001f, 0.0011f, 0.35f, 1.0f, 1.7f};
+    const float angles[] = {0.0f, 0.3f, -2.1f, 6.28f, 40.0f, 3.0e6f};
+    for (float n : sides)
+        for (float t : stars)
+            for (float rho : angles) {
+                Well well(n, t, rho);
+                well.params.Stereo = 0.37f;
+                well.snapshot.envelope = 0.6f;
+                const WellGeometry& g = well.compute();
+                const float sigma = 0.37f * (kPi / 2.0f) + rho;
+                for (int32_t j = 0; j < kWellContourPoints; ++j) {
+                    const float a = float(j) * 0.049087387f - 1.5707964f;
+                    const float main = morphedPolygonRadius(a - rho, n, t) * g.baseRadius;
+                    const float ghost = morphedPolygonRadius(a - sigma, n, t) * g.baseRadius;
+                    ASSERT_EQ(g.main[j].x, kWellCentreX + main * std::cos(a))
+                        << n << " sides, star " << t << ", angle " << rho << ", point " << j;
+                    ASSERT_EQ(g.main[j].y, kWellCentreY + main * std::sin(a));
+                    ASSERT_EQ(g.ghost[j].x, kWellCentreX + ghost * std::cos(a));
+                    ASSERT_EQ(g.ghost[j].y, kWellCentreY + ghost * std::sin(a));
+                }
+                for (int32_t k = 0; k < kWellChamberPoints; ++k) {
+                    const float reference = float(k) * 0.7853982f - 1.5707964f;
+                    const float r = morphedPolygonRadius(reference, n, t) * g.baseRadius;
+                    ASSERT_EQ(g.chamber[k].x, kWellCentreX + r * std::cos(reference + rho));
+                    ASSERT_EQ(g.chamber[k].y, kWellCentreY + r * std::sin(reference + rho));
+                }
+            }
+}
+
 TEST(WellGeometry, EnvelopeSwellsAndScopePushesOutWithinItsLimits) {
     Well well(6.0f, 0.0f);
     well.snapshot.envelope = 1.0f;
