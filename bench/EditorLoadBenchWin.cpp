@@ -5,8 +5,9 @@
 // dispatches the window's messages as a host's does. The process's CPU time (every thread,
 // from its own counters) is read over alternating stretches with the editor closed and open;
 // the editor's cost is the difference, in per cent of one core, beside the paints a second
-// the window took. Under Wine the display server's CPU time over the same stretches is given
-// too, read from its /proc entry.
+// (the pictures the editor put on its window: paints, and ticks that draw into it directly). Under
+// Wine the display server's CPU time over the same stretches is given too, read from its /proc
+// entry.
 //
 //   editor-bench PLUGIN.dll [--seconds S] [--rounds N] [--program P]
 #include "bench/ProcStat.h"
@@ -114,6 +115,71 @@ double displayServerSeconds(const std::wstring& pid) {
     return ticks / 100.0; // USER_HZ
 }
 
+// ---- the editor's pictures ----
+// The paints a second are the pictures the editor puts on its window: its paints (EndPaint)
+// and the timer ticks that draw into the window's own device context (ReleaseDC). The
+// plug-in's imports of both are wrapped once it is loaded (its import address table), so the
+// count asks nothing of the plug-in and costs it a comparison a call.
+
+HWND gFrame = nullptr;
+int32_t gPictures = 0; // the user-interface thread's
+BOOL(WINAPI* gEndPaint)(HWND, const PAINTSTRUCT*) = nullptr;
+int(WINAPI* gReleaseDC)(HWND, HDC) = nullptr;
+
+bool isEditorWindow(HWND window) {
+    return window && window != gFrame && GetParent(window) == gFrame;
+}
+
+BOOL WINAPI countedEndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (isEditorWindow(window)) ++gPictures;
+    return gEndPaint(window, paint);
+}
+
+int WINAPI countedReleaseDC(HWND window, HDC dc) {
+    if (isEditorWindow(window)) ++gPictures;
+    return gReleaseDC(window, dc);
+}
+
+// Points the module's import of `name` from `library` at `wrapper`; the original goes to
+// `original`. False when the module does not import it by name.
+template <class Function>
+bool wrapImport(HMODULE module, const char* library, const char* name, Function wrapper,
+                Function& original) {
+    auto* base = reinterpret_cast<uint8_t*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress) return false;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name; ++d) {
+        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), library) != 0) continue;
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+            base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection))
+                return false;
+            original = reinterpret_cast<Function>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(wrapper);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool countPictures(HMODULE plugin) {
+    return wrapImport(plugin, "user32.dll", "EndPaint", &countedEndPaint, gEndPaint) &&
+           wrapImport(plugin, "user32.dll", "ReleaseDC", &countedReleaseDC, gReleaseDC);
+}
+
 // ---- the host ----
 
 struct Plugin {
@@ -185,20 +251,19 @@ HWND makeFrame() {
                            nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-// Dispatches the thread's messages for `duration` seconds; counts the editor's paints.
-int32_t runMessages(HWND frame, double duration) {
-    int32_t paints = 0;
+// Dispatches the thread's messages for `duration` seconds; counts the editor's pictures.
+int32_t runMessages(double duration) {
+    const int32_t before = gPictures;
     const double until = wallSeconds() + duration;
     while (wallSeconds() < until) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_PAINT && m.hwnd != frame) ++paints;
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
     }
-    return paints;
+    return gPictures - before;
 }
 
 struct Stretch {
@@ -206,9 +271,9 @@ struct Stretch {
     int32_t paints;
 };
 
-Stretch measure(HWND frame, double duration, const std::wstring& server) {
+Stretch measure(double duration, const std::wstring& server) {
     const double cpu0 = processCpuSeconds(), x0 = displayServerSeconds(server), w0 = wallSeconds();
-    const int32_t paints = runMessages(frame, duration);
+    const int32_t paints = runMessages(duration);
     const double wall = wallSeconds() - w0;
     return {(processCpuSeconds() - cpu0) / wall * 100.0,
             (displayServerSeconds(server) - x0) / wall * 100.0, wall, paints};
@@ -259,16 +324,22 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (program >= 0) p.call(effSetProgram, 0, program);
+    if (!countPictures(p.module)) {
+        std::fprintf(stderr, "editor-bench: the plug-in imports no EndPaint and ReleaseDC by "
+                             "name from user32.dll: its pictures cannot be counted\n");
+        return 2;
+    }
     const std::wstring server = findDisplayServer();
     HWND frame = makeFrame();
+    gFrame = frame;
     Playback playback;
     playback.start(p.effect);
     // The editor is made on its first opening, and its knob bodies are drawn on its first
     // paint: both once per instance, before anything is measured.
     openEditor(p, frame);
-    runMessages(frame, 1.0);
+    runMessages(1.0);
     closeEditor(p, frame);
-    runMessages(frame, 0.5);
+    runMessages(0.5);
 
     std::printf("editor-bench: %d-frame blocks at %d Hz in real time, %.0f s stretches; "
                 "display server %ls\n",
@@ -276,12 +347,12 @@ int wmain(int argc, wchar_t** argv) {
                 server.empty() ? L"not found" : (L"Xvfb, process " + server).c_str());
     std::vector<double> extra, extraDisplay, rates;
     for (int32_t round = 0; round < rounds; ++round) {
-        const Stretch closed = measure(frame, stretch, server);
+        const Stretch closed = measure(stretch, server);
         openEditor(p, frame);
-        runMessages(frame, 0.5); // the first paint after opening
-        const Stretch open = measure(frame, stretch, server);
+        runMessages(0.5); // the first paint after opening
+        const Stretch open = measure(stretch, server);
         closeEditor(p, frame);
-        runMessages(frame, 0.5);
+        runMessages(0.5);
         const double rate = open.paints / open.wall;
         std::printf("  round %d: closed %5.2f %%, open %5.2f %%: editor %+5.2f %% of a core, "
                     "%5.1f paints/s",

@@ -191,19 +191,16 @@ void drawWellOnly(EditorState& editor, float scale, const RECT& invalid) {
     tiles.end(steady);
 }
 
-void paintFrame(EditorState& editor, HWND window) {
-    // Read before drawing: a change the instance makes during the paint draws again.
-    const uint32_t shown = editor.port.shownChanges();
+// What decides a paint's scope that the window and the editor's state tell (all but whether
+// the invalid area lies within what the ticks asked for). `shown` is the instance's count of
+// shown changes, read before drawing.
+PaintFacts paintFactsOf(const EditorState& editor, HWND window, uint32_t shown) {
     const float scale = editor.deviceScale();
     const EditorBackBuffer& bb = editor.backBuffer;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
     RECT client = {};
     GetClientRect(window, &client);
     const bool sameSize =
         bb.width == client.right - client.left && bb.height == client.bottom - client.top;
-    const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, bb.width, bb.height);
-    const RECT& invalid = ps.rcPaint;
     PaintFacts facts;
     facts.pictureComplete = editor.pictureComplete && sameSize && !editor.hidden &&
                             editor.staticLayerScale == scale && bb.memoryDc;
@@ -211,6 +208,20 @@ void paintFrame(EditorState& editor, HWND window) {
     facts.wholeOwed =
         editor.redrawPending || editor.paintOwed.whole || shown != editor.shownChangesPainted;
     facts.wellOwed = editor.paintOwed.well;
+    facts.invalidWithinWell = false;
+    return facts;
+}
+
+void paintFrame(EditorState& editor, HWND window) {
+    // Read before drawing: a change the instance makes during the paint draws again.
+    const uint32_t shown = editor.port.shownChanges();
+    const float scale = editor.deviceScale();
+    const EditorBackBuffer& bb = editor.backBuffer;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const DeviceRect owed = owedWellBounds(editor.paintOwed, scale, bb.width, bb.height);
+    const RECT& invalid = ps.rcPaint;
+    PaintFacts facts = paintFactsOf(editor, window, shown);
     facts.invalidWithinWell = invalid.left >= owed.x0 && invalid.top >= owed.y0 &&
                               invalid.right <= owed.x1 && invalid.bottom <= owed.y1;
     const PaintScope scope = decidePaintScope(facts);
@@ -233,6 +244,36 @@ void paintFrame(EditorState& editor, HWND window) {
 }
 
 } // namespace
+
+bool drawTickIntoWindow(EditorState& editor, HWND window, const TickRepaint& tick) {
+    if (!tickDrawsWell(tick, paintFactsOf(editor, window, editor.port.shownChanges())))
+        return false;
+    const float scale = editor.deviceScale();
+    const EditorBackBuffer& bb = editor.backBuffer;
+    DeviceRect areas[2];
+    int32_t count = 0;
+    for (int32_t i = 0; i < tick.count && i < 2; ++i) {
+        const DeviceRect r = deviceRectOf(tick.areas[i], scale, bb.width, bb.height);
+        if (!r.empty()) areas[count++] = r;
+    }
+    if (count == 0) return false;
+    HDC dc = GetDC(window);
+    if (!dc) return false;
+    // The well is drawn where the tick's areas lie together; each area goes out on its own.
+    RECT all = {areas[0].x0, areas[0].y0, areas[0].x1, areas[0].y1};
+    for (int32_t i = 1; i < count; ++i)
+        all = {std::min<LONG>(all.left, areas[i].x0), std::min<LONG>(all.top, areas[i].y0),
+               std::max<LONG>(all.right, areas[i].x1), std::max<LONG>(all.bottom, areas[i].y1)};
+    editor.paintOwed = PaintOwed();
+    drawWellOnly(editor, scale, all);
+    HDC from = static_cast<HDC>(bb.memoryDc);
+    for (int32_t i = 0; i < count; ++i) {
+        const DeviceRect& r = areas[i];
+        BitBlt(dc, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, from, r.x0, r.y0, SRCCOPY);
+    }
+    ReleaseDC(window, dc);
+    return true;
+}
 
 void releaseSurface(EditorBackBuffer& bb) {
     if (bb.memoryDc) {

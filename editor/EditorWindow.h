@@ -52,3 +52,6 @@ void unregisterEditorClassIfUnused(); // once no editor window is left
 void releaseSurface(EditorBackBuffer& surface);
 void releaseBackBuffer(EditorState& editor);
 void paintEditor(EditorState& editor, HDC target);
+// A tick that asks for the well alone over a whole steady picture draws it and copies its
+// areas to the window itself (answers true); otherwise the window is to be invalidated.
+bool drawTickIntoWindow(EditorState& editor, HWND window, const TickRepaint& tick);

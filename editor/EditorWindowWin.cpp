@@ -167,6 +167,10 @@ void onEditorTimer(EditorState& editor, HWND window) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
+    // The window system's paint cycle (the invalidation, WM_PAINT, BeginPaint and EndPaint)
+    // costs under Wine a good part of what drawing the well does: a tick that asks for the
+    // well alone puts it on the window itself.
+    if (drawTickIntoWindow(editor, window, tick)) return;
     // The window is the editor's size at its scale (the back buffer follows it). The areas go
     // to the window system as one region: one request however many there are.
     const int32_t width = editorDeviceWidth(scale), height = editorDeviceHeight(scale);

@@ -174,3 +174,11 @@ PaintScope decidePaintScope(const PaintFacts& facts) {
                            facts.wellOwed && facts.invalidWithinWell;
     return wellAlone ? PaintScope::WellOnly : PaintScope::Whole;
 }
+
+bool tickDrawsWell(const TickRepaint& tick, const PaintFacts& facts) {
+    if (tick.whole || tick.count == 0) return false;
+    PaintFacts asked = facts;
+    asked.wellOwed = true;
+    asked.invalidWithinWell = true; // the tick itself asks for nothing else
+    return decidePaintScope(asked) == PaintScope::WellOnly;
+}

@@ -149,6 +149,28 @@ TEST(FramePacing, PaintDrawsTheWellAloneOnlyOverAWholeSteadyPictureForTheTicks) 
     EXPECT_EQ(both.x1, 720);
 }
 
+// A tick draws the well straight into the window only where the paint it would ask for would
+// draw the well alone; whatever else is owed goes through the window system's paint.
+TEST(FramePacing, TickDrawsTheWellItselfOnlyWhenThePaintWouldDrawItAlone) {
+    const TickRepaint none, well = decideTickRepaint({false, false, false, false, true, {true}}),
+                            whole = decideTickRepaint({true, false, false, false, true, {}});
+    const struct {
+        const char* what;
+        TickRepaint tick;
+        PaintFacts facts; // complete, steady, whole owed (well owed, within: the tick's)
+        bool drawsItself;
+    } cases[] = {
+        {"the well moved over a steady picture", well, {true, true, false, false, false}, true},
+        {"nothing moved", none, {true, true, false, false, false}, false},
+        {"an edit asked for the whole", whole, {true, true, true, false, false}, false},
+        {"the whole owed from before", well, {true, true, true, false, false}, false},
+        {"no picture yet, or a new size", well, {false, true, false, false, false}, false},
+        {"the browser over the well", well, {true, false, false, false, false}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tickDrawsWell(c.tick, c.facts), c.drawsItself) << c.what;
+}
+
 // A tick asks only for where the shown picture lies and the next one will: every point of
 // both, with the widest pen around it, and the hub; a small well asks for less than the area.
 TEST(FramePacing, TickAreaHoldsBothPicturesAndNoMore) {

@@ -8,6 +8,8 @@
 #include "editor/KnobGeometry.h"
 #include "editor/KnobTable.h"
 #include "plugin/PluginInstance.h"
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <gtest/gtest.h>
@@ -255,62 +257,6 @@ TEST_F(EditorWindow, BackBufferFollowsTheClientSize) {
     EXPECT_EQ(editor().backBuffer.height, 1); // an empty client gets one row
 }
 
-TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
-    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
-    HWND w = editorWindow();
-    EXPECT_TRUE(invalid(w)); // the opening asks for the first paint
-    UpdateWindow(w);
-    ASSERT_FALSE(invalid(w));
-    EXPECT_FALSE(editor().redrawPending);
-
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_FALSE(invalid(w)) << "idle: no repaint";
-
-    processPassesThrough(0.5f); // signal: the engine runs and the well animates
-    ASSERT_TRUE(instance().audio.signalActive.load());
-    SendMessageW(w, WM_TIMER, 1092, 0);
-    EXPECT_FALSE(invalid(w)) << "another timer id is ignored";
-    // Audio flowing: every tick whose live values move the well repaints the well's area and
-    // the readout's, nothing else of the window.
-    for (int tick = 0; tick < 3; ++tick) {
-        processPassesThrough(0.5f);
-        SendMessageW(w, WM_TIMER, 1091, 0);
-        EXPECT_TRUE(invalid(w)) << "tick " << tick;
-        RECT area = {};
-        GetUpdateRect(w, &area, FALSE);
-        EXPECT_GE(area.left, 185);
-        EXPECT_GE(area.top, 68);
-        EXPECT_LE(area.right, 720);
-        EXPECT_LE(area.bottom, 482);
-        UpdateWindow(w);
-    }
-    // A tick with the same live values moves nothing: nothing is asked for.
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_FALSE(invalid(w)) << "nothing moved";
-
-    for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
-        processPassesThrough(0.0f);
-    ASSERT_FALSE(instance().audio.signalActive.load());
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_TRUE(invalid(w)) << "the well goes back to its parameters' picture once";
-    UpdateWindow(w);
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_FALSE(invalid(w));
-
-    // Suspending the instance stops the repaints at once, whatever the last block held.
-    processPassesThrough(0.5f);
-    call(effMainsChanged, 0, 0);
-    EXPECT_FALSE(instance().audio.signalActive.load());
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_FALSE(invalid(w));
-    call(effMainsChanged, 0, 1);
-
-    // A program change asks for one repaint.
-    call(effSetProgram, 0, 3);
-    SendMessageW(w, WM_TIMER, 1091, 0);
-    EXPECT_TRUE(invalid(w));
-}
-
 TEST_F(EditorWindow, AutosaveIsWrittenOnceWhenTheCountdownEnds) {
     ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
     wchar_t appData[MAX_PATH] = {};
@@ -441,9 +387,15 @@ Capture capture(HWND w) {
     return shot;
 }
 
-// What the window shows: its own device context's pixels, as the paints left them.
+// What the window shows: its own device context's pixels, as the paints left them (nothing
+// is painted to read them).
 Capture shown(HWND w) {
-    Capture shot = capture(w); // for the size; its pixels are replaced
+    RECT client{};
+    GetClientRect(w, &client);
+    Capture shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(size_t(shot.width) * size_t(shot.height));
     HDC window = GetDC(w);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -467,6 +419,23 @@ Capture shown(HWND w) {
     ReleaseDC(w, window);
     return shot;
 }
+
+// The pixels that differ between two pictures of the same window, and where they lie.
+struct PictureChange {
+    int32_t pixels = 0;
+    int left = INT_MAX, top = INT_MAX, right = 0, bottom = 0;
+    PictureChange(const Capture& a, const Capture& b) {
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                if (a.at(x, y) == b.at(x, y)) continue;
+                ++pixels;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    }
+};
 
 // The capture as a BMP file beside the test, to look at.
 void saveCapture(const Capture& shot, const char* path) {
@@ -501,6 +470,72 @@ int lightPixels(const Capture& shot, int x, int y, int w, int h, uint32_t floor)
 }
 
 } // namespace
+
+TEST_F(EditorWindow, TimerRepaintsOnlyWhileSomethingChangesOrAudioFlows) {
+    ASSERT_EQ(call(effEditOpen, 0, 0, frame()), 1);
+    HWND w = editorWindow();
+    EXPECT_TRUE(invalid(w)); // the opening asks for the first paint
+    UpdateWindow(w);
+    ASSERT_FALSE(invalid(w));
+    EXPECT_FALSE(editor().redrawPending);
+
+    // What one tick puts on the window at once, and what it leaves for a paint.
+    auto tick = [&](WPARAM id = 1091) {
+        const Capture before = shown(w);
+        SendMessageW(w, WM_TIMER, id, 0);
+        return PictureChange(before, shown(w));
+    };
+    EXPECT_EQ(tick().pixels, 0) << "idle: nothing drawn";
+    EXPECT_FALSE(invalid(w)) << "idle: no repaint";
+
+    processPassesThrough(0.5f); // signal: the engine runs and the well animates
+    ASSERT_TRUE(instance().audio.signalActive.load());
+    EXPECT_EQ(tick(1092).pixels, 0) << "another timer id is ignored";
+    EXPECT_FALSE(invalid(w));
+    // Audio flowing: every tick whose live values move the well draws the well's area and the
+    // readout's straight into the window, nothing else of it, and leaves no paint owed.
+    for (int n = 0; n < 3; ++n) {
+        processPassesThrough(0.5f);
+        const PictureChange change = tick();
+        EXPECT_GT(change.pixels, 0) << "tick " << n;
+        EXPECT_FALSE(invalid(w)) << "tick " << n;
+        EXPECT_GE(change.left, 185);
+        EXPECT_GE(change.top, 68);
+        EXPECT_LE(change.right, 720);
+        EXPECT_LE(change.bottom, 482);
+    }
+    // A tick with the same live values moves nothing: nothing is drawn or asked for.
+    EXPECT_EQ(tick().pixels, 0) << "nothing moved";
+    EXPECT_FALSE(invalid(w)) << "nothing moved";
+
+    for (int i = 0; i < 60; ++i) // the signal drops after a run of quiet blocks
+        processPassesThrough(0.0f);
+    ASSERT_FALSE(instance().audio.signalActive.load());
+    EXPECT_GT(tick().pixels, 0) << "the well goes back to its parameters' picture once";
+    EXPECT_EQ(tick().pixels, 0);
+    EXPECT_FALSE(invalid(w));
+
+    // Suspending the instance stops the repaints at once, whatever the last block held.
+    processPassesThrough(0.5f);
+    call(effMainsChanged, 0, 0);
+    EXPECT_FALSE(instance().audio.signalActive.load());
+    EXPECT_EQ(tick().pixels, 0);
+    EXPECT_FALSE(invalid(w));
+    call(effMainsChanged, 0, 1);
+
+    // A program change asks for one repaint of the whole, through the window system.
+    call(effSetProgram, 0, 3);
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w));
+    UpdateWindow(w);
+
+    // While the browser lies over the well a tick that moves it goes through the window
+    // system's paint, which draws the whole.
+    processPassesThrough(0.5f);
+    editor().browserOpen = true;
+    SendMessageW(w, WM_TIMER, 1091, 0);
+    EXPECT_TRUE(invalid(w)) << "the browser open";
+}
 
 // Ticks while audio plays draw only the well, each over the last picture and within the area
 // its tick asked for: after many of them the window shows exactly what one whole paint of the
