@@ -112,7 +112,9 @@ inline __mmask16 firstLanes(int32_t lanes) {
 inline FP loadF(const float* p, int32_t lanes) {
     if (lanes >= 16) return {_mm512_loadu_ps(p)};
     if (lanes == 4) return {_mm512_zextps128_ps512(_mm_loadu_ps(p))};
-    if (lanes == 8) return {_mm512_zextps256_ps512(_mm256_loadu_ps(p))};
+    if (lanes == 8)
+        return {_mm512_zextps256_ps512(
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4), 1))};
     return {_mm512_maskz_loadu_ps(firstLanes(lanes), p)};
 }
 inline void storeF(float* p, FP x, int32_t lanes) {
