@@ -109,6 +109,8 @@ inline __mmask16 firstLanes(int32_t lanes) {
 }
 // A short chunk's four or eight lanes go as plain loads and stores of that width: a masked
 // access waits for the stores before it to retire where a plain one takes their data on.
+// Eight are loaded as two halves, since batch entries are stored four floats at a time and
+// one wider load would wait for them likewise.
 inline FP loadF(const float* p, int32_t lanes) {
     if (lanes >= 16) return {_mm512_loadu_ps(p)};
     if (lanes == 4) return {_mm512_zextps128_ps512(_mm_loadu_ps(p))};
