@@ -113,21 +113,35 @@ void measureCase(benchmark::State& state, const BenchCase& benchCase) {
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 
+// Which of the engine's stages run in a case of the engine alone: the others are switched
+// off through their parameters, as a preset switches them off.
+enum class StageMix { All, ChamberOff, ShaperOnly };
+
+ParameterSet parametersFor(int32_t program, StageMix mix) {
+    ParameterSet set = parameterSetFromPreset(kFactoryPresets[program]);
+    if (mix != StageMix::All) set.Chamber = 0.0f;
+    if (mix == StageMix::ShaperOnly) set.Match = false;
+    return set;
+}
+
 // The engine alone with one implementation of its stages, in the audio callback's
-// floating-point mode.
-template <class Stages> void measureStages(benchmark::State& state, int32_t program) {
+// floating-point mode, called with `frames` at a time (512 in all, per iteration).
+template <class Stages>
+void measureStages(benchmark::State& state, int32_t program, int32_t frames, StageMix mix) {
     const unsigned callerMode = _mm_getcsr();
     _mm_setcsr(callerMode | 0x8040);
     auto engine = std::make_unique<SignalEngine>();
     engine->prepare(kRate);
-    engine->setParameters(parameterSetFromPreset(kFactoryPresets[program]));
+    engine->setParameters(parametersFor(program, mix));
     const std::vector<float> noise = testNoise();
     std::vector<float> outLeft(kBlock), outRight(kBlock);
     int32_t position = 0;
     auto block = [&] {
         const float* left = noise.data() + position;
         const float* right = noise.data() + (position + kNoiseFrames / 2) % kNoiseFrames;
-        engine->processWith<Stages>(left, right, outLeft.data(), outRight.data(), kBlock);
+        for (int32_t at = 0; at < kBlock; at += frames)
+            engine->processWith<Stages>(left + at, right + at, outLeft.data() + at,
+                                        outRight.data() + at, frames);
         position = (position + kBlock) % kNoiseFrames;
     };
     for (int32_t i = 0; i < int32_t(kRate / kBlock); ++i)
@@ -150,14 +164,25 @@ int main(int argc, char** argv) {
     for (int32_t program : {84, 77}) {
         const std::string suffix = "_program" + std::to_string(program);
         benchmark::RegisterBenchmark(("stages_reference" + suffix).c_str(),
-                                     measureStages<ReferenceStages>, program);
+                                     measureStages<ReferenceStages>, program, kBlock,
+                                     StageMix::All);
         benchmark::RegisterBenchmark(("stages_baseline" + suffix).c_str(),
-                                     measureStages<BaselineFastStages>, program);
+                                     measureStages<BaselineFastStages>, program, kBlock,
+                                     StageMix::All);
         benchmark::RegisterBenchmark(("stages_avx2" + suffix).c_str(),
-                                     measureStages<WideFastStages>, program);
+                                     measureStages<WideFastStages>, program, kBlock, StageMix::All);
         benchmark::RegisterBenchmark(("stages_fastest" + suffix).c_str(), measureStages<FastStages>,
-                                     program);
+                                     program, kBlock, StageMix::All);
     }
+    // One frame a call, with every stage and with the chamber (whose work a lone frame's
+    // output does not wait for) and then the matcher switched off: what a sample's own chain
+    // of steps costs when nothing runs beside it.
+    benchmark::RegisterBenchmark("lone_frames_program84", measureStages<FastStages>, 84, 1,
+                                 StageMix::All);
+    benchmark::RegisterBenchmark("lone_frames_program84_chamber_off", measureStages<FastStages>, 84,
+                                 1, StageMix::ChamberOff);
+    benchmark::RegisterBenchmark("lone_frames_program84_shaper_only", measureStages<FastStages>, 84,
+                                 1, StageMix::ShaperOnly);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -421,14 +421,17 @@ void matchChunk(FastStageMemory& mem, const float* dryL, const float* dryR, floa
     for (int32_t j = 0; j < count; j += 4) {
         // A NaN power counts as silence here; only a reset repairs the stored value.
         auto rms = [](F4 power) { return sqrt(select(splat(0.0f) < power, power, splat(0.0f))); };
-        const F4 dry = rms(load(dryPower + j));
-        const F4 wet = rms(load(wetPower + j));
-        const F4 limited = dry / wet;
+        // A lone sample's powers go from the registers: loaded as a pack, they would wait for
+        // the single stores that made them to retire.
+        const bool lone = count == 1;
+        const F4 dryRms = rms(lone ? lanes(dry, 0.0f, 0.0f, 0.0f) : load(dryPower + j));
+        const F4 wetRms = rms(lone ? lanes(wet, 0.0f, 0.0f, 0.0f) : load(wetPower + j));
+        const F4 limited = dryRms / wetRms;
         const F4 low = splat(Matcher::kMinGain), high = splat(Matcher::kMaxGain);
         const F4 ratioGain = select(limited < low, low, select(high < limited, high, limited));
         const F4 matched =
-            (splat(Matcher::kMatchDryRms) <= dry) & (splat(Matcher::kMatchWetRms) <= wet);
-        const F4 unity = dry < splat(Matcher::kUnityDryRms);
+            (splat(Matcher::kMatchDryRms) <= dryRms) & (splat(Matcher::kMatchWetRms) <= wetRms);
+        const F4 unity = dryRms < splat(Matcher::kUnityDryRms);
         store(ratio + j, select(matched, ratioGain, splat(1.0f)));
         store(hold + j, select(matched | unity, splat(0.0f), splat(1.0f)));
     }

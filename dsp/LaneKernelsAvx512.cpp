@@ -107,13 +107,25 @@ inline IP splatI(int32_t x) {
 inline __mmask16 firstLanes(int32_t lanes) {
     return __mmask16((1u << lanes) - 1u);
 }
+// A short chunk's four or eight lanes go as plain loads and stores of that width: a masked
+// access waits for the stores before it to retire where a plain one takes their data on.
+// Eight are loaded as two halves, since batch entries are stored four floats at a time and
+// one wider load would wait for them likewise.
 inline FP loadF(const float* p, int32_t lanes) {
     if (lanes >= 16) return {_mm512_loadu_ps(p)};
+    if (lanes == 4) return {_mm512_zextps128_ps512(_mm_loadu_ps(p))};
+    if (lanes == 8)
+        return {_mm512_zextps256_ps512(
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4), 1))};
     return {_mm512_maskz_loadu_ps(firstLanes(lanes), p)};
 }
 inline void storeF(float* p, FP x, int32_t lanes) {
     if (lanes >= 16)
         _mm512_storeu_ps(p, x.v);
+    else if (lanes == 4)
+        _mm_storeu_ps(p, _mm512_castps512_ps128(x.v));
+    else if (lanes == 8)
+        _mm256_storeu_ps(p, _mm512_castps512_ps256(x.v));
     else
         _mm512_mask_storeu_ps(p, firstLanes(lanes), x.v);
 }
