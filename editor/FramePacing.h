@@ -3,7 +3,7 @@
 // polygon well moves: a timer tick asks for the well's area alone, and only when its live
 // values would move something on screen by a pixel; the well is then drawn into the back
 // buffer, which still holds the rest of the last picture, and that area alone is copied out
-// (by the tick itself where the window system's paint cycle would cost more than the pixels).
+// (by the tick itself, where the window system's paint cycle costs more than the copy).
 // Everything else (input, the instance's changes, popups, drags) repaints the whole window.
 #include "drawing/LayoutRect.h"
 #include "dsp/ParameterSet.h"
@@ -139,7 +139,7 @@ PaintScope decidePaintScope(const PaintFacts& facts);
 
 // Whether a tick puts the well on screen itself, drawing it over the last picture and copying
 // its areas straight to the window, instead of asking the window system for a paint (whose
-// cycle costs more than the drawing): only where that paint would draw the well alone. Any
+// cycle costs more than the copy): only where that paint would draw the well alone. Any
 // part of the window the system invalidates meanwhile (uncovered, say) still comes as a
 // paint, which finds no well owed and draws the whole.
 bool tickDrawsWell(const TickRepaint& tick, const PaintFacts& facts);

@@ -119,6 +119,7 @@ void computeWellGeometry(const ParameterSet& params, const LiveSnapshot& snapsho
     constexpr int32_t kGhostAt = kWellContourPoints, kChamberAt = 2 * kWellContourPoints;
     alignas(16) float angles[kChamberAt + kWellChamberPoints];
     alignas(16) float radii[kChamberAt + kWellChamberPoints];
+    static_assert((kChamberAt + kWellChamberPoints) % 4 == 0, "whole packs of four directions");
     for (int32_t j = 0; j < kWellContourPoints; ++j) {
         const float a = float(j) * kContourStep - kHalfPi;
         angles[j] = a - rho;
