@@ -546,6 +546,10 @@ TEST_F(EditorWindow, WellPaintsLeaveWhatAWholePaintDraws) {
     UpdateWindow(w);
     for (int tick = 0; tick < 40; ++tick) {
         processPassesThrough(0.2f + 0.6f * float(tick % 7) / 6.0f);
+        // Now and then the system asks for part of the window too (uncovered, say), across the
+        // well's edge, before a tick draws the well itself.
+        const RECT uncovered = {150, 300, 260, 620};
+        if (tick % 5 == 2) InvalidateRect(w, &uncovered, FALSE);
         SendMessageW(w, WM_TIMER, 1091, 0);
         UpdateWindow(w);
     }
