@@ -115,12 +115,13 @@ void measureCase(benchmark::State& state, const BenchCase& benchCase) {
 
 // Which of the engine's stages run in a case of the engine alone: the others are switched
 // off through their parameters, as a preset switches them off.
-enum class StageMix { All, ChamberOff, ShaperOnly };
+enum class StageMix { All, ChamberOff, ShaperOnly, NoStage };
 
 ParameterSet parametersFor(int32_t program, StageMix mix) {
     ParameterSet set = parameterSetFromPreset(kFactoryPresets[program]);
     if (mix != StageMix::All) set.Chamber = 0.0f;
-    if (mix == StageMix::ShaperOnly) set.Match = false;
+    if (mix == StageMix::ShaperOnly || mix == StageMix::NoStage) set.Match = false;
+    if (mix == StageMix::NoStage) set.Drive = 0.0f;
     return set;
 }
 
@@ -183,6 +184,12 @@ int main(int argc, char** argv) {
                                  1, StageMix::ChamberOff);
     benchmark::RegisterBenchmark("lone_frames_program84_shaper_only", measureStages<FastStages>, 84,
                                  1, StageMix::ShaperOnly);
+    // The frame around the stages (smoothing, the sub band, the tone, the output, the health
+    // check) alone, at one frame a call and at 512.
+    benchmark::RegisterBenchmark("lone_frames_program84_no_stage", measureStages<FastStages>, 84, 1,
+                                 StageMix::NoStage);
+    benchmark::RegisterBenchmark("frame_only_program84", measureStages<FastStages>, 84, kBlock,
+                                 StageMix::NoStage);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
