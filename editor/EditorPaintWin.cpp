@@ -8,6 +8,7 @@
 #include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
 #include "editor/KeyRouting.h"
+#include "editor/LiveLayerTiles.h"
 #include "editor/PolygonWell.h"
 #include "editor/PresetBrowser.h"
 #include "editor/ValueEntry.h"
@@ -102,16 +103,6 @@ bool ensureStaticLayer(EditorState& editor, HDC target, int32_t width, int32_t h
     return true;
 }
 
-// What a steady paint draws outside its tiles: the top bar's band (a button that hides or
-// moves leaves its pixels there). Logical pixels.
-constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2}};
-
-// A paint is steady when only tiles and those areas change: no browser, form or typed value
-// draws over the rest.
-bool paintIsSteady(const EditorState& editor) {
-    return !editor.browserOpen && !editor.feedbackOpen && editor.valueEntry.text.empty();
-}
-
 // Copies the static layer into the back buffer: whole, or after a steady paint only where
 // that paint drew outside its tiles (each tile copies or restores its own area).
 void copyStaticLayer(EditorState& editor, HDC dc, int32_t width, int32_t height, float scale) {
@@ -135,33 +126,18 @@ const uint32_t* pixelsOf(const EditorBackBuffer& surface) {
     return static_cast<const uint32_t*>(section.dsBm.bmBits);
 }
 
-// The live layer with the knobs and buttons copied from the tiles the last paint kept
-// where their state is the same.
-void drawLiveLayerThroughTiles(Canvas& canvas, EditorState& editor, HBITMAP dib, int32_t width,
-                               int32_t height, float scale, bool layered) {
+// The live layer through the tiles, on the pixels of the back buffer's DIB section.
+void drawLiveLayerOnDib(Canvas& canvas, EditorState& editor, HBITMAP dib, int32_t width,
+                        int32_t height, float scale, bool layered) {
     DIBSECTION section = {};
     if (!GetObjectW(dib, sizeof section, &section) || !section.dsBm.bmBits) {
         drawLiveLayer(canvas, editor);
         return;
     }
-    // Unbound again however the drawing ends, so no later drawing reaches these tiles; only
-    // a paint that ends here counts as steady.
-    struct Binding {
-        PaintTiles& tiles;
-        bool steady = false;
-        ~Binding() {
-            setPaintTilesInUse(nullptr);
-            tiles.end(steady);
-        }
-    } binding{editor.paintTiles};
     GdiFlush(); // the static layer's block transfer is in the pixels
-    binding.tiles.begin(static_cast<uint32_t*>(section.dsBm.bmBits),
-                        layered ? pixelsOf(editor.staticLayer) : nullptr, width, height, scale);
-    setPaintTilesInUse(&binding.tiles);
-    const bool steady = paintIsSteady(editor);
-    drawLiveLayer(canvas, editor);
-    canvas.flush();
-    binding.steady = steady && paintIsSteady(editor);
+    drawLiveLayerThroughTiles(canvas, editor, static_cast<uint32_t*>(section.dsBm.bmBits),
+                              layered ? pixelsOf(editor.staticLayer) : nullptr, width, height,
+                              scale);
 }
 
 // The well's contents and readout drawn again over the last picture, through their tiles
@@ -320,8 +296,8 @@ void paintEditor(EditorState& editor, HDC target) {
             GdiplusCanvas canvas(std::move(g),
                                  CanvasPixels{const_cast<uint32_t*>(pixelsOf(bb)), width, height});
             if (!layered) drawStaticLayer(canvas);
-            drawLiveLayerThroughTiles(canvas, editor, static_cast<HBITMAP>(bb.bitmap), width,
-                                      height, scale, layered);
+            drawLiveLayerOnDib(canvas, editor, static_cast<HBITMAP>(bb.bitmap), width, height,
+                               scale, layered);
             editor.pictureComplete = layered;
         } else {
             editor.paintTiles.clear(); // nothing drawn: the next paint copies the layer whole

@@ -10,6 +10,7 @@
 #include "editor/EditorSections.h"
 #include "editor/EditorWindowX11.h"
 #include "editor/FramePacing.h"
+#include "editor/LiveLayerTiles.h"
 #include "editor/PolygonWell.h"
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -140,16 +141,6 @@ bool ensureStaticLayer(X11EditorWindow& window, float scale) {
     return true;
 }
 
-// What a steady paint draws outside its tiles: the top bar's band (a button that hides or
-// moves leaves its pixels there). Logical pixels.
-constexpr LayoutRect kLiveOutsideTiles[] = {{0, 0, kEditorWidth, kTopBarHeight + 2}};
-
-// A paint is steady when only tiles and those areas change: no browser, form or typed value
-// draws over the rest.
-bool paintIsSteady(const EditorState& editor) {
-    return !editor.browserOpen && !editor.feedbackOpen && editor.valueEntry.text.empty();
-}
-
 // Copies the static layer into the back buffer: whole, or after a steady paint only where
 // that paint drew outside its tiles (each tile copies or restores its own area).
 void copyStaticLayer(EditorState& editor, X11EditorWindow& window, float scale) {
@@ -172,31 +163,6 @@ void copyStaticLayer(EditorState& editor, X11EditorWindow& window, float scale) 
         }
     }
     cairo_surface_mark_dirty(window.backBuffer);
-}
-
-// The live layer with the knobs and buttons copied from the tiles the last paint kept
-// where their state is the same.
-void drawLiveThroughTiles(Canvas& canvas, EditorState& editor, X11EditorWindow& window, float scale,
-                          bool layered) {
-    // Unbound again however the drawing ends, so no later drawing reaches these tiles; only
-    // a paint that ends here counts as steady.
-    struct Binding {
-        PaintTiles& tiles;
-        bool steady = false;
-        ~Binding() {
-            setPaintTilesInUse(nullptr);
-            tiles.end(steady);
-        }
-    } binding{editor.paintTiles};
-    binding.tiles.begin(pixelsOf(window.backBuffer),
-                        layered ? pixelsOf(window.staticLayer) : nullptr,
-                        cairo_image_surface_get_width(window.backBuffer),
-                        cairo_image_surface_get_height(window.backBuffer), scale);
-    setPaintTilesInUse(&binding.tiles);
-    const bool steady = paintIsSteady(editor);
-    drawLiveLayer(canvas, editor);
-    canvas.flush();
-    binding.steady = steady && paintIsSteady(editor);
 }
 
 } // namespace
@@ -256,7 +222,10 @@ void paintWhole(EditorState& editor, X11EditorWindow& window, float scale) {
     canvas.setTextHint(CanvasTextHint::Hinted);
     canvas.scale(scale, scale);
     if (!layered) drawStaticLayer(canvas);
-    drawLiveThroughTiles(canvas, editor, window, scale, layered);
+    drawLiveLayerThroughTiles(canvas, editor, pixelsOf(window.backBuffer),
+                              layered ? pixelsOf(window.staticLayer) : nullptr,
+                              cairo_image_surface_get_width(window.backBuffer),
+                              cairo_image_surface_get_height(window.backBuffer), scale);
     editor.pictureComplete = layered;
 }
 
