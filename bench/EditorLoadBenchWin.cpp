@@ -11,25 +11,23 @@
 //
 //   editor-bench PLUGIN.dll [--seconds S] [--rounds N] [--program P]
 #include "bench/ProcStat.h"
-#include "tools/common/TestSignal.h"
+#include "bench/RealTimePlayback.h"
 #include "vst2/VstInterface.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kRate = 48000;
-constexpr int32_t kBlock = 512;
+constexpr int32_t kRate = kPlaybackRate;
+constexpr int32_t kBlock = kPlaybackBlock;
 
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     switch (opcode) {
@@ -206,38 +204,6 @@ bool load(const std::wstring& path, Plugin& p) {
     return true;
 }
 
-// The audio thread: block after block of the test signal, each processed when its time
-// comes, as an audio device asks for them.
-struct Playback {
-    std::atomic<bool> running{true};
-    std::thread thread;
-    void start(AEffect* effect) {
-        thread = std::thread([this, effect] {
-            TestSignalSource source(kRate, 3600.0);
-            std::vector<float> interleaved(2 * kBlock), l(kBlock), r(kBlock), ol(kBlock),
-                or_(kBlock);
-            double due = wallSeconds();
-            while (running.load()) {
-                source.render(interleaved.data(), kBlock);
-                for (int32_t i = 0; i < kBlock; ++i) {
-                    l[size_t(i)] = interleaved[size_t(2 * i)];
-                    r[size_t(i)] = interleaved[size_t(2 * i + 1)];
-                }
-                float* ins[2] = {l.data(), r.data()};
-                float* outs[2] = {ol.data(), or_.data()};
-                effect->processReplacing(effect, ins, outs, kBlock);
-                due += double(kBlock) / kRate;
-                while (running.load() && wallSeconds() < due)
-                    Sleep(1);
-            }
-        });
-    }
-    void stop() {
-        running.store(false);
-        if (thread.joinable()) thread.join();
-    }
-};
-
 const wchar_t kFrameClass[] = L"EditorBenchFrame";
 
 HWND makeFrame() {
@@ -295,11 +261,6 @@ void closeEditor(Plugin& p, HWND frame) {
     ShowWindow(frame, SW_HIDE);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -332,7 +293,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring server = findDisplayServer();
     HWND frame = makeFrame();
     gFrame = frame;
-    Playback playback;
+    RealTimePlayback playback;
     playback.start(p.effect);
     // The editor is made on its first opening, and its knob bodies are drawn on its first
     // paint: both once per instance, before anything is measured.

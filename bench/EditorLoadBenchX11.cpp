@@ -11,20 +11,17 @@
 //   editor-bench-x11 PLUGIN.so [--seconds S] [--rounds N] [--program P] [--idle-ms MS]
 //                    [--dpi DPI]   (the desktop's Xft.dpi: 192 is 200 %)
 #include "bench/ProcStat.h"
+#include "bench/RealTimePlayback.h"
 #include "editor/EditorSession.h"
 #include "plugin/PluginInstance.h"
-#include "tools/common/TestSignal.h"
 #include "tools/native/EditorHostX11.h"
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,8 +30,8 @@
 
 namespace {
 
-constexpr int32_t kRate = 48000;
-constexpr int32_t kBlock = 512;
+constexpr int32_t kRate = kPlaybackRate;
+constexpr int32_t kBlock = kPlaybackBlock;
 
 double wallSeconds() {
     timespec t;
@@ -94,38 +91,6 @@ double displayServerSeconds(const std::string& pid) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// The audio thread: block after block of the test signal, each processed when its time
-// comes, as an audio device asks for them.
-struct Playback {
-    std::atomic<bool> running{true};
-    std::thread thread;
-    void start(AEffect* effect) {
-        thread = std::thread([this, effect] {
-            TestSignalSource source(kRate, 3600.0);
-            std::vector<float> interleaved(2 * kBlock), l(kBlock), r(kBlock), ol(kBlock),
-                or_(kBlock);
-            double due = wallSeconds();
-            while (running.load()) {
-                source.render(interleaved.data(), kBlock);
-                for (int32_t i = 0; i < kBlock; ++i) {
-                    l[size_t(i)] = interleaved[size_t(2 * i)];
-                    r[size_t(i)] = interleaved[size_t(2 * i + 1)];
-                }
-                float* ins[2] = {l.data(), r.data()};
-                float* outs[2] = {ol.data(), or_.data()};
-                effect->processReplacing(effect, ins, outs, kBlock);
-                due += double(kBlock) / kRate;
-                while (running.load() && wallSeconds() < due)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    void stop() {
-        running.store(false);
-        if (thread.joinable()) thread.join();
-    }
-};
-
 int32_t gIdleMs = 15;
 
 // The editor's pictures copied out so far (the bench is built from the same tree as the
@@ -149,11 +114,6 @@ Stretch measure(const EditorHostX11& host, double duration, const std::string& s
     const double wall = wallSeconds() - w0;
     return {(processCpuSeconds() - cpu0) / wall * 100.0,
             (displayServerSeconds(server) - x0) / wall * 100.0, wall, paintsSoFar(host) - p0};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -190,7 +150,7 @@ int main(int argc, char** argv) {
     host.setDesktopDpi(dpi);
     host.call(effStartProcess);
     const std::string server = findDisplayServer();
-    Playback playback;
+    RealTimePlayback playback;
     playback.start(host.effect());
     // The editor is made on its first opening, and its knob bodies are drawn on its first
     // paint: both once per instance, before anything is measured.
