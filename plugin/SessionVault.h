@@ -41,8 +41,14 @@ inline size_t bytesToAsk(size_t buffer, size_t limit, size_t held) {
 bool readFileUpTo(const std::wstring& path, size_t limit, std::string& bytes);
 // File size from the file's attributes, or -1 when it does not exist.
 long long fileSize(const std::wstring& path);
-// Removes temporary files that a save cut short by a crash left beside `path` (those of
-// replaceFileAtomically, older than a minute so that a save in progress is never touched).
+// Removes the temporary files that saves cut short by a crash left in `folder`: those of
+// replaceFileAtomically (NAME.tmp.*) for the file `name`, or for every name ending in what
+// follows a leading '*' in `name`; older than a minute, so that a save in progress is never
+// touched; among the folder's first `entryLimit` entries, never a folder, never through a link.
+void removeStaleTemporaries(const std::wstring& folder, const std::wstring& name,
+                            int32_t entryLimit);
+// The same for the file at `path`, among the first kTemporaryScanLimit entries of its folder.
+constexpr int32_t kTemporaryScanLimit = 5000;
 void removeStaleTemporaries(const std::wstring& path);
 } // namespace vaultfs
 

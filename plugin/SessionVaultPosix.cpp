@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,23 +131,31 @@ long long fileSize(const std::wstring& path) {
     return (long long)info.st_size;
 }
 
-void removeStaleTemporaries(const std::wstring& path) {
-    const std::string target = narrowBytes(path);
-    const size_t slash = target.rfind('/');
-    if (slash == std::string::npos) return;
-    const std::string folder = target.substr(0, slash);
-    const std::string prefix = target.substr(slash + 1) + ".tmp.";
-    DIR* dir = ::opendir(folder.c_str());
+void removeStaleTemporaries(const std::wstring& folder, const std::wstring& name,
+                            int32_t entryLimit) {
+    const std::string path = narrowBytes(folder);
+    const bool anyName = !name.empty() && name[0] == L'*';
+    const std::string marker = narrowBytes(anyName ? name.substr(1) : name) + ".tmp.";
+    DIR* dir = ::opendir(path.c_str());
     if (!dir) return;
-    const time_t cutoff = ::time(nullptr) - 60;
+    const time_t cutoff = ::time(nullptr) - 60; // a save in progress is never touched
+    int32_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::string(entry->d_name).rfind(prefix, 0) != 0) continue;
-        const std::string file = folder + "/" + entry->d_name;
-        // The entry itself, never what a link there points at.
-        struct stat info;
-        if (::lstat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
+        if (++seen > entryLimit) break;
+        const size_t at = std::string_view(entry->d_name).find(marker);
+        if (anyName ? at == std::string_view::npos : at != 0) continue;
+        const std::string file = path + "/" + entry->d_name;
+        struct stat info; // the entry itself, never what a link there points at
+        if (::lstat(file.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && info.st_mtime < cutoff)
+            ::unlink(file.c_str());
     }
     ::closedir(dir);
+}
+
+void removeStaleTemporaries(const std::wstring& path) {
+    const size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos) return;
+    removeStaleTemporaries(path.substr(0, slash), path.substr(slash + 1), kTemporaryScanLimit);
 }
 
 } // namespace vaultfs

@@ -126,13 +126,12 @@ long long fileSize(const std::wstring& path) {
     return ((long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
 }
 
-void removeStaleTemporaries(const std::wstring& path) {
-    const size_t slash = path.rfind(L'\\');
-    if (slash == std::wstring::npos) return;
-    const std::wstring folder = path.substr(0, slash + 1);
-    const std::wstring pattern = path + L".tmp.*";
+void removeStaleTemporaries(const std::wstring& folder, const std::wstring& name,
+                            int32_t entryLimit) {
+    const std::wstring pattern = folder + L"\\" + name + L".tmp.*";
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return;
     FILETIME nowFile;
     GetSystemTimeAsFileTime(&nowFile);
@@ -140,11 +139,22 @@ void removeStaleTemporaries(const std::wstring& path) {
         return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
     };
     const unsigned long long minute = 60ull * 10000000ull; // in 100 ns units
+    int32_t seen = 0;
     do {
-        if (ticks(nowFile) - ticks(found.ftLastWriteTime) > minute)
-            DeleteFileW((folder + found.cFileName).c_str());
+        // The entry's own time (the search never follows a reparse point); a save in
+        // progress is never touched.
+        if (++seen > entryLimit) break;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ticks(nowFile) - ticks(found.ftLastWriteTime) > minute)
+            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
+}
+
+void removeStaleTemporaries(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos) return;
+    removeStaleTemporaries(path.substr(0, slash), path.substr(slash + 1), kTemporaryScanLimit);
 }
 
 } // namespace vaultfs

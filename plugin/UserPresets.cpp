@@ -190,7 +190,8 @@ std::wstring userPresetPath(const std::wstring& folder, std::string_view name) {
 UserPresetList listUserPresets(const std::wstring& folder) {
     UserPresetList list;
     if (folder.empty()) return list;
-    presetfs::removeStaleTemporaries(folder, kUserPresetExtension, kUserPresetScanLimit);
+    vaultfs::removeStaleTemporaries(folder, L"*" + widenBytes(kUserPresetExtension),
+                                    kUserPresetScanLimit);
     std::vector<std::string> names = presetNames(folder, list.scanCut);
     list.filesFound = int32_t(names.size());
     if (names.size() > size_t(kUserPresetListLimit)) names.resize(size_t(kUserPresetListLimit));

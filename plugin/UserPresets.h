@@ -127,10 +127,6 @@ namespace presetfs {
 // first `entryLimit` entries of the folder; `cut` tells whether entries were left unseen.
 std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string_view suffix,
                                          int32_t entryLimit, bool& cut);
-// Removes the temporary files of saves in `folder` (NAME`suffix`.tmp.*) that a crash left
-// behind, older than a minute; among the first `entryLimit` entries.
-void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
-                            int32_t entryLimit);
 // Whether two paths open one file, by its identity (volume and file ID, device and inode),
 // never by the names' spelling. Unknown when either cannot be asked: then it is kept.
 enum class Identity : int32_t { Same, Different, Unknown };

@@ -41,24 +41,6 @@ std::vector<std::string> filesEndingWith(const std::wstring& folder, std::string
     return names;
 }
 
-void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
-                            int32_t entryLimit) {
-    const std::string path = narrowBytes(folder);
-    const std::string marker = std::string(suffix) + ".tmp.";
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return;
-    const time_t cutoff = ::time(nullptr) - 60; // a save in progress is never touched
-    int32_t seen = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (++seen > entryLimit) break;
-        if (std::string_view(entry->d_name).find(marker) == std::string_view::npos) continue;
-        const std::string file = path + "/" + entry->d_name;
-        struct stat info; // the entry itself, never what a link there points at
-        if (::lstat(file.c_str(), &info) == 0 && info.st_mtime < cutoff) ::unlink(file.c_str());
-    }
-    ::closedir(dir);
-}
-
 Identity sameFile(const std::wstring& a, const std::wstring& b) {
     struct stat first, second;
     if (::stat(narrowBytes(a).c_str(), &first) != 0 || ::stat(narrowBytes(b).c_str(), &second) != 0)

@@ -59,32 +59,6 @@ Identity sameFile(const std::wstring& a, const std::wstring& b) {
                : Identity::Different;
 }
 
-void removeStaleTemporaries(const std::wstring& folder, std::string_view suffix,
-                            int32_t entryLimit) {
-    const std::wstring pattern =
-        folder + L"\\*" + std::wstring(suffix.begin(), suffix.end()) + L".tmp.*";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FILETIME nowFile;
-    GetSystemTimeAsFileTime(&nowFile);
-    const auto ticks = [](const FILETIME& t) {
-        return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
-    };
-    const unsigned long long minute = 60ull * 10000000ull; // in 100 ns units
-    int32_t seen = 0;
-    do {
-        // The entry's own time (the search never follows a reparse point); a save in
-        // progress is never touched.
-        if (++seen > entryLimit) break;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            ticks(nowFile) - ticks(found.ftLastWriteTime) > minute)
-            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
 bool removeFile(const std::wstring& path) {
     return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
