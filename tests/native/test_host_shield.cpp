@@ -2,6 +2,7 @@
 #include "plugin/PluginInstance.h"
 #include "shield/CrashRecord.h"
 #include "shield/HostShield.h"
+#include "tests/common/ShieldLogText.h"
 #include "vst2/Vst2Plugin.h"
 #include <cstdio>
 #include <cstdlib>
@@ -83,26 +84,6 @@ __attribute__((noinline)) void nestedBody(void* context) {
     *static_cast<int*>(context) = !innerOk && innerLatch ? 1 : -1;
 }
 
-std::string shieldLog() {
-    const char* root = std::getenv("APPDATA");
-    std::string text;
-    if (!root) return text;
-    FILE* f = std::fopen(
-        (std::string(root) + "/OrvaneAudio/CrashReports/host_shield_log.txt").c_str(), "rb");
-    if (!f) return text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 } // namespace
 
 TEST(HostShieldNative, EscapingExceptionsLatchAndRestoreTheCallersMode) {

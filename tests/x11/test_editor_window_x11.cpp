@@ -10,6 +10,7 @@
 #include "plugin/PathBytes.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/UserPresets.h"
+#include "tests/common/ShieldLogText.h"
 #include "tools/native/EditorHostX11.h"
 #include <X11/keysym.h>
 #include <algorithm>
@@ -246,29 +247,6 @@ TEST_F(EditorWindowX11, TheWindowFollowsTheDesktopsScaleAndTellsTheHost) {
     host.press();
     EXPECT_EQ(editor().dragKnob, knobForParameter(kDrive));
     host.release();
-}
-
-std::string shieldLog() {
-    const char* root = std::getenv("APPDATA");
-    std::string text;
-    FILE* f =
-        root ? std::fopen(
-                   (std::string(root) + "/OrvaneAudio/CrashReports/host_shield_log.txt").c_str(),
-                   "rb")
-             : nullptr;
-    if (!f) return text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST_F(EditorWindowX11, AFaultInAPaintIsRecordedOnceLatchesAndLeavesOnePlainLine) {
